@@ -1,0 +1,27 @@
+# Small helpers shared by every folder.
+
+# suite_test(NAME SOURCES... LIBS ... [LABELS ...])
+# A GoogleTest executable registered with CTest.  Real-window tests carry the
+# label "x11" and run against the Xvfb display the test script starts.
+function(suite_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "SUITE_BIN_DIR=${SUITE_BIN_DIR};SUITE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# suite_asset(TARGET FILE [RENAME name]): copy a file beside the programs.
+function(suite_asset target file)
+  cmake_parse_arguments(A "" "RENAME" "" ${ARGN})
+  get_filename_component(base ${file} NAME)
+  if(A_RENAME)
+    set(base ${A_RENAME})
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${SUITE_BIN_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${SUITE_BIN_DIR}/${base}
+    VERBATIM)
+endfunction()
