@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs every Debian package the suite needs to build, run and test.
+# The lists live in ci/packages/*.txt, one package a line ('#' comments).
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+mapfile -t wanted < <(cat "$here"/ci/packages/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
+missing=()
+for p in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+echo "安装缺少的软件包：${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

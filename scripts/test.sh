@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite: the
+# ordinary build under a private Xvfb + openbox, then the sanitizer build.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+"$here/scripts/install-deps.sh"
+jobs="$(nproc)"
+export QT_QPA_PLATFORM=xcb
+export CTEST_OUTPUT_ON_FAILURE=1
+
+echo "== build"
+BUILD_DIR="$here/build" "$here/scripts/build.sh"
+export FONTCONFIG_FILE="$here/build/bin/fonts.conf"
+echo "== tests"
+"$here/scripts/with-display.sh" ctest --test-dir "$here/build" -j "$jobs" --timeout 300
+
+echo "== benchmarks (short mode)"
+SUITE_BENCH_SHORT=1 "$here/scripts/with-display.sh" "$here/scripts/bench.sh" --short
+
+if [ "${SUITE_SKIP_SANITIZE:-0}" != "1" ]; then
+  echo "== sanitizer build (ASan + UBSan)"
+  BUILD_DIR="$here/build-asan" "$here/scripts/build.sh" -DSUITE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export FONTCONFIG_FILE="$here/build-asan/bin/fonts.conf"
+  "$here/scripts/with-display.sh" ctest --test-dir "$here/build-asan" -j "$jobs" --timeout 600 -LE 'bench|fuzz'
+fi
