@@ -1,0 +1,249 @@
+#pragma once
+// The simulated platform: deterministic, for logic tests.  Time moves only
+// when a test advances it; timers fire in time order (also while a modal box
+// is open, when the test's answer function advances time).  Mouse, keys,
+// cursor, dialog answers, files, processes and pictures are scripted, and the
+// native calls that matter (top band, layering, geometry) are logged.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform_sim {
+
+using namespace platform;
+
+class SimPlatform;
+
+struct NativeCall {
+  std::string view;  // the view's caption when the call was made
+  std::string op;    // "topmost", "not-topmost", "layered", "geometry", "show", "hide", "cursor", "activate"
+  std::string detail;
+};
+
+class SimView : public View {
+ public:
+  SimView(SimPlatform& sim, ViewSpec spec, ViewEvents& events, std::uintptr_t id);
+  ~SimView() override;
+
+  void set_geometry(const RectPx& outer_px) override;
+  RectPx geometry() const override { return geometry_; }
+  FrameExtentsPx frame_extents() const override { return frame_; }
+  void set_visible(bool visible) override;
+  void set_caption(const std::string& caption_utf8) override;
+  void set_content(const DisplayList& content, const std::vector<RectPx>& damage) override;
+  void draw_transient(const DisplayList& items) override;
+  void set_top_band(TopBand band) override;
+  void set_layered(const Layered& params) override;
+  void set_cursor(Cursor cursor, const std::string& custom_icon_path) override;
+  void activate() override;
+  std::uintptr_t native_handle() const override { return id_; }
+
+  // ---- for tests
+  const ViewSpec& spec() const { return spec_; }
+  const std::string& caption() const { return caption_; }
+  bool visible() const { return visible_; }
+  const DisplayList& content() const { return content_; }
+  const DisplayList& transient() const { return transient_; }
+  std::optional<TopBand> top_band() const { return top_band_; }
+  const Layered& layered() const { return layered_; }
+  bool layered_set() const { return layered_set_; }
+  Cursor cursor() const { return cursor_; }
+  const std::string& cursor_icon() const { return cursor_icon_; }
+  int content_updates() const { return content_updates_; }
+  ViewEvents& events() { return events_; }
+  // Simulates the user or the window manager moving or sizing the window.
+  void user_sets_geometry(const RectPx& outer_px);
+  // All text items of the content, in paint order.
+  std::vector<std::string> texts() const;
+
+ private:
+  void log(const std::string& op, const std::string& detail = "");
+
+  SimPlatform& sim_;
+  ViewSpec spec_;
+  ViewEvents& events_;
+  std::uintptr_t id_;
+  RectPx geometry_{};
+  FrameExtentsPx frame_{};
+  std::string caption_;
+  bool visible_ = false;
+  DisplayList content_;
+  DisplayList transient_;
+  std::optional<TopBand> top_band_;
+  Layered layered_{};
+  bool layered_set_ = false;
+  Cursor cursor_ = Cursor::Default;
+  std::string cursor_icon_;
+  int content_updates_ = 0;
+};
+
+class SimPicture : public Picture {
+ public:
+  SimPicture(std::string path, int w, int h) : path_(std::move(path)), w_(w), h_(h) {}
+  int width_px() const override { return w_; }
+  int height_px() const override { return h_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int w_, h_;
+};
+
+class SimPlatform : public Platform {
+ public:
+  SimPlatform();
+  ~SimPlatform() override;
+
+  // ---- Platform
+  SizePx screen_size_px() const override { return screen_; }
+  double twips_per_pixel_x() const override { return tpp_x_; }
+  double twips_per_pixel_y() const override { return tpp_y_; }
+  PointPx cursor_pos_px() const override { return cursor_; }
+  bool key_down(int virtual_key) const override { return keys_.count(virtual_key) != 0; }
+  std::unique_ptr<View> create_view(const ViewSpec& spec, ViewEvents& events) override;
+  TimerId start_timer(int interval_ms, std::function<void()> on_tick) override;
+  void stop_timer(TimerId id) override;
+  void process_pending_events() override;
+  int run_event_loop() override { return exit_code_; }
+  void quit(int exit_code) override;
+  MessageResult message_box(const MessageBoxRequest& request) override;
+  std::optional<std::string> open_file_dialog(const OpenFileRequest& request) override;
+  bool start_program(const std::string& path, const std::vector<std::string>& args) override;
+  bool open_document(const std::string& path) override;
+  std::string program_folder() const override { return program_folder_; }
+  std::string command_line() const override { return command_line_; }
+  bool previous_instance() override { return previous_instance_; }
+  bool process_running(const std::string& executable_name) const override;
+  std::string desktop_folder() const override { return desktop_folder_; }
+  bool file_exists(const std::string& path, FileKinds kinds) const override;
+  LocalTime now() const override;
+  std::int64_t monotonic_ms() const override { return now_ms_; }
+  std::shared_ptr<Picture> load_picture(const std::string& path) override;
+  std::unique_ptr<Sound> open_sound(const std::string& path) override;
+
+  // ---- virtual time
+  // Moves time forward, firing every timer that falls due, in time order.
+  void advance(std::int64_t ms);
+  // Advances in steps of `step_ms` until `done()` or `limit_ms` has passed;
+  // returns whether `done()` became true.
+  bool advance_until(const std::function<bool()>& done, std::int64_t limit_ms, std::int64_t step_ms = 1);
+  std::int64_t now_ms() const { return now_ms_; }
+  // The wall clock reading at the current virtual instant.
+  void set_wall_clock(int hour, int minute, int second, int millisecond = 0);
+  void set_date(int year, int month, int day);
+  int active_timers() const;
+  // The interval of every running timer, in start order.
+  std::vector<int> running_intervals() const;
+
+  // ---- screen, cursor, keys
+  void set_screen_px(int width, int height) { screen_ = SizePx{width, height}; }
+  void set_twips_per_pixel(double x, double y) {
+    tpp_x_ = x;
+    tpp_y_ = y;
+  }
+  void set_cursor_px(int x, int y) { cursor_ = PointPx{x, y}; }
+  void set_key(int virtual_key, bool down);
+  void release_all_keys() { keys_.clear(); }
+
+  // ---- mouse, delivered at once to the view (client pixels)
+  void mouse_down(SimView& v, int button, double x_px, double y_px, int shift = 0);
+  void mouse_move(SimView& v, double x_px, double y_px, int shift = 0);
+  void mouse_up(SimView& v, int button, double x_px, double y_px, int shift = 0);
+  void double_click(SimView& v, double x_px, double y_px);  // down, up, double, up
+  void click(SimView& v, double x_px, double y_px, int button = kLeftButton);
+  // Queues an action for the next process_pending_events() (or advance()).
+  void post(std::function<void()> action) { posted_.push_back(std::move(action)); }
+
+  // ---- views
+  const std::vector<SimView*>& views() const { return views_; }
+  SimView* find_view(const std::string& caption) const;
+  void set_frame_for_framed_views(const FrameExtentsPx& f) { framed_extents_ = f; }
+  const FrameExtentsPx& frame_for_framed_views() const { return framed_extents_; }
+  std::vector<NativeCall> calls;  // log of native calls
+  std::vector<NativeCall> calls_of(const std::string& op) const;
+  void clear_calls() { calls.clear(); }
+
+  // ---- modal answers
+  // Called for every message box; may advance time (timers keep running).
+  // Default: the first button (OK / Yes).
+  std::function<MessageResult(const MessageBoxRequest&)> on_message_box;
+  std::vector<MessageBoxRequest> message_boxes;
+  std::deque<std::optional<std::string>> file_dialog_answers;  // nothing left: cancel
+  std::vector<OpenFileRequest> file_dialogs;
+
+  // ---- processes and files
+  struct Started {
+    std::string path;
+    std::vector<std::string> args;
+  };
+  std::vector<Started> started;
+  std::vector<std::string> opened_documents;
+  bool document_viewer_available = true;
+  void set_program_folder(const std::string& f) { program_folder_ = f; }
+  void set_command_line(const std::string& c) { command_line_ = c; }
+  void set_previous_instance(bool v) { previous_instance_ = v; }
+  void set_desktop_folder(const std::string& f) { desktop_folder_ = f; }
+  void add_process(const std::string& name) { processes_.insert(name); }
+  void remove_process(const std::string& name) { processes_.erase(name); }
+  // A file; executables can be started with start_program.
+  void add_file(const std::string& path, bool executable = false);
+  void remove_file(const std::string& path);
+  void add_picture(const std::string& path, int width_px, int height_px);
+  // A file that exists but the loader cannot decode.
+  void add_undecodable_picture(const std::string& path) { add_file(path); }
+
+  // ---- sound
+  std::vector<std::string> sound_log;  // "open NAME", "play NAME", "stop NAME"
+  bool audio_available = true;
+
+  // ---- ending
+  bool quit_called() const { return quit_called_; }
+  int exit_code() const { return exit_code_; }
+
+  // Internal: used by SimView.
+  void log_call(const std::string& view, const std::string& op, const std::string& detail);
+  void forget_view(SimView* v);
+
+ private:
+  struct TimerEntry {
+    int interval_ms;
+    std::int64_t due_ms;
+    std::function<void()> tick;
+  };
+  void send_mouse(SimView& v, MouseKind kind, int button, double x, double y, int shift);
+  void run_posted();
+
+  SizePx screen_{1366, 768};
+  double tpp_x_ = 15, tpp_y_ = 15;
+  PointPx cursor_{0, 0};
+  std::set<int> keys_;
+  int buttons_ = 0;
+  std::int64_t now_ms_ = 0;
+  std::int64_t wall_base_ms_ = 9LL * 3600 * 1000;  // wall clock at virtual 0
+  int year_ = 2026, month_ = 9, day_ = 1;
+  std::map<TimerId, TimerEntry> timers_;
+  TimerId next_timer_ = 1;
+  std::deque<std::function<void()>> posted_;
+  std::vector<SimView*> views_;
+  std::uintptr_t next_view_id_ = 0x1000;
+  FrameExtentsPx framed_extents_{8, 31, 8, 8};
+  std::string program_folder_ = "/opt/chalkwise";
+  std::string command_line_;
+  bool previous_instance_ = false;
+  std::string desktop_folder_ = "/home/teacher/Desktop";
+  std::set<std::string> processes_;
+  std::map<std::string, bool> files_;  // path -> executable
+  std::map<std::string, SizePx> pictures_;
+  bool quit_called_ = false;
+  int exit_code_ = 0;
+};
+
+}  // namespace platform_sim

@@ -1,0 +1,539 @@
+#include "runtime/control.h"
+
+#include <cmath>
+
+#include "runtime/colours.h"
+#include "runtime/error.h"
+#include "runtime/form.h"
+#include "runtime/render_context.h"
+#include "runtime/session.h"
+
+namespace runtime {
+
+void throw_subscript_out_of_range() { throw Error(ErrorNumber::kSubscriptOutOfRange, "下标越界"); }
+
+// ------------------------------------------------------------------ Control
+
+Control::Control(Form& owner, std::string name, int index) : owner_(owner), name_(std::move(name)), index_(index) {
+  owner_.register_control(*this);
+}
+
+Control::~Control() { owner_.unregister_control(*this); }
+
+void Control::changing() {
+  if (!effectively_visible()) return;
+  double l, t, w, h;
+  bounds_twips(l, t, w, h);
+  double ox = container_ ? container_->abs_left() : 0, oy = container_ ? container_->abs_top() : 0;
+  // Borders and fat lines reach a little beyond the bounds.
+  owner_.invalidate_twips(ox + l, oy + t, w, h, 8);
+}
+
+void Control::Left(double v) {
+  if (v == left_) return;
+  changing();
+  left_ = v;
+  changing();
+}
+void Control::Top(double v) {
+  if (v == top_) return;
+  changing();
+  top_ = v;
+  changing();
+}
+void Control::Width(double v) {
+  if (v < 0) throw Error(ErrorNumber::kInvalidPropertyValue, "属性值无效");
+  if (v == width_) return;
+  changing();
+  width_ = v;
+  changing();
+}
+void Control::Height(double v) {
+  if (v < 0) throw Error(ErrorNumber::kInvalidPropertyValue, "属性值无效");
+  if (v == height_) return;
+  changing();
+  height_ = v;
+  changing();
+}
+void Control::Move(double left, double top) {
+  changing();
+  left_ = left;
+  top_ = top;
+  changing();
+}
+void Control::Move(double left, double top, double width, double height) {
+  if (width < 0 || height < 0) throw Error(ErrorNumber::kInvalidPropertyValue, "属性值无效");
+  changing();
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  changing();
+}
+
+void Control::Visible(bool v) {
+  if (v == visible_) return;
+  if (visible_) changing();
+  visible_ = v;
+  if (visible_) changing();
+  if (!v && owner_.focus_control() == this) owner_.set_focus_control(nullptr);
+}
+
+void Control::Enabled(bool v) {
+  if (v == enabled_) return;
+  enabled_ = v;
+  changing();
+}
+
+void Control::Container(Control& container) {
+  if (!container.is_container()) throw Error(ErrorNumber::kInvalidPropertyValue, "不是容器控件");
+  changing();
+  container_ = &container;
+  changing();
+}
+
+void Control::ZOrder(int position) {
+  changing();
+  if (position == 0) {
+    owner_.bring_to_front(*this);
+  } else {
+    owner_.send_to_back(*this);
+  }
+}
+
+void Control::bounds_twips(double& l, double& t, double& w, double& h) const {
+  l = left_;
+  t = top_;
+  w = width_;
+  h = height_;
+}
+
+bool Control::effectively_visible() const {
+  for (const Control* c = this; c; c = c->container_) {
+    if (!c->visible_) return false;
+  }
+  return true;
+}
+
+double Control::abs_left() const { return left_ + (container_ ? container_->abs_left() : 0.0); }
+double Control::abs_top() const { return top_ + (container_ ? container_->abs_top() : 0.0); }
+
+// ------------------------------------------------------------------ Label
+
+void Label::Caption(const std::string& v) {
+  if (v == caption_) return;
+  caption_ = v;
+  changing();
+}
+void Label::Font(const platform::FontSpec& f) {
+  font_ = f;
+  changing();
+}
+void Label::FontName(const std::string& n) {
+  font_.name = n;
+  changing();
+}
+void Label::FontSize(double pt) {
+  font_.size_pt = pt;
+  changing();
+}
+void Label::FontBold(bool b) {
+  font_.bold = b;
+  changing();
+}
+void Label::ForeColor(std::uint32_t c) {
+  fore_ = c;
+  changing();
+}
+void Label::BackColor(std::uint32_t c) {
+  back_ = c;
+  changing();
+}
+void Label::BackStyle(int v) {
+  back_style_ = v;
+  changing();
+}
+void Label::Alignment(int v) {
+  alignment_ = v;
+  changing();
+}
+void Label::WordWrap(bool v) {
+  word_wrap_ = v;
+  changing();
+}
+
+void Label::render(RenderContext& ctx) const {
+  platform::TextItem item;
+  item.rect = ctx.rect(Left(), Top(), Width(), Height());
+  item.text = caption_;
+  item.font = font_;
+  item.colour = resolve_colour(fore_);
+  item.align = alignment_ == 1 ? platform::Align::Right : alignment_ == 2 ? platform::Align::Center : platform::Align::Left;
+  item.word_wrap = word_wrap_;
+  item.opaque = back_style_ == 1;
+  item.background = resolve_colour(back_);
+  item.enabled = Enabled();
+  ctx.add(std::move(item));
+}
+
+// ------------------------------------------------------------------ Image
+
+void Image::Picture(const StdPicture& p) {
+  changing();
+  picture_ = p;
+  if (!stretch_ && !picture_.empty()) {
+    Width(picture_.width_px() * owner_.tppx());
+    Height(picture_.height_px() * owner_.tppy());
+  }
+  changing();
+}
+
+void Image::Stretch(bool v) {
+  if (v == stretch_) return;
+  changing();
+  stretch_ = v;
+  if (!stretch_ && !picture_.empty()) {
+    Width(picture_.width_px() * owner_.tppx());
+    Height(picture_.height_px() * owner_.tppy());
+  }
+  changing();
+}
+
+void Image::render(RenderContext& ctx) const {
+  if (picture_.empty()) return;
+  platform::PictureItem item;
+  item.rect = ctx.rect(Left(), Top(), Width(), Height());
+  if (!stretch_) {
+    item.rect.width = picture_.width_px();
+    item.rect.height = picture_.height_px();
+  }
+  item.picture = picture_.get();
+  item.stretch = stretch_;
+  ctx.add(std::move(item));
+}
+
+// ------------------------------------------------------------------ Shape
+
+void Shape::ShapeType(int v) {
+  shape_ = v;
+  changing();
+}
+void Shape::BorderColor(std::uint32_t c) {
+  border_colour_ = c;
+  changing();
+}
+void Shape::BorderWidth(int v) {
+  if (v < 0) throw Error(ErrorNumber::kInvalidPropertyValue, "属性值无效");
+  changing();
+  border_width_ = v;
+  changing();
+}
+void Shape::BorderStyle(int v) {
+  border_style_ = v;
+  changing();
+}
+void Shape::FillStyle(int v) {
+  fill_style_ = v;
+  changing();
+}
+void Shape::FillColor(std::uint32_t c) {
+  fill_colour_ = c;
+  changing();
+}
+void Shape::BackStyle(int v) {
+  back_style_ = v;
+  changing();
+}
+void Shape::BackColor(std::uint32_t c) {
+  back_colour_ = c;
+  changing();
+}
+
+namespace {
+platform::LineStyle line_style(int style) {
+  switch (style) {
+    case 0: return platform::LineStyle::Transparent;
+    case 2: return platform::LineStyle::Dash;
+    case 3: return platform::LineStyle::Dot;
+    case 4: return platform::LineStyle::DashDot;
+    case 5: return platform::LineStyle::DashDotDot;
+    case 6: return platform::LineStyle::InsideSolid;
+    default: return platform::LineStyle::Solid;
+  }
+}
+}  // namespace
+
+void Shape::render(RenderContext& ctx) const {
+  platform::RectPx r = ctx.rect(Left(), Top(), Width(), Height());
+  platform::ShapeItem item;
+  switch (shape_) {
+    case 1: item.kind = platform::ShapeKind::Square; break;
+    case 2: item.kind = platform::ShapeKind::Oval; break;
+    case 3: item.kind = platform::ShapeKind::Circle; break;
+    case 4: item.kind = platform::ShapeKind::RoundedRectangle; break;
+    case 5: item.kind = platform::ShapeKind::RoundedSquare; break;
+    default: item.kind = platform::ShapeKind::Rectangle; break;
+  }
+  if (shape_ == 1 || shape_ == 3 || shape_ == 5) {
+    const int side = std::min(r.width, r.height);
+    r = platform::RectPx{r.x + (r.width - side) / 2, r.y + (r.height - side) / 2, side, side};
+  }
+  item.rect = r;
+  item.border_colour = resolve_colour(border_colour_);
+  item.border_width_px = border_width_;
+  item.border_style = line_style(border_style_);
+  if (fill_style_ == 0) {
+    item.filled = true;
+    item.fill_colour = resolve_colour(fill_colour_);
+  } else if (back_style_ == 1) {
+    item.filled = true;
+    item.fill_colour = resolve_colour(back_colour_);
+  }
+  ctx.add(std::move(item));
+}
+
+// ------------------------------------------------------------------ Line
+
+void Line::X1(double v) {
+  changing();
+  x1_ = v;
+  changing();
+}
+void Line::Y1(double v) {
+  changing();
+  y1_ = v;
+  changing();
+}
+void Line::X2(double v) {
+  changing();
+  x2_ = v;
+  changing();
+}
+void Line::Y2(double v) {
+  changing();
+  y2_ = v;
+  changing();
+}
+void Line::BorderColor(std::uint32_t c) {
+  colour_ = c;
+  changing();
+}
+void Line::BorderWidth(int v) {
+  changing();
+  width_px_ = v;
+  changing();
+}
+void Line::BorderStyle(int v) {
+  style_ = v;
+  changing();
+}
+
+void Line::bounds_twips(double& l, double& t, double& w, double& h) const {
+  l = std::min(x1_, x2_);
+  t = std::min(y1_, y2_);
+  w = std::abs(x2_ - x1_);
+  h = std::abs(y2_ - y1_);
+}
+
+void Line::render(RenderContext& ctx) const {
+  platform::LineItem item;
+  item.from = ctx.point(x1_, y1_);
+  item.to = ctx.point(x2_, y2_);
+  item.colour = resolve_colour(colour_);
+  item.width_px = width_px_;
+  item.style = line_style(style_);
+  ctx.add(std::move(item));
+}
+
+// ------------------------------------------------------------------ windowed
+
+void WindowedControl::SetFocus() {
+  if (!effectively_visible() || !Enabled() || !owner_.Visible()) {
+    throw Error(ErrorNumber::kInvalidProcedureCall, "无法将焦点移到不可见或不可用的控件");
+  }
+  owner_.set_focus_control(this);
+}
+
+bool WindowedControl::has_focus() const { return owner_.focus_control() == this; }
+
+void WindowedControl::Font(const platform::FontSpec& f) {
+  font_ = f;
+  changing();
+}
+void WindowedControl::FontName(const std::string& n) {
+  font_.name = n;
+  changing();
+}
+void WindowedControl::FontSize(double pt) {
+  font_.size_pt = pt;
+  changing();
+}
+void WindowedControl::FontBold(bool b) {
+  font_.bold = b;
+  changing();
+}
+
+void CommandButton::Caption(const std::string& v) {
+  caption_ = v;
+  changing();
+}
+void CommandButton::BackColor(std::uint32_t c) {
+  back_ = c;
+  changing();
+}
+void CommandButton::set_pressed(bool p) {
+  if (p == pressed_) return;
+  pressed_ = p;
+  changing();
+}
+void CommandButton::render(RenderContext& ctx) const {
+  platform::ButtonItem item;
+  item.rect = ctx.rect(Left(), Top(), Width(), Height());
+  item.caption = caption_;
+  item.font = font_;
+  item.enabled = Enabled();
+  item.focused = has_focus();
+  item.pressed = pressed_;
+  item.face = resolve_colour(back_);
+  ctx.add(std::move(item));
+}
+
+void TextBox::Text(const std::string& v) {
+  text_ = v;
+  changing();
+}
+void TextBox::ForeColor(std::uint32_t c) {
+  fore_ = c;
+  changing();
+}
+void TextBox::BackColor(std::uint32_t c) {
+  back_ = c;
+  changing();
+}
+void TextBox::BorderStyle(int v) {
+  border_ = v;
+  changing();
+}
+void TextBox::MultiLine(bool v) {
+  multi_line_ = v;
+  changing();
+}
+void TextBox::render(RenderContext& ctx) const {
+  platform::TextBoxItem item;
+  item.rect = ctx.rect(Left(), Top(), Width(), Height());
+  item.text = text_;
+  item.font = font_;
+  item.colour = resolve_colour(fore_);
+  item.background = resolve_colour(back_);
+  item.border = border_ != 0;
+  item.multi_line = multi_line_;
+  ctx.add(std::move(item));
+}
+
+void Frame::Caption(const std::string& v) {
+  caption_ = v;
+  changing();
+}
+void Frame::BackColor(std::uint32_t c) {
+  back_ = c;
+  changing();
+}
+void Frame::ForeColor(std::uint32_t c) {
+  fore_ = c;
+  changing();
+}
+void Frame::BorderStyle(int v) {
+  border_ = v;
+  changing();
+}
+void Frame::render(RenderContext& ctx) const {
+  platform::FrameItem item;
+  item.rect = ctx.rect(Left(), Top(), Width(), Height());
+  item.caption = caption_;
+  item.font = font_;
+  item.colour = resolve_colour(fore_);
+  item.background = resolve_colour(back_);
+  item.border = border_ != 0;
+  ctx.add(std::move(item));
+}
+
+void PictureBox::Picture(const StdPicture& p) {
+  picture_ = p;
+  changing();
+}
+void PictureBox::BackColor(std::uint32_t c) {
+  back_ = c;
+  changing();
+}
+void PictureBox::BorderStyle(int v) {
+  border_ = v;
+  changing();
+}
+void PictureBox::render(RenderContext& ctx) const {
+  const platform::RectPx r = ctx.rect(Left(), Top(), Width(), Height());
+  ctx.add(platform::FillRectItem{r, resolve_colour(back_)});
+  if (!picture_.empty()) {
+    platform::PictureItem item;
+    item.rect = platform::RectPx{r.x, r.y, picture_.width_px(), picture_.height_px()};
+    item.picture = picture_.get();
+    ctx.add(std::move(item));
+  }
+  if (border_ != 0) {
+    platform::ShapeItem edge;
+    edge.rect = r;
+    edge.border_colour = 0xA0A0A0;
+    ctx.add(std::move(edge));
+  }
+}
+
+// ------------------------------------------------------------------ Timer
+
+Timer::Timer(Form& owner, std::string name) : owner_(owner), name_(std::move(name)) { owner_.register_timer(*this); }
+
+Timer::~Timer() {
+  stop();
+  owner_.unregister_timer(*this);
+}
+
+void Timer::Interval(int interval_ms) {
+  if (interval_ms < 0 || interval_ms > 65535) throw Error(ErrorNumber::kInvalidPropertyValue, "属性值无效");
+  interval_ms_ = interval_ms;
+  if (running_ || (enabled_ && owner_.loaded())) restart();
+}
+
+void Timer::Enabled(bool v) {
+  if (v == enabled_) return;
+  enabled_ = v;
+  if (!v) {
+    stop();
+  } else if (owner_.loaded()) {
+    restart();
+  }
+}
+
+void Timer::form_loaded() {
+  if (enabled_) restart();
+}
+
+void Timer::form_unloaded() { stop(); }
+
+void Timer::restart() {
+  stop();
+  if (!enabled_ || interval_ms_ <= 0) return;
+  running_ = true;
+  Session& s = owner_.session();
+  timer_id_ = s.platform().start_timer(interval_ms_, [this, &s] {
+    s.dispatch([this] {
+      if (OnTimer) OnTimer();
+    });
+  });
+}
+
+void Timer::stop() {
+  if (!running_) return;
+  running_ = false;
+  owner_.session().platform().stop_timer(timer_id_);
+  timer_id_ = 0;
+}
+
+}  // namespace runtime

@@ -1,0 +1,269 @@
+#pragma once
+// A form: one window with its controls, event procedures and state.  Derived
+// classes declare their controls as members, set the design values in their
+// constructor and override the Form_ procedures they handle.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "runtime/control.h"
+#include "runtime/datetime.h"
+#include "runtime/picture.h"
+
+namespace runtime {
+
+class Session;
+
+// Scale codes of ScaleX / ScaleY.
+enum ScaleUnit : int { kScaleUser = 0, kScaleTwips = 1, kScalePoints = 2, kScalePixels = 3, kScaleHimetric = 8 };
+
+// Message box flags and answers.
+enum MsgBoxFlags : int {
+  kMsgOkOnly = 0,
+  kMsgYesNo = 4,
+  kMsgCritical = 0x10,
+  kMsgQuestion = 0x20,
+  kMsgExclamation = 0x30,
+  kMsgInformation = 0x40,
+  kMsgSystemModal = 4096,
+};
+enum MsgBoxResult : int { kMsgOk = 1, kMsgCancel = 2, kMsgYes = 6, kMsgNo = 7 };
+
+class Form : private platform::ViewEvents {
+ public:
+  Form(Session& session, std::string name);
+  ~Form() override;
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  const std::string& Name() const { return name_; }
+  Session& session() const { return session_; }
+  platform::Platform& platform() const;
+
+  // ---- geometry: the outer window, twips; kept to whole pixels like the
+  // window it stands for.
+  double Left() const { return left_; }
+  void Left(double v);
+  double Top() const { return top_; }
+  void Top(double v);
+  double Width() const { return width_; }
+  void Width(double v);   // runs Form_Resize before returning when the size changes
+  double Height() const { return height_; }
+  void Height(double v);  // likewise
+  void Move(double left, double top);
+  void Move(double left, double top, double width, double height);
+  // The client area in twips.
+  double ScaleWidth() const;
+  double ScaleHeight() const;
+  double ScaleX(double value, int from = kScaleTwips, int to = kScalePixels) const;
+  double ScaleY(double value, int from = kScaleTwips, int to = kScalePixels) const;
+  // Design only: the client size, from which Width and Height follow once the
+  // frame is known.
+  void ClientSize(double width_twips, double height_twips);
+
+  // ---- look
+  const std::string& Caption() const { return caption_; }
+  void Caption(const std::string& v);
+  std::uint32_t BackColor() const { return back_; }
+  void BackColor(std::uint32_t c);
+  std::uint32_t ForeColor() const { return fore_; }
+  void ForeColor(std::uint32_t c) { fore_ = c; }
+  const StdPicture& Picture() const { return picture_; }
+  void Picture(const StdPicture& p);
+  // 0 none, 1 fixed single, 2 sizable, 3 fixed dialog (design only).
+  int BorderStyle() const { return border_style_; }
+  void BorderStyle(int v) { border_style_ = v; }
+  // Design only: placed exactly where asked, outside the window manager's rules.
+  void BypassWindowManager(bool v) { bypass_wm_ = v; }
+  bool BypassWindowManager() const { return bypass_wm_; }
+  void ShowInTaskbar(bool v) { show_in_taskbar_ = v; }
+  void Icon(const std::string& path) { icon_path_ = path; }
+  int MousePointer() const { return mouse_pointer_; }
+  void MousePointer(int v);
+  const std::string& MouseIcon() const { return mouse_icon_; }
+  void MouseIcon(const std::string& path) { mouse_icon_ = path; }
+
+  bool Visible() const { return visible_; }
+  void Visible(bool v);
+  void Show() { Visible(true); }
+  void Hide() { Visible(false); }
+  bool Enabled() const { return enabled_; }
+  void Enabled(bool v) { enabled_ = v; }
+  void SetFocus();
+  std::uintptr_t hWnd() const;
+
+  // ---- drawing that is not retained (wiped by the next repaint under it)
+  double CurrentX() const { return current_x_; }
+  void CurrentX(double v) { current_x_ = v; }
+  double CurrentY() const { return current_y_; }
+  void CurrentY(double v) { current_y_ = v; }
+  int DrawWidth() const { return draw_width_; }
+  void DrawWidth(int px) { draw_width_ = px; }
+  // Line -(x, y): from the current position to (x, y) in ForeColor.
+  void LineTo(double x, double y);
+  void Line(double x1, double y1, double x2, double y2, std::uint32_t colour);
+  void Cls();
+  void Refresh();
+
+  // ---- the window's place among others, see-through
+  void SetTopBand(platform::TopBand band);
+  void SetLayered(const platform::Layered& params);
+  const platform::Layered& layered() const { return layered_; }
+
+  // ---- runtime services, as a form's code uses them
+  int MsgBox(const std::string& prompt, int buttons = 0, const std::string& title = "");
+  void DoEvents();
+  void End();
+  DateTime Now() const;
+  float Rnd();
+  void Randomize();
+  StdPicture LoadPicture(const std::string& path);
+  // Unload this form (deferred freeing: the object stays valid until the
+  // current event returns).
+  void Unload();
+
+  // ---- event procedures
+  virtual void Form_Load() {}
+  virtual void Form_Resize() {}
+  virtual void Form_QueryUnload(int& Cancel, int UnloadMode) {}
+  virtual void Form_Unload(int& Cancel) {}
+  virtual void Form_Click() {}
+  virtual void Form_DblClick() {}
+  virtual void Form_MouseDown(int Button, int Shift, float X, float Y) {}
+  virtual void Form_MouseMove(int Button, int Shift, float X, float Y) {}
+  virtual void Form_MouseUp(int Button, int Shift, float X, float Y) {}
+  virtual void Form_Paint() {}
+
+  // ---- used by controls, the session and tests
+  bool loaded() const { return loaded_; }
+  platform::View* view() const { return view_.get(); }
+  void register_control(Control& c);
+  void unregister_control(Control& c);
+  void register_timer(Timer& t);
+  void unregister_timer(Timer& t);
+  void bring_to_front(Control& c);
+  void send_to_back(Control& c);
+  void invalidate_twips(double l, double t, double w, double h, int extra_px);
+  void invalidate_all();
+  void set_focus_control(Control* c);
+  Control* focus_control() const { return focus_; }
+  platform::RectPx to_px(double l, double t, double w, double h) const;
+  double tppx() const;
+  double tppy() const;
+  std::uint32_t resolve(std::uint32_t colour) const;
+  // Builds the retained look of the client area.
+  platform::DisplayList build_display_list() const;
+  // Pushes pending changes to the view.
+  void flush();
+  // Load procedure entry points for FormRef / Session.
+  void load_now();
+  bool unload_now(int mode);
+  Control* hit_test(double x_twips, double y_twips) const;
+  const std::vector<Control*>& controls() const { return controls_; }
+  void set_on_unload(std::function<void()> f) { on_unload_ = std::move(f); }
+
+ private:
+  void on_mouse(const platform::MouseEvent& e) override;
+  void on_geometry_changed(const platform::RectPx& outer_px) override;
+  void on_close_requested() override;
+  void on_repainted() override;
+  void apply_geometry();
+  void size_changed(double old_w, double old_h);
+  double snap_x(double v) const;
+  double snap_y(double v) const;
+  void update_cursor(Control* over);
+  void render_children(const Control* container, RenderContext& ctx) const;
+  Control* hit_children(const Control* container, double x, double y) const;
+  platform::ViewSpec view_spec() const;
+
+  Session& session_;
+  std::string name_;
+  double left_ = 0, top_ = 0, width_ = 4800, height_ = 3600;
+  double client_w_design_ = -1, client_h_design_ = -1;
+  platform::FrameExtentsPx frame_{};
+  std::string caption_;
+  std::uint32_t back_ = 0x8000000F;
+  std::uint32_t fore_ = 0x80000012;
+  StdPicture picture_;
+  int border_style_ = 2;
+  bool bypass_wm_ = false;
+  bool show_in_taskbar_ = true;
+  std::string icon_path_;
+  int mouse_pointer_ = 0;
+  std::string mouse_icon_;
+  bool visible_ = false;
+  bool enabled_ = true;
+  double current_x_ = 0, current_y_ = 0;
+  int draw_width_ = 1;
+  platform::Layered layered_{};
+  bool layered_set_ = false;
+
+  bool loaded_ = false;
+  std::unique_ptr<platform::View> view_;
+  std::vector<Control*> controls_;
+  std::vector<Timer*> timers_;
+  std::uint64_t next_order_ = 1;
+  Control* focus_ = nullptr;
+  Control* capture_ = nullptr;
+  bool capture_form_ = false;
+  int buttons_held_ = 0;
+  Control* pressed_button_ = nullptr;
+  bool suppress_click_ = false;
+  int cursor_shown_ = -1;
+  std::string cursor_icon_shown_;
+  bool dirty_ = true;
+  bool geometry_dirty_ = false;
+  std::vector<platform::RectPx> damage_;
+  bool full_damage_ = true;
+  std::function<void()> on_unload_;
+};
+
+// Hands an unloaded form to the session, which frees it once no event
+// procedure of it can still be running.
+void bury_form(Session& session, std::unique_ptr<Form> form);
+
+// A form variable: referring to an unloaded form loads it, as the classic
+// runtime does; Unload frees it once the current event has returned.
+template <class T>
+class FormRef {
+ public:
+  using Factory = std::function<std::unique_ptr<T>()>;
+  explicit FormRef(Factory factory) : factory_(std::move(factory)) {}
+
+  T& operator*() { return get(); }
+  T* operator->() { return &get(); }
+  T& get() {
+    if (!form_) Load();
+    return *form_;
+  }
+  bool Loaded() const { return form_ != nullptr && form_->loaded(); }
+  T* if_loaded() const { return Loaded() ? form_.get() : nullptr; }
+  // Loading a loaded form does nothing.
+  void Load() {
+    if (form_) return;
+    form_ = factory_();
+    T* f = form_.get();
+    f->set_on_unload([this, f] { release(f); });
+    f->load_now();
+  }
+  // Unloading a form that is not loaded does nothing.
+  void Unload() {
+    if (form_) form_->Unload();
+  }
+
+ private:
+  void release(T* f) {
+    if (form_.get() == f) {
+      Session& s = f->session();
+      bury_form(s, std::unique_ptr<Form>(form_.release()));
+    }
+  }
+  Factory factory_;
+  std::unique_ptr<T> form_;
+};
+
+}  // namespace runtime

@@ -1,0 +1,22 @@
+#include "runtime/random.h"
+
+#include <cstring>
+
+namespace runtime {
+
+float RandomGenerator::next() {
+  state_ = (state_ * 1140671485u + 12820163u) & 0xFFFFFFu;
+  return static_cast<float>(state_) / 16777216.0f;
+}
+
+void RandomGenerator::randomize(double seed) {
+  // Fold the seed's bits into the middle of the state, keeping the low byte,
+  // so the same seed always gives the same sequence.
+  float f = static_cast<float>(seed);
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &f, sizeof bits);
+  const std::uint32_t folded = ((bits & 0xFFFFu) ^ (bits >> 16)) << 8;
+  state_ = (state_ & 0xFF0000FFu & 0xFFFFFFu) | (folded & 0x00FFFF00u);
+}
+
+}  // namespace runtime

@@ -1,0 +1,155 @@
+#include "runtime/session.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "runtime/form.h"
+
+namespace runtime {
+
+Session::Session(platform::Platform& platform) : platform_(platform) {
+  on_unhandled_error = [](const std::string& what) { std::fprintf(stderr, "运行时错误：%s\n", what.c_str()); };
+}
+
+Session::~Session() {
+  // Forms still loaded belong to their FormRefs; only the buried ones are ours.
+  graveyard_.clear();
+}
+
+std::string Session::AppPath() const { return platform_.program_folder(); }
+
+bool Session::AppPrevInstance() {
+  if (!prev_instance_) prev_instance_ = platform_.previous_instance();
+  return *prev_instance_;
+}
+
+std::string Session::Command() const { return platform_.command_line(); }
+
+double Session::ScreenWidth() const { return platform_.screen_size_px().width * platform_.twips_per_pixel_x(); }
+double Session::ScreenHeight() const { return platform_.screen_size_px().height * platform_.twips_per_pixel_y(); }
+double Session::TwipsPerPixelX() const { return platform_.twips_per_pixel_x(); }
+double Session::TwipsPerPixelY() const { return platform_.twips_per_pixel_y(); }
+
+int Session::MsgBox(const std::string& prompt, int buttons, const std::string& title) {
+  flush_all();
+  platform::MessageBoxRequest req{prompt, title, buttons};
+  const auto r = platform_.message_box(req);
+  check_ended();
+  return static_cast<int>(r);
+}
+
+void Session::DoEvents() {
+  flush_all();
+  platform_.process_pending_events();
+  check_ended();
+}
+
+void Session::End() { throw EndProgram{}; }
+
+DateTime Session::Now() const { return DateTime::from(platform_.now()); }
+
+void Session::Randomize() { random_.randomize(SecondsSinceMidnight(Now())); }
+
+StdPicture Session::LoadPicture(const std::string& path) {
+  if (path.empty()) return StdPicture{};
+  if (!platform_.file_exists(path, platform::FileKinds::IncludeHiddenAndSystem)) {
+    throw Error(ErrorNumber::kFileNotFound, "文件未找到：" + path);
+  }
+  auto p = platform_.load_picture(path);
+  if (!p) throw Error(ErrorNumber::kCannotLoadPicture, "无效的图片：" + path);
+  return StdPicture(std::move(p));
+}
+
+void Session::Shell(const std::string& program, const std::vector<std::string>& args) {
+  if (!platform_.start_program(program, args)) {
+    throw Error(ErrorNumber::kFileNotFound, "无法启动程序：" + program);
+  }
+}
+
+bool Session::FileExists(const std::string& path, platform::FileKinds kinds) const {
+  return platform_.file_exists(path, kinds);
+}
+
+std::string Session::ShowOpen(const std::string& title, const std::string& filter, const std::string& init_dir) {
+  flush_all();
+  auto chosen = platform_.open_file_dialog(platform::OpenFileRequest{title, filter, init_dir});
+  check_ended();
+  return chosen ? *chosen : std::string{};
+}
+
+void Session::dispatch(const std::function<void()>& f) {
+  if (ended_) return;
+  ++depth_;
+  try {
+    f();
+  } catch (const EndProgram&) {
+    end_now();
+  } catch (const Error& e) {
+    if (on_unhandled_error) on_unhandled_error(e.what());
+  } catch (const std::exception& e) {
+    if (on_unhandled_error) on_unhandled_error(e.what());
+  }
+  --depth_;
+  if (depth_ == 0) after_outermost_event();
+}
+
+void Session::start(const std::function<void()>& load_and_show) {
+  started_ = true;
+  dispatch(load_and_show);
+}
+
+int Session::run() {
+  if (ended_ || forms_.empty()) return 0;
+  return platform_.run_event_loop();
+}
+
+void Session::form_loaded(Form& f) {
+  if (std::find(forms_.begin(), forms_.end(), &f) == forms_.end()) forms_.push_back(&f);
+}
+
+void Session::form_unloaded(Form& f) {
+  forms_.erase(std::remove(forms_.begin(), forms_.end(), &f), forms_.end());
+}
+
+void Session::bury(std::unique_ptr<Form> f) {
+  if (depth_ == 0) {
+    f.reset();
+    return;
+  }
+  graveyard_.push_back(std::move(f));
+}
+
+void bury_form(Session& session, std::unique_ptr<Form> form) { session.bury(std::move(form)); }
+
+void Session::flush_all() {
+  for (Form* f : forms_) f->flush();
+}
+
+void Session::after_outermost_event() {
+  if (!ended_) flush_all();
+  graveyard_.clear();
+  // A program whose last form has gone ends, as the classic runtime does.
+  if (started_ && !ended_ && forms_.empty()) {
+    ended_ = true;
+    platform_.quit(0);
+  }
+}
+
+void Session::end_now() {
+  if (ended_) return;
+  ended_ = true;
+  // Windows vanish at once (a capturing overlay gives the mouse back).
+  for (Form* f : forms_) {
+    if (f->view()) {
+      f->view()->set_layered(platform::Layered{0, 255, platform::kAlpha});
+      f->view()->set_visible(false);
+    }
+  }
+  platform_.quit(0);
+}
+
+void Session::check_ended() {
+  if (ended_) throw EndProgram{};
+}
+
+}  // namespace runtime

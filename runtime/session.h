@@ -1,0 +1,100 @@
+#pragma once
+// One running program: its platform, its loaded forms and the services that
+// the classic runtime offers every form (App, Screen, MsgBox, DoEvents,
+// Shell, Now, Rnd, LoadPicture, End).  Every call from the platform into a
+// form goes through dispatch(), which also frees unloaded forms and pushes
+// pending window changes once the outermost event has returned.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "runtime/datetime.h"
+#include "runtime/error.h"
+#include "runtime/picture.h"
+#include "runtime/random.h"
+
+namespace runtime {
+
+class Form;
+
+// Thrown by End(): unwinds the running procedure.  Deliberately not an Error,
+// so skipped-step sequences do not swallow it.
+struct EndProgram {};
+
+class Session {
+ public:
+  explicit Session(platform::Platform& platform);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  platform::Platform& platform() const { return platform_; }
+
+  // ---- App
+  std::string AppPath() const;       // folder of the running program
+  bool AppPrevInstance();            // another copy runs (asked once)
+  std::string Command() const;       // the command line as one string
+
+  // ---- Screen, twips
+  double ScreenWidth() const;
+  double ScreenHeight() const;
+  double TwipsPerPixelX() const;
+  double TwipsPerPixelY() const;
+
+  // ---- services
+  int MsgBox(const std::string& prompt, int buttons, const std::string& title);
+  void DoEvents();
+  [[noreturn]] void End();
+  DateTime Now() const;
+  float Rnd() { return random_.next(); }
+  void Randomize();
+  void Randomize(double seed) { random_.randomize(seed); }
+  RandomGenerator& random() { return random_; }
+  StdPicture LoadPicture(const std::string& path);
+  // Starts a program with its arguments (no shell).  Raises "file not found"
+  // when it cannot be started.
+  void Shell(const std::string& program, const std::vector<std::string>& args = {});
+  bool FileExists(const std::string& path, platform::FileKinds kinds) const;
+  // The file-open dialog: the chosen path, or "" when cancelled.
+  std::string ShowOpen(const std::string& title, const std::string& filter, const std::string& init_dir);
+
+  // ---- running
+  // Runs `f` as one event from the platform.
+  void dispatch(const std::function<void()>& f);
+  // Runs the start-up form's load (and shows it) as the first event.
+  void start(const std::function<void()>& load_and_show);
+  // The event loop until the program ends; returns its exit code.
+  int run();
+  bool ended() const { return ended_; }
+  int depth() const { return depth_; }
+  // What happens to an error no procedure handled (default: one line on
+  // standard error; the program goes on).
+  std::function<void(const std::string&)> on_unhandled_error;
+
+  // ---- bookkeeping used by forms
+  void form_loaded(Form& f);
+  void form_unloaded(Form& f);
+  void bury(std::unique_ptr<Form> f);
+  const std::vector<Form*>& loaded_forms() const { return forms_; }
+  void flush_all();
+
+ private:
+  void after_outermost_event();
+  void end_now();
+  void check_ended();
+
+  platform::Platform& platform_;
+  std::vector<Form*> forms_;
+  std::vector<std::unique_ptr<Form>> graveyard_;
+  RandomGenerator random_;
+  std::optional<bool> prev_instance_;
+  int depth_ = 0;
+  bool ended_ = false;
+  bool started_ = false;
+};
+
+}  // namespace runtime

@@ -1,0 +1,31 @@
+#pragma once
+// "From here every failing step is skipped": each step that fails with the
+// runtime's own error is skipped and the next one runs.  Nothing else is
+// swallowed, so a program end or a real fault still propagates.
+#include <utility>
+
+#include "runtime/error.h"
+
+namespace runtime {
+
+class SkipFailingSteps {
+ public:
+  template <class Step>
+  SkipFailingSteps& operator()(Step&& step) {
+    try {
+      std::forward<Step>(step)();
+    } catch (const Error& e) {
+      ++failures_;
+      last_ = e.number();
+    }
+    return *this;
+  }
+  int failures() const { return failures_; }
+  ErrorNumber last_error() const { return last_; }
+
+ private:
+  int failures_ = 0;
+  ErrorNumber last_ = ErrorNumber::kInvalidProcedureCall;
+};
+
+}  // namespace runtime
