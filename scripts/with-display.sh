@@ -2,10 +2,14 @@
 # Runs a command against a private Xvfb (1366x768, 24 bit, 96 dpi) with
 # openbox, and tears both down afterwards.
 set -euo pipefail
-num=${XVFB_DISPLAY:-$(( 90 + RANDOM % 400 ))}
-while [ -e "/tmp/.X11-unix/X$num" ] || [ -e "/tmp/.X$num-lock" ]; do num=$((num + 1)); done
-Xvfb ":$num" -screen 0 1366x768x24 -dpi 96 -nolisten tcp >/tmp/xvfb-$num.log 2>&1 &
+# Several test binaries start their own servers at once: -displayfd lets
+# the server pick a free display number itself, so two never collide.
+fifo="$(mktemp -u)"
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1366x768x24 -dpi 96 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
 xvfb_pid=$!
+read -r -t 20 num <"$fifo" || { echo "Xvfb did not start" >&2; rm -f "$fifo"; exit 1; }
+rm -f "$fifo"
 cleanup() {
   [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
   kill "$xvfb_pid" 2>/dev/null || true
@@ -19,7 +23,7 @@ for _ in $(seq 1 100); do
 done
 xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
 echo "Xft.dpi: 96" | xrdb -merge
-openbox >/tmp/openbox-$num.log 2>&1 &
+openbox >/dev/null 2>&1 &
 wm_pid=$!
 # wait until the window manager has claimed the screen
 for _ in $(seq 1 100); do
