@@ -1,0 +1,37 @@
+#include "office/spreadsheet_error.h"
+
+namespace office {
+
+runtime::ErrorNumber error_number_for(SpreadsheetErrorKind kind) {
+  using runtime::ErrorNumber;
+  switch (kind) {
+    case SpreadsheetErrorKind::WrongPassword: return ErrorNumber::kPermissionDenied;
+    case SpreadsheetErrorKind::UnsupportedFormat: return ErrorNumber::kAutomation;
+    case SpreadsheetErrorKind::Damaged: return ErrorNumber::kAutomation;
+    case SpreadsheetErrorKind::MissingSheet: return ErrorNumber::kSubscriptOutOfRange;
+    case SpreadsheetErrorKind::TooLarge: return ErrorNumber::kOutOfMemory;
+    case SpreadsheetErrorKind::Io: return ErrorNumber::kPathFileAccess;
+    case SpreadsheetErrorKind::Locked: return ErrorNumber::kFileAlreadyOpen;
+    case SpreadsheetErrorKind::Closed: return ErrorNumber::kObjectVariableNotSet;
+  }
+  return ErrorNumber::kAutomation;
+}
+
+const char* reason_text(SpreadsheetErrorKind kind) {
+  switch (kind) {
+    case SpreadsheetErrorKind::WrongPassword: return "打开密码不正确";
+    case SpreadsheetErrorKind::UnsupportedFormat: return "不支持的文件格式";
+    case SpreadsheetErrorKind::Damaged: return "文件已损坏";
+    case SpreadsheetErrorKind::MissingSheet: return "找不到工作表“sheet1”";
+    case SpreadsheetErrorKind::TooLarge: return "文件太大";
+    case SpreadsheetErrorKind::Io: return "读写文件失败";
+    case SpreadsheetErrorKind::Locked: return "文件正被其他程序打开";
+    case SpreadsheetErrorKind::Closed: return "工作簿没有打开";
+  }
+  return "未知错误";
+}
+
+SpreadsheetError::SpreadsheetError(SpreadsheetErrorKind kind, const std::string& detail)
+    : runtime::Error(error_number_for(kind), detail), kind_(kind) {}
+
+}  // namespace office

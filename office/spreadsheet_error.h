@@ -1,0 +1,37 @@
+#pragma once
+// Failures of a spreadsheet engine.  They derive from the runtime's own error
+// so that a "skip every failing step" sequence swallows them like any other
+// failing automation call, while tools that care can tell the reasons apart.
+#include <string>
+
+#include "runtime/error.h"
+
+namespace office {
+
+enum class SpreadsheetErrorKind {
+  WrongPassword,      // the file is protected and the password does not open it
+  UnsupportedFormat,  // not a workbook this engine can read (or write back)
+  Damaged,            // the file claims a known format but its content is broken
+  MissingSheet,       // no worksheet of the asked name
+  TooLarge,           // beyond the sizes the engine accepts
+  Io,                 // the file system refused a read or a write
+  Locked,             // another program holds the workbook open
+  Closed,             // the application instance has quit or no workbook is open
+};
+
+class SpreadsheetError : public runtime::Error {
+ public:
+  SpreadsheetError(SpreadsheetErrorKind kind, const std::string& detail);
+  SpreadsheetErrorKind kind() const noexcept { return kind_; }
+
+ private:
+  SpreadsheetErrorKind kind_;
+};
+
+// The runtime error number that goes with each kind.
+runtime::ErrorNumber error_number_for(SpreadsheetErrorKind kind);
+
+// A short Chinese phrase naming the reason, for messages shown to a person.
+const char* reason_text(SpreadsheetErrorKind kind);
+
+}  // namespace office

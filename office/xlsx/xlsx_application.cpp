@@ -1,0 +1,36 @@
+#include "office/xlsx/xlsx_application.h"
+
+namespace office::xlsx {
+
+void XlsxApplication::check_running() const {
+  if (quit_) throw SpreadsheetError(SpreadsheetErrorKind::Closed, "电子表格程序已经退出");
+}
+
+Workbook& XlsxApplication::workbooks_open(const std::string& filename, const std::string& password) {
+  check_running();
+  books_.push_back(XlsxWorkbook::open_file(filename, password));
+  return *books_.back();
+}
+
+void XlsxApplication::set_display_alerts(bool on) {
+  check_running();
+  display_alerts_ = on;
+}
+
+bool XlsxApplication::display_alerts() const {
+  check_running();
+  return display_alerts_;
+}
+
+Workbook& XlsxApplication::active_workbook() {
+  check_running();
+  if (books_.empty()) throw SpreadsheetError(SpreadsheetErrorKind::Closed, "没有打开的工作簿");
+  return *books_.back();
+}
+
+void XlsxApplication::quit() {
+  books_.clear();
+  quit_ = true;
+}
+
+}  // namespace office::xlsx

@@ -1,0 +1,66 @@
+#pragma once
+// The embedded engine's workbook: a package read from a plain or
+// password-protected file, worksheets edited in memory, and a save that
+// rewrites only the edited worksheet parts.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "office/spreadsheet.h"
+#include "office/xlsx/encryption.h"
+#include "office/xlsx/package_parts.h"
+#include "office/xlsx/sheet_document.h"
+#include "office/xlsx/zip_package.h"
+
+namespace office::xlsx {
+
+enum class FileKind {
+  Package,       // a zip package
+  Protected,     // a compound file holding an encrypted package
+  LegacyBinary,  // a compound file holding a binary workbook (.xls)
+  Unknown,
+};
+// What kind of file bytes is, from its first bytes and, for compound files,
+// its streams.  Never throws.
+FileKind detect_file_kind(std::string_view bytes);
+
+class XlsxWorkbook : public Workbook {
+ public:
+  // Reads filename (symbolic links resolved).  The password is used only
+  // when the file is protected.
+  static std::unique_ptr<XlsxWorkbook> open_file(const std::string& filename, const std::string& password);
+  // The same from bytes already in memory; path is where save() writes.
+  static std::unique_ptr<XlsxWorkbook> open_bytes(std::string bytes, const std::string& password,
+                                                  std::string path);
+  ~XlsxWorkbook() override;
+
+  Worksheet& worksheets(std::string_view name) override;
+  void save() override;
+  const std::string& path() const override { return path_; }
+
+  // The file save() would write, already re-read and checked in memory.
+  std::string build_file();
+  bool is_protected() const { return protected_; }
+
+ private:
+  class Sheet;
+  XlsxWorkbook() = default;
+  void load_package(std::string package);
+  std::string build(std::string& package);
+
+  std::string path_;
+  bool protected_ = false;
+  std::string password_;  // kept only for protected files that need new keys
+  std::optional<AgileProtection> protection_;
+  std::unique_ptr<ZipPackage> zip_;
+  PackageParts parts_;
+  std::unique_ptr<SharedStrings> strings_;
+  std::map<std::string, std::unique_ptr<Sheet>> sheets_;  // by part name
+};
+
+// The protected form of a plain package (fresh keys), for preparing files.
+std::string protect_package(std::string_view package, const std::string& password);
+
+}  // namespace office::xlsx
