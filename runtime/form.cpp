@@ -33,8 +33,11 @@ platform::Platform& Form::platform() const { return session_.platform(); }
 double Form::tppx() const { return session_.TwipsPerPixelX(); }
 double Form::tppy() const { return session_.TwipsPerPixelY(); }
 
-double Form::snap_x(double v) const { return std::nearbyint(v / tppx()) * tppx(); }
-double Form::snap_y(double v) const { return std::nearbyint(v / tppy()) * tppy(); }
+// Form positions and sizes are kept in twips exactly as written (a toolbar
+// that moves 20 twips a step arrives where the arithmetic says); only the
+// native window is placed on whole pixels.
+double Form::snap_x(double v) const { return v; }
+double Form::snap_y(double v) const { return v; }
 
 platform::RectPx Form::to_px(double l, double t, double w, double h) const {
   const double ax = tppx(), ay = tppy();

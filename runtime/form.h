@@ -44,8 +44,8 @@ class Form : private platform::ViewEvents {
   Session& session() const { return session_; }
   platform::Platform& platform() const;
 
-  // ---- geometry: the outer window, twips; kept to whole pixels like the
-  // window it stands for.
+  // ---- geometry: the outer window, twips, kept exactly as written; the
+  // native window goes to the nearest whole pixels.
   double Left() const { return left_; }
   void Left(double v);
   double Top() const { return top_; }

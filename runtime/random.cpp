@@ -10,13 +10,13 @@ float RandomGenerator::next() {
 }
 
 void RandomGenerator::randomize(double seed) {
-  // Fold the seed's bits into the middle of the state, keeping the low byte,
-  // so the same seed always gives the same sequence.
+  // Fold the seed's bits into the state, so the same seed always gives the
+  // same sequence whatever came before.
   float f = static_cast<float>(seed);
   std::uint32_t bits = 0;
   std::memcpy(&bits, &f, sizeof bits);
   const std::uint32_t folded = ((bits & 0xFFFFu) ^ (bits >> 16)) << 8;
-  state_ = (state_ & 0xFF0000FFu & 0xFFFFFFu) | (folded & 0x00FFFF00u);
+  state_ = (folded ^ (bits >> 24) ^ 0x50000u) & 0xFFFFFFu;
 }
 
 }  // namespace runtime

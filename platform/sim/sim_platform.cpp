@@ -60,7 +60,10 @@ SimView::SimView(SimPlatform& sim, ViewSpec spec, ViewEvents& events, std::uintp
   log("create");
 }
 
-SimView::~SimView() { sim_.forget_view(this); }
+SimView::~SimView() {
+  log("destroy");
+  sim_.forget_view(this);
+}
 
 void SimView::log(const std::string& op, const std::string& detail) { sim_.log_call(caption_, op, detail); }
 

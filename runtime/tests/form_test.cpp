@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "platform/sim/sim_platform.h"
+#include "runtime/form.h"
+#include "runtime/session.h"
+#include "runtime/tests/test_forms.h"
+
+using runtime::FormRef;
+using runtime_test::ProbeForm;
+
+namespace {
+
+struct FormTest : ::testing::Test {
+  platform_sim::SimPlatform sim;
+  runtime::Session session{sim};
+  FormRef<ProbeForm> probe{[this] { return std::make_unique<ProbeForm>(session); }};
+};
+
+TEST_F(FormTest, ReferenceLoadsAndUnloadFreesState) {
+  EXPECT_FALSE(probe.Loaded());
+  probe->counter = 7;  // a reference to an unloaded form loads it
+  EXPECT_TRUE(probe.Loaded());
+  EXPECT_EQ(probe->loads, 1);
+  probe.Load();  // loading a loaded form does nothing
+  EXPECT_EQ(probe->loads, 1);
+  session.dispatch([&] { probe.Unload(); });
+  EXPECT_FALSE(probe.Loaded());
+  session.dispatch([&] { probe.Unload(); });  // not loaded: nothing happens
+  EXPECT_EQ(probe->counter, 0);               // a fresh load initialised the state again
+  EXPECT_EQ(probe->loads, 1);
+}
+
+TEST_F(FormTest, UnloadFromOwnHandlerIsSafeAndCancelKeepsForm) {
+  probe->refuse_unload = true;
+  session.dispatch([&] { probe.Unload(); });
+  EXPECT_TRUE(probe.Loaded());
+  probe->refuse_unload = false;
+  probe->Label1.OnClick = [this] {
+    probe.Unload();
+    probe.if_loaded();  // the object is still valid until the event returns
+  };
+  probe->Show();
+  auto* v = sim.find_view("probe");
+  ASSERT_NE(v, nullptr);
+  sim.click(*v, 25, 25);
+  EXPECT_FALSE(probe.Loaded());
+  EXPECT_EQ(sim.find_view("probe"), nullptr);
+}
+
+TEST_F(FormTest, WidthWriteRunsResizeSynchronouslyAndNested) {
+  probe->log.clear();
+  probe->grow_on_resize = true;
+  probe->Width(6000 + 15);
+  // Each resize writes Width again before the outer write returns.
+  const std::vector<std::string> want{"resize 6015x4500", "resize 7515x4500", "resize 9015x4500"};
+  EXPECT_EQ(probe->log, want);
+  EXPECT_EQ(probe->Width(), 9015);
+  probe->log.clear();
+  probe->Width(9015);  // the same size is no resize
+  EXPECT_TRUE(probe->log.empty());
+}
+
+TEST_F(FormTest, GeometryKeepsTwipsAndTheViewGetsWholePixels) {
+  probe->Move(100, -1530, 12450, 1560);
+  EXPECT_EQ(probe->Left(), 100);  // 100 twips is 6.67 px: the window is at 7 px
+  for (int i = 0; i < 3; ++i) probe->Left(probe->Left() + 20);
+  EXPECT_EQ(probe->Left(), 160);  // no pixel rounding creeps into the arithmetic
+  probe->Left(100);
+  EXPECT_EQ(probe->Top(), -1530);
+  EXPECT_EQ(probe->view()->geometry(), (platform::RectPx{7, -102, 830, 104}));
+}
+
+TEST_F(FormTest, FramedFormTakesClientSizeFromFrame) {
+  struct Framed : runtime::Form {
+    explicit Framed(runtime::Session& s) : Form(s, "Framed") {
+      BorderStyle(2);
+      ClientSize(12450, 1560);
+    }
+  };
+  sim.set_frame_for_framed_views({8, 31, 8, 8});
+  FormRef<Framed> f{[this] { return std::make_unique<Framed>(session); }};
+  f.Load();
+  EXPECT_EQ(f->Width(), 12450 + 16 * 15);
+  EXPECT_EQ(f->Height(), 1560 + 39 * 15);
+  EXPECT_EQ(f->ScaleWidth(), 12450);
+  EXPECT_EQ(f->ScaleHeight(), 1560);
+}
+
+TEST_F(FormTest, CaptionsRoundTripExactly) {
+  const std::string text = "      您好，Chalkwise已运行、贴边隐藏于屏幕顶端！   \r\n　　";
+  probe->Label1.Caption(text);
+  probe->Caption(text);
+  probe->Show();
+  EXPECT_EQ(probe->Label1.Caption(), text);
+  auto texts = sim.views().back()->texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], text);
+  EXPECT_EQ(sim.views().back()->caption(), text);
+}
+
+TEST_F(FormTest, ContainersClipAndOffsetChildren) {
+  probe->Show();
+  const auto& content = sim.views().back()->content();
+  const platform::PictureItem* pic = nullptr;
+  (void)pic;
+  // Frame1 at (2000,1000) twips, Image1 at (150,150) inside; no picture, so
+  // check the frame and the label positions instead.
+  bool saw_frame = false;
+  for (const auto& item : content) {
+    if (auto* fr = std::get_if<platform::FrameItem>(&item.body)) {
+      EXPECT_EQ(fr->rect, (platform::RectPx{133, 67, 200, 133}));
+      saw_frame = true;
+    }
+  }
+  EXPECT_TRUE(saw_frame);
+  EXPECT_DOUBLE_EQ(probe->Image1.abs_left(), 2150);
+}
+
+TEST_F(FormTest, ControlArraysAreBoundsChecked) {
+  struct Arr : runtime::Form {
+    explicit Arr(runtime::Session& s) : Form(s, "Arr") {}
+    runtime::ControlArray<runtime::Shape> Shape1{*this, "Shape1", 0, 16};
+  };
+  Arr a(session);
+  EXPECT_EQ(a.Shape1.UBound(), 16);
+  EXPECT_EQ(a.Shape1(16).Index(), 16);
+  EXPECT_THROW(a.Shape1(17), runtime::Error);
+}
+
+}  // namespace

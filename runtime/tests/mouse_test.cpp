@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "platform/sim/sim_platform.h"
+#include "runtime/form.h"
+#include "runtime/session.h"
+#include "runtime/tests/test_forms.h"
+
+using runtime::FormRef;
+using runtime_test::ProbeForm;
+
+namespace {
+
+struct MouseTest : ::testing::Test {
+  void SetUp() override {
+    probe->Show();
+    view = sim.find_view("probe");
+    ASSERT_NE(view, nullptr);
+    probe->log.clear();
+  }
+  platform_sim::SimPlatform sim;
+  runtime::Session session{sim};
+  FormRef<ProbeForm> probe{[this] { return std::make_unique<ProbeForm>(session); }};
+  platform_sim::SimView* view = nullptr;
+};
+
+TEST_F(MouseTest, EventsAreTwipsRelativeToTheControlWithButtonAndShift) {
+  // Label1 is at (300, 300) twips = (20, 20) px.
+  sim.mouse_down(*view, platform::kRightButton, 30, 22, platform::kShift);
+  sim.mouse_move(*view, 200, 200);  // captured: still the label, outside it
+  sim.mouse_up(*view, platform::kRightButton, 200, 200);
+  const std::vector<std::string> want{"L down 2,1 150,30", "L move 2,0 2700,2700", "L up 2,0 2700,2700"};
+  EXPECT_EQ(probe->log, want);
+}
+
+TEST_F(MouseTest, ClickAndDoubleClickOrder) {
+  sim.double_click(*view, 25, 25);
+  const std::vector<std::string> want{"L down 1,0 75,75", "L up 1,0 75,75", "L click", "L dblclick", "L up 1,0 75,75"};
+  EXPECT_EQ(probe->log, want);
+}
+
+TEST_F(MouseTest, ReleaseOutsideIsNoClickAndFormGetsTheRest) {
+  sim.mouse_down(*view, platform::kLeftButton, 25, 25);
+  sim.mouse_up(*view, platform::kLeftButton, 300, 25);
+  sim.click(*view, 300, 250);
+  const std::vector<std::string> want{"L down 1,0 75,75", "L up 1,0 4200,75", "F down 1,0 4500,3750",
+                                      "F up 1,0 4500,3750", "F click"};
+  EXPECT_EQ(probe->log, want);
+}
+
+TEST_F(MouseTest, ControlsInsideAContainerGetContainerRelativeEvents) {
+  // Image1 at (150,150) in Frame1 at (2000,1000): absolute (2150,1150) = (143.3, 76.7) px.
+  sim.mouse_down(*view, platform::kLeftButton, 150, 80);
+  EXPECT_EQ(probe->log.front(), "I down 1,0 100,50");
+}
+
+TEST_F(MouseTest, HiddenControlsLetTheMouseThrough) {
+  probe->Label1.Visible(false);
+  sim.mouse_down(*view, platform::kLeftButton, 25, 25);
+  EXPECT_EQ(probe->log.front(), "F down 1,0 375,375");
+}
+
+TEST_F(MouseTest, CustomPointerShowsOverTheControl) {
+  probe->Label1.MousePointer(runtime::kPointerCustom);
+  probe->Label1.MouseIcon("/opt/chalkwise/hand.png");
+  sim.mouse_move(*view, 25, 25);
+  EXPECT_EQ(view->cursor(), platform::Cursor::Custom);
+  EXPECT_EQ(view->cursor_icon(), "/opt/chalkwise/hand.png");
+  sim.mouse_move(*view, 300, 250);
+  EXPECT_EQ(view->cursor(), platform::Cursor::Default);
+  probe->MousePointer(runtime::kPointerSizeAll);
+  EXPECT_EQ(view->cursor(), platform::Cursor::SizeAll);
+}
+
+}  // namespace
