@@ -3,7 +3,9 @@
 # only proves they work.
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-bindir="$here/build/bench"
+bindir="${BUILD_DIR:-$here/build}/bench"
+export SUITE_BIN_DIR="${BUILD_DIR:-$here/build}/bin"
+cd "$here"
 status=0
 shopt -s nullglob
 for b in "$bindir"/bench_*; do
