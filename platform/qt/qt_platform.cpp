@@ -1,0 +1,410 @@
+#include "platform/qt/qt_platform.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QUrl>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/qt/qt_picture.h"
+#include "platform/qt/qt_sound.h"
+#include "platform/qt/qt_view.h"
+#include "platform/qt/system_queries.h"
+#include "platform/qt/timer_host.h"
+#include "platform/qt/x11/x11_bridge.h"
+
+namespace platform_qt {
+
+// Capture-window input, keyboard mapping changes and restacking, straight
+// from the X connection.
+class X11EventFilter : public QAbstractNativeEventFilter {
+ public:
+  explicit X11EventFilter(QtPlatform& platform) : platform_(platform) {}
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const x11::Event ev = x11::decode_event(message);
+    switch (ev.kind) {
+      case x11::EventKind::Press:
+      case x11::EventKind::Release:
+      case x11::EventKind::Motion:
+        for (QtView* view : platform_.views_) {
+          if (ev.window && view->capture_window() == ev.window) {
+            view->handle_capture_event(ev);
+            return true;
+          }
+        }
+        return false;
+      case x11::EventKind::KeyboardMapping:
+        platform_.on_keyboard_mapping_changed();
+        return false;
+      case x11::EventKind::RootStacking: {
+        bool ours = false;
+        for (QtView* view : platform_.views_) ours = ours || (view->capture_window() == ev.window);
+        if (!ours) platform_.raise_capture_windows();
+        return ev.swallow;
+      }
+      case x11::EventKind::Other:
+        return ev.swallow;
+    }
+    return false;
+  }
+
+ private:
+  QtPlatform& platform_;
+};
+
+namespace {
+
+std::string self_folder() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  std::string path(buf, static_cast<std::size_t>(n));
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// The environment Qt has to see before the application object exists.
+void prepare_environment() {
+  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  // Everything is in device pixels, as the forms are: no Qt scaling.
+  if (!std::getenv("QT_ENABLE_HIGHDPI_SCALING")) ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+  if (!std::getenv("FONTCONFIG_FILE")) {
+    const std::string conf = self_folder() + "/fonts.conf";
+    if (::access(conf.c_str(), R_OK) == 0) ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+  }
+}
+
+// Ending in capture mode must give the desktop its mouse back at once: drop
+// the X connection (the server frees our windows), then die as asked.
+extern "C" void release_x_and_die(int sig) {
+  x11::shutdown_connection_now();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+void install_signal_handlers() {
+  for (int sig : {SIGTERM, SIGINT}) {
+    struct sigaction old {};
+    ::sigaction(sig, nullptr, &old);
+    if (old.sa_handler != SIG_DFL) continue;  // someone else's choice
+    struct sigaction sa {};
+    sa.sa_handler = release_x_and_die;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+  }
+}
+
+// Virtual-key code → the keysyms that count as that key.
+std::vector<unsigned long> keysyms_for(int vk) {
+  constexpr unsigned long kShiftL = 0xffe1, kShiftR = 0xffe2, kControlL = 0xffe3, kControlR = 0xffe4,
+                          kAltL = 0xffe9, kAltR = 0xffea;
+  if (vk >= 'A' && vk <= 'Z') return {static_cast<unsigned long>('a' + (vk - 'A'))};
+  if (vk >= '0' && vk <= '9') return {static_cast<unsigned long>(vk)};
+  if (vk >= 0x70 && vk <= 0x7B) return {0xffbeul + static_cast<unsigned long>(vk - 0x70)};  // F1..F12
+  switch (vk) {
+    case 0x10: return {kShiftL, kShiftR};
+    case 0x11: return {kControlL, kControlR};
+    case 0x12: return {kAltL, kAltR};
+    case 0xA0: return {kShiftL};
+    case 0xA1: return {kShiftR};
+    case 0xA2: return {kControlL};
+    case 0xA3: return {kControlR};
+    case 0xA4: return {kAltL};
+    case 0xA5: return {kAltR};
+    case 0x1B: return {0xff1b};  // Escape
+    case 0x0D: return {0xff0d};  // Return
+    case 0x20: return {0x20};    // space
+    case 0x08: return {0xff08};  // BackSpace
+    case 0x09: return {0xff09};  // Tab
+    case 0x25: return {0xff51};  // Left
+    case 0x26: return {0xff52};  // Up
+    case 0x27: return {0xff53};  // Right
+    case 0x28: return {0xff54};  // Down
+    case 0x2E: return {0xffff};  // Delete
+    case 0x5B: return {0xffeb};  // Super_L
+    case 0x5C: return {0xffec};  // Super_R
+    default: return {};
+  }
+}
+
+QString chinese_button_text(QMessageBox::StandardButton b) {
+  switch (b) {
+    case QMessageBox::Ok: return QStringLiteral("确定");
+    case QMessageBox::Cancel: return QStringLiteral("取消");
+    case QMessageBox::Yes: return QStringLiteral("是(&Y)");
+    case QMessageBox::No: return QStringLiteral("否(&N)");
+    default: return {};
+  }
+}
+
+}  // namespace
+
+QtPlatform::QtPlatform(int& argc, char** argv) {
+  prepare_environment();
+  app_ = std::make_unique<QApplication>(argc, argv);
+  app_->setQuitOnLastWindowClosed(false);
+  if (auto* x = app_->nativeInterface<QNativeInterface::QX11Application>()) x11::attach(x->display(), x->connection());
+  control_style_.reset(QStyleFactory::create(QStringLiteral("Windows")));
+  timers_ = std::make_unique<TimerHost>();
+  filter_ = std::make_unique<X11EventFilter>(*this);
+  app_->installNativeEventFilter(filter_.get());
+  install_signal_handlers();
+  const double xft = x11::xft_dpi();
+  if (xft > 0) {
+    dpi_ = xft;
+  } else if (QScreen* s = QGuiApplication::primaryScreen()) {
+    dpi_ = s->logicalDotsPerInch() * s->devicePixelRatio();
+  }
+  if (dpi_ <= 0) dpi_ = 96;
+}
+
+QtPlatform::~QtPlatform() {
+  for (QtView* view : views_) {
+    if (x11::WindowId w = view->capture_window()) x11::destroy_window(w);
+  }
+  x11::flush();
+  if (app_) app_->removeNativeEventFilter(filter_.get());
+  timers_.reset();
+  control_style_.reset();
+  app_.reset();
+}
+
+// ------------------------------------------------------------ screen, input
+
+platform::SizePx QtPlatform::screen_size_px() const {
+  QScreen* s = QGuiApplication::primaryScreen();
+  if (!s) return {};
+  const QRect g = s->geometry();
+  return {g.width(), g.height()};
+}
+
+double QtPlatform::twips_per_pixel_x() const { return 1440.0 / dpi_; }
+double QtPlatform::twips_per_pixel_y() const { return 1440.0 / dpi_; }
+
+platform::PointPx QtPlatform::cursor_pos_px() const {
+  const x11::Pointer p = x11::query_pointer();
+  return {p.root_x, p.root_y};
+}
+
+unsigned QtPlatform::keycode_for(unsigned long keysym) const {
+  auto it = keycodes_.find(keysym);
+  if (it != keycodes_.end()) return it->second;
+  const unsigned code = x11::keycode_for_keysym(keysym);
+  keycodes_[keysym] = code;
+  return code;
+}
+
+void QtPlatform::on_keyboard_mapping_changed() {
+  x11::invalidate_keyboard_mapping();
+  keycodes_.clear();
+}
+
+bool QtPlatform::key_down(int vk) const {
+  if (vk == 0x01 || vk == 0x02 || vk == 0x04) {
+    const unsigned mask = x11::query_pointer().mask;
+    const unsigned bit = vk == 0x01 ? (1u << 8) : vk == 0x02 ? (1u << 10) : (1u << 9);
+    return (mask & bit) != 0;
+  }
+  const std::vector<unsigned long> syms = keysyms_for(vk);
+  if (syms.empty()) return false;
+  const std::vector<unsigned char> keys = x11::query_keymap();
+  for (unsigned long sym : syms) {
+    const unsigned code = keycode_for(sym);
+    if (code > 0 && code < 256 && (keys[code / 8] >> (code % 8)) & 1) return true;
+  }
+  return false;
+}
+
+// ------------------------------------------------------------ views
+
+std::unique_ptr<platform::View> QtPlatform::create_view(const platform::ViewSpec& spec,
+                                                        platform::ViewEvents& events) {
+  return std::make_unique<QtView>(*this, spec, events, twips_per_pixel_x(), control_style_.get());
+}
+
+void QtPlatform::register_view(QtView* view) { views_.insert(view); }
+void QtPlatform::unregister_view(QtView* view) { views_.erase(view); }
+
+void QtPlatform::raise_capture_windows() {
+  for (QtView* view : views_) view->raise_capture_window();
+}
+
+void QtPlatform::sync_with_server() const { x11::sync(); }
+
+// ------------------------------------------------------------ timers, loop
+
+platform::Platform::TimerId QtPlatform::start_timer(int interval_ms, std::function<void()> on_tick) {
+  return timers_->start(interval_ms, std::move(on_tick));
+}
+
+void QtPlatform::stop_timer(TimerId id) { timers_->stop(id); }
+
+void QtPlatform::process_pending_events() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  x11::flush();
+}
+
+int QtPlatform::run_event_loop() { return QApplication::exec(); }
+
+void QtPlatform::quit(int exit_code) { QCoreApplication::exit(exit_code); }
+
+// ------------------------------------------------------------ modal calls
+
+platform::MessageResult QtPlatform::message_box(const platform::MessageBoxRequest& request) {
+  if (const char* log = std::getenv("CHALKWISE_MSGBOX_LOG"); log && *log) {
+    std::ofstream out(log, std::ios::app | std::ios::binary);
+    out << message_log_line(request.title, request.text);
+  }
+  QMessageBox box;
+  box.setObjectName(QStringLiteral("chalkwise-msgbox"));
+  box.setWindowTitle(QString::fromStdString(request.title));
+  box.setTextFormat(Qt::PlainText);
+  // Plain text keeps every blank; CR LF is one line break, as on Windows.
+  QString text = QString::fromStdString(request.text);
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  box.setText(text);
+  switch (request.buttons & 0x70) {
+    case 0x10: box.setIcon(QMessageBox::Critical); break;
+    case 0x20: box.setIcon(QMessageBox::Question); break;
+    case 0x30: box.setIcon(QMessageBox::Warning); break;
+    case 0x40: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+  }
+  std::vector<QMessageBox::StandardButton> buttons;
+  switch (request.buttons & 0x0F) {
+    case 1: buttons = {QMessageBox::Ok, QMessageBox::Cancel}; break;
+    case 3: buttons = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}; break;
+    case 4: buttons = {QMessageBox::Yes, QMessageBox::No}; break;
+    default: buttons = {QMessageBox::Ok}; break;
+  }
+  for (auto b : buttons) {
+    box.addButton(b);
+    if (QAbstractButton* button = box.button(b)) button->setText(chinese_button_text(b));
+  }
+  const std::size_t default_index = static_cast<std::size_t>((request.buttons >> 8) & 0x3);
+  box.setDefaultButton(buttons[default_index < buttons.size() ? default_index : 0]);
+  if (buttons.size() == 1) box.setEscapeButton(buttons[0]);
+  else if (std::find(buttons.begin(), buttons.end(), QMessageBox::Cancel) != buttons.end())
+    box.setEscapeButton(QMessageBox::Cancel);
+  const bool system_modal = (request.buttons & 0x1000) != 0;
+  box.setWindowModality(Qt::ApplicationModal);
+  if (system_modal || (request.buttons & 0x40000)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  box.exec();
+  raise_capture_windows();
+  switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Yes: return platform::MessageResult::Yes;
+    case QMessageBox::No: return platform::MessageResult::No;
+    case QMessageBox::Cancel: return platform::MessageResult::Cancel;
+    case QMessageBox::Ok: return platform::MessageResult::Ok;
+    default:
+      // Closed by the window's close button: the escape answer.
+      if (buttons.size() == 1) return platform::MessageResult::Ok;
+      return buttons.back() == QMessageBox::No ? platform::MessageResult::No : platform::MessageResult::Cancel;
+  }
+}
+
+std::optional<std::string> QtPlatform::open_file_dialog(const platform::OpenFileRequest& request) {
+  const QString title = request.title.empty() ? QStringLiteral("打开") : QString::fromStdString(request.title);
+  const QString chosen =
+      QFileDialog::getOpenFileName(nullptr, title, QString::fromStdString(request.init_dir),
+                                   QString::fromStdString(qt_filter_from(request.filter)), nullptr,
+                                   QFileDialog::DontUseNativeDialog);
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen.toStdString();
+}
+
+// ------------------------------------------------------------ processes, files
+
+bool QtPlatform::start_program(const std::string& path, const std::vector<std::string>& args) {
+  const QFileInfo info(QString::fromStdString(path));
+  if (!info.isFile() || !info.isExecutable()) return false;
+  QStringList list;
+  for (const std::string& a : args) list << QString::fromStdString(a);
+  return QProcess::startDetached(info.absoluteFilePath(), list);
+}
+
+bool QtPlatform::open_document(const std::string& path) {
+  const QFileInfo info(QString::fromStdString(path));
+  if (!info.exists()) return false;
+  if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+std::string QtPlatform::program_folder() const { return QCoreApplication::applicationDirPath().toStdString(); }
+
+std::string QtPlatform::command_line() const {
+  const QStringList args = QCoreApplication::arguments();
+  std::vector<std::string> rest;
+  for (qsizetype i = 1; i < args.size(); ++i) rest.push_back(args[i].toStdString());
+  return joined_arguments(rest);
+}
+
+bool QtPlatform::previous_instance() {
+  if (!previous_instance_) {
+    const char* display = std::getenv("DISPLAY");
+    instance_lock_ = std::make_unique<InstanceLock>(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString(),
+                                                    display ? display : "");
+    previous_instance_ = instance_lock_->held_elsewhere();
+  }
+  return *previous_instance_;
+}
+
+bool QtPlatform::process_running(const std::string& executable_name) const {
+  return process_running_named(executable_name);
+}
+
+std::string QtPlatform::desktop_folder() const {
+  const char* home = std::getenv("HOME");
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  return desktop_folder_of(home ? home : "", config ? config : "");
+}
+
+bool QtPlatform::file_exists(const std::string& path, platform::FileKinds kinds) const {
+  return file_exists_of_kind(path, kinds);
+}
+
+platform::LocalTime QtPlatform::now() const {
+  const QDateTime t = QDateTime::currentDateTime();
+  const QDate d = t.date();
+  const QTime tm = t.time();
+  return {d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second(), tm.msec()};
+}
+
+std::int64_t QtPlatform::monotonic_ms() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// ------------------------------------------------------------ pictures, sound
+
+std::shared_ptr<platform::Picture> QtPlatform::load_picture(const std::string& path) {
+  if (!file_exists_of_kind(path, platform::FileKinds::IncludeHiddenAndSystem)) return nullptr;
+  return QtPicture::open(QString::fromStdString(path));
+}
+
+std::unique_ptr<platform::Sound> QtPlatform::open_sound(const std::string& path) {
+  return QtSound::open(QString::fromStdString(path));
+}
+
+}  // namespace platform_qt

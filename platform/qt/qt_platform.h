@@ -1,0 +1,87 @@
+#pragma once
+// The real backend: Qt 6 Widgets on X11.  One QtPlatform per process; it owns
+// the QApplication, so construct it first thing in main().
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/platform.h"
+
+class QApplication;
+class QStyle;
+
+namespace platform_qt {
+
+class QtView;
+class TimerHost;
+class X11EventFilter;
+class InstanceLock;
+
+class QtPlatform : public platform::Platform {
+ public:
+  QtPlatform(int& argc, char** argv);
+  ~QtPlatform() override;
+  QtPlatform(const QtPlatform&) = delete;
+  QtPlatform& operator=(const QtPlatform&) = delete;
+
+  platform::SizePx screen_size_px() const override;
+  double twips_per_pixel_x() const override;
+  double twips_per_pixel_y() const override;
+  platform::PointPx cursor_pos_px() const override;
+  bool key_down(int virtual_key) const override;
+
+  std::unique_ptr<platform::View> create_view(const platform::ViewSpec& spec, platform::ViewEvents& events) override;
+
+  TimerId start_timer(int interval_ms, std::function<void()> on_tick) override;
+  void stop_timer(TimerId id) override;
+
+  void process_pending_events() override;
+  int run_event_loop() override;
+  void quit(int exit_code) override;
+
+  platform::MessageResult message_box(const platform::MessageBoxRequest& request) override;
+  std::optional<std::string> open_file_dialog(const platform::OpenFileRequest& request) override;
+
+  bool start_program(const std::string& path, const std::vector<std::string>& args) override;
+  bool open_document(const std::string& path) override;
+  std::string program_folder() const override;
+  std::string command_line() const override;
+  bool previous_instance() override;
+  bool process_running(const std::string& executable_name) const override;
+  std::string desktop_folder() const override;
+  bool file_exists(const std::string& path, platform::FileKinds kinds) const override;
+
+  platform::LocalTime now() const override;
+  std::int64_t monotonic_ms() const override;
+
+  std::shared_ptr<platform::Picture> load_picture(const std::string& path) override;
+  std::unique_ptr<platform::Sound> open_sound(const std::string& path) override;
+
+  // Backend extras (tests and benchmarks): wait until the X server has
+  // handled every request sent so far.
+  void sync_with_server() const;
+
+  // Used by the views.
+  void register_view(QtView* view);
+  void unregister_view(QtView* view);
+  void raise_capture_windows();  // keep capturing views above a newly raised window
+
+ private:
+  friend class X11EventFilter;
+  void on_keyboard_mapping_changed();
+  unsigned keycode_for(unsigned long keysym) const;
+
+  std::unique_ptr<QApplication> app_;
+  std::unique_ptr<QStyle> control_style_;  // buttons and frames of the forms
+  std::unique_ptr<TimerHost> timers_;
+  std::unique_ptr<X11EventFilter> filter_;
+  std::unique_ptr<InstanceLock> instance_lock_;
+  std::optional<bool> previous_instance_;
+  std::set<QtView*> views_;
+  mutable std::map<unsigned long, unsigned> keycodes_;
+  double dpi_ = 96;
+};
+
+}  // namespace platform_qt

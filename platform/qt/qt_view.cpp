@@ -1,0 +1,577 @@
+#include "platform/qt/qt_view.h"
+
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyleHints>
+#include <QWindow>
+
+#include <chrono>
+#include <cmath>
+
+#include "platform/qt/qt_platform.h"
+
+namespace platform_qt {
+
+using platform::RectPx;
+
+namespace {
+
+// Reports of our own moves can arrive this long after we asked.
+constexpr std::int64_t kRequestLifetimeMs = 600;
+
+std::int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+Qt::WindowFlags flags_for(const platform::ViewSpec& spec) {
+  Qt::WindowFlags f = Qt::Window;
+  if (spec.management == platform::WindowManagement::Bypass)
+    return f | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint;
+  switch (spec.border) {
+    case platform::Border::None:
+      f |= Qt::FramelessWindowHint;
+      break;
+    case platform::Border::Fixed:
+      f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+           Qt::WindowCloseButtonHint;
+      break;
+    case platform::Border::Sizable:
+      break;
+  }
+  return f;
+}
+
+int button_bit(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::LeftButton: return platform::kLeftButton;
+    case Qt::RightButton: return platform::kRightButton;
+    case Qt::MiddleButton: return platform::kMiddleButton;
+    default: return 0;
+  }
+}
+
+int buttons_bits(Qt::MouseButtons b) {
+  int out = 0;
+  if (b & Qt::LeftButton) out |= platform::kLeftButton;
+  if (b & Qt::RightButton) out |= platform::kRightButton;
+  if (b & Qt::MiddleButton) out |= platform::kMiddleButton;
+  return out;
+}
+
+int shift_bits(Qt::KeyboardModifiers m) {
+  int out = 0;
+  if (m & Qt::ShiftModifier) out |= platform::kShift;
+  if (m & Qt::ControlModifier) out |= platform::kCtrl;
+  if (m & Qt::AltModifier) out |= platform::kAlt;
+  return out;
+}
+
+std::vector<x11::Rect> to_x_rects(const QRegion& region) {
+  std::vector<x11::Rect> out;
+  out.reserve(static_cast<std::size_t>(region.rectCount()));
+  for (const QRect& r : region) out.push_back(x11::Rect{r.x(), r.y(), r.width(), r.height()});
+  return out;
+}
+
+// "<path without extension>.hotspot" holds "x y"; the image's centre otherwise.
+QPoint hotspot_for(const QString& path, const QSize& size) {
+  const QFileInfo info(path);
+  QFile file(info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1String(".hotspot"));
+  if (file.open(QIODevice::ReadOnly)) {
+    const QList<QByteArray> parts = file.readAll().simplified().split(' ');
+    bool ok_x = false, ok_y = false;
+    if (parts.size() >= 2) {
+      const int x = parts[0].toInt(&ok_x), y = parts[1].toInt(&ok_y);
+      if (ok_x && ok_y) return QPoint(x, y);
+    }
+  }
+  return QPoint(size.width() / 2, size.height() / 2);
+}
+
+}  // namespace
+
+QtView::QtView(QtPlatform& platform, const platform::ViewSpec& spec, platform::ViewEvents& events,
+               double twips_per_pixel, QStyle* control_style)
+    : QWidget(nullptr, flags_for(spec)), platform_(platform), spec_(spec), events_(events) {
+  paint_context_.twips_per_pixel = twips_per_pixel;
+  paint_context_.style = control_style;
+  paint_context_.widget = this;
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(true);
+  setWindowTitle(QString::fromStdString(spec.caption));
+  if (!spec.icon_path.empty()) setWindowIcon(QIcon(QString::fromStdString(spec.icon_path)));
+  winId();  // the native window exists from now on: shapes and frame queries need it
+  geometry_check_.setSingleShot(true);
+  connect(&geometry_check_, &QTimer::timeout, this, [this] { check_reported_geometry(); });
+  shape_timer_.setSingleShot(true);
+  connect(&shape_timer_, &QTimer::timeout, this, [this] { apply_shapes(); });
+  platform_.register_view(this);
+}
+
+QtView::~QtView() {
+  platform_.unregister_view(this);
+  if (capture_window_) x11::destroy_window(capture_window_);
+  if (custom_x_cursor_) x11::free_cursor(custom_x_cursor_);
+}
+
+x11::WindowId QtView::xid() const { return static_cast<x11::WindowId>(winId()); }
+
+std::uintptr_t QtView::native_handle() const { return static_cast<std::uintptr_t>(winId()); }
+
+bool QtView::framed() const { return !bypass() && spec_.border != platform::Border::None; }
+
+void QtView::ensure_extents() const {
+  if (extents_known_ || !framed()) return;
+  if (!x11::window_manager_running()) {
+    extents_ = {};
+    extents_known_ = true;
+    return;
+  }
+  if (auto e = x11::request_frame_extents(xid(), 500)) {
+    extents_ = platform::FrameExtentsPx{e->left, e->top, e->right, e->bottom};
+    extents_known_ = true;
+  }
+}
+
+platform::FrameExtentsPx QtView::frame_extents() const {
+  if (!framed()) return {};
+  ensure_extents();
+  return extents_;
+}
+
+// ------------------------------------------------------------ geometry
+
+void QtView::set_geometry(const RectPx& outer_px) {
+  outer_ = outer_px;
+  pending_.push_back(Request{outer_px, steady_ms()});
+  if (pending_.size() > 256) pending_.pop_front();
+  ensure_extents();
+  place_client();
+}
+
+void QtView::place_client() {
+  const platform::FrameExtentsPx e = framed() ? extents_ : platform::FrameExtentsPx{};
+  const int w = std::max(1, outer_.width - e.left - e.right);
+  const int h = std::max(1, outer_.height - e.top - e.bottom);
+  if (spec_.border == platform::Border::Fixed && !bypass()) setFixedSize(w, h);
+  setGeometry(outer_.x + e.left, outer_.y + e.top, w, h);
+  if (canvas_.size() != QSize(w, h)) resize_canvas(QSize(w, h));
+}
+
+RectPx QtView::actual_outer() const {
+  const QRect g = QWidget::geometry();
+  const platform::FrameExtentsPx e = framed() ? extents_ : platform::FrameExtentsPx{};
+  return RectPx{g.x() - e.left, g.y() - e.top, g.width() + e.left + e.right, g.height() + e.top + e.bottom};
+}
+
+void QtView::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (event->spontaneous()) check_reported_geometry();
+}
+
+void QtView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (canvas_.size() != size()) resize_canvas(size());
+  if (event->spontaneous()) check_reported_geometry();
+}
+
+// Tells our own moves (possibly reported late, one after another) from the
+// user's and the window manager's.
+void QtView::check_reported_geometry() {
+  const std::int64_t now = steady_ms();
+  while (!pending_.empty() && now - pending_.front().at_ms > kRequestLifetimeMs) pending_.pop_front();
+  const RectPx actual = actual_outer();
+  if (actual == outer_) {
+    pending_.clear();
+    return;
+  }
+  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+    if (it->outer == actual) {  // one of ours on its way to the latest
+      pending_.erase(pending_.begin(), it + 1);
+      break;
+    }
+  }
+  if (!pending_.empty()) {
+    const std::int64_t wait = kRequestLifetimeMs - (now - pending_.back().at_ms) + 1;
+    geometry_check_.start(static_cast<int>(std::max<std::int64_t>(wait, 1)));
+    return;
+  }
+  outer_ = actual;
+  events_.on_geometry_changed(actual);
+}
+
+// ------------------------------------------------------------ visibility
+
+void QtView::set_visible(bool visible) {
+  if (visible == isVisible()) return;
+  if (visible) {
+    render(QRegion(canvas_.rect()));  // transient drawing does not survive hiding
+    ensure_extents();
+    shapes_dirty_ = true;
+    apply_shapes();  // before mapping: no flash of the key colour
+    show();
+    if (top_hint_ && windowHandle()) windowHandle()->setFlag(Qt::WindowStaysOnTopHint, true);
+    if (!spec_.show_in_taskbar && !bypass()) x11::change_net_wm_state(xid(), true, "_NET_WM_STATE_SKIP_TASKBAR");
+    if (mode_ == Mode::Capture) {
+      x11::show_capture_window(capture_window_);
+      capture_mapped_ = true;
+    }
+    platform_.raise_capture_windows();
+  } else {
+    if (capture_mapped_) {
+      x11::hide_capture_window(capture_window_);
+      capture_mapped_ = false;
+    }
+    hide();
+    render(QRegion(canvas_.rect()));
+  }
+  x11::flush();
+}
+
+void QtView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  notify_repainted_ = true;
+  shapes_dirty_ = true;  // again once mapped: the window manager may have reset it
+}
+
+void QtView::closeEvent(QCloseEvent* event) {
+  if (event->spontaneous()) {
+    event->ignore();
+    events_.on_close_requested();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+void QtView::set_caption(const std::string& caption_utf8) { setWindowTitle(QString::fromStdString(caption_utf8)); }
+
+void QtView::activate() {
+  if (!bypass()) raise();
+  activateWindow();
+}
+
+// ------------------------------------------------------------ painting
+
+void QtView::resize_canvas(const QSize& size) {
+  canvas_ = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  canvas_.fill(key_known_ ? key_rgb_ : qRgb(255, 255, 255));
+  shape_region_ = QRegion();
+  render(QRegion(canvas_.rect()));
+  requested_updates_ += QRegion(canvas_.rect());
+  update();
+}
+
+void QtView::render(const QRegion& area_in) {
+  const QRegion area = area_in.intersected(canvas_.rect());
+  if (area.isEmpty()) return;
+  {
+    QPainter p(&canvas_);
+    p.setClipRegion(area);
+    const QRgb base = key_known_ ? key_rgb_ : qRgb(255, 255, 255);
+    for (const QRect& r : area) p.fillRect(r, QColor::fromRgb(base));
+    paint_display_list(p, content_, area, paint_context_);
+  }
+  rendered_once_ = true;
+  update_shape_region(area);
+}
+
+void QtView::update_shape_region(const QRegion& area) {
+  if (!key_known_) return;
+  const QRect box = area.boundingRect().intersected(canvas_.rect());
+  if (box.isEmpty()) return;
+  // The mask path of the notes: the pixmap overload, "in colour" = holes.
+  const QBitmap mask = QPixmap::fromImage(canvas_.copy(box)).createMaskFromColor(QColor::fromRgb(key_rgb_), Qt::MaskInColor);
+  const QRegion solid = QRegion(mask).translated(box.topLeft());
+  shape_region_ = shape_region_.subtracted(QRegion(box)).united(solid);
+  if (mode_ == Mode::ColourKey) schedule_shapes();
+}
+
+void QtView::schedule_shapes() {
+  shapes_dirty_ = true;
+  // Normally sent right after the paint that shows the same pixels; the timer
+  // covers windows that get no paint (hidden, or off the screen).
+  if (!shape_timer_.isActive()) shape_timer_.start(30);
+}
+
+void QtView::set_content(const platform::DisplayList& content, const std::vector<RectPx>& damage) {
+  content_ = content;
+  QRegion area;
+  if (!rendered_once_) area = QRegion(canvas_.rect());
+  for (const RectPx& d : damage) area += QRect(d.x, d.y, d.width, d.height);
+  area = area.intersected(canvas_.rect());
+  if (area.isEmpty()) return;
+  render(area);
+  requested_updates_ += area;
+  update(area);
+}
+
+void QtView::draw_transient(const platform::DisplayList& items) {
+  QRegion area;
+  for (const platform::DisplayItem& item : items) area += display_item_bounds(item);
+  area = area.intersected(canvas_.rect());
+  if (area.isEmpty()) return;
+  {
+    QPainter p(&canvas_);
+    paint_display_list(p, items, area, paint_context_);
+  }
+  update_shape_region(area);
+  requested_updates_ += area;
+  update(area);
+}
+
+void QtView::paintEvent(QPaintEvent* event) {
+  const QRegion region = event->region();
+  bool system_full = false;
+  if (requested_updates_.isEmpty() && !notify_repainted_) {
+    // The system asked (an expose): as on the original platform, transient
+    // drawing in the exposed part is gone.
+    render(region);
+    system_full = region.contains(rect());
+  }
+  requested_updates_ = QRegion();
+  {
+    QPainter p(this);
+    for (const QRect& r : region) p.drawImage(r, canvas_, r);
+  }
+  if (notify_repainted_ || system_full) {
+    notify_repainted_ = false;
+    if (framed() && !extents_known_) {
+      if (auto e = x11::read_frame_extents(xid())) {
+        extents_ = platform::FrameExtentsPx{e->left, e->top, e->right, e->bottom};
+        extents_known_ = true;
+        QTimer::singleShot(0, this, [this] { place_client(); });
+      }
+    }
+    QTimer::singleShot(0, this, [this] { events_.on_repainted(); });
+  }
+  apply_shapes();
+}
+
+// ------------------------------------------------------------ layering
+
+void QtView::set_layered(const platform::Layered& params) {
+  layered_ = params;
+  if (params.flags & platform::kColourKey) {
+    const QRgb key = qRgb(platform::red_of(params.key_colour), platform::green_of(params.key_colour),
+                          platform::blue_of(params.key_colour));
+    if (!key_known_ || key != key_rgb_) {
+      key_known_ = true;
+      key_rgb_ = key;
+      shape_region_ = QRegion();
+      update_shape_region(QRegion(canvas_.rect()));
+    }
+    enter_mode(Mode::ColourKey);
+  } else if ((params.flags & platform::kAlpha) && params.alpha < 255) {
+    enter_mode(Mode::Capture);
+  } else {
+    enter_mode(Mode::Opaque);
+  }
+}
+
+void QtView::enter_mode(Mode mode) {
+  mode_ = mode;
+  shapes_dirty_ = true;
+  apply_shapes();
+  if (mode == Mode::Capture) {
+    if (!capture_window_) {
+      capture_window_ = x11::create_capture_window();
+      x11::set_window_cursor(capture_window_, x_cursor_for_capture());
+      x11::watch_root_stacking();
+    }
+    if (isVisible() && !capture_mapped_) {
+      x11::show_capture_window(capture_window_);
+      capture_mapped_ = true;
+    }
+  } else if (capture_mapped_) {
+    x11::hide_capture_window(capture_window_);
+    capture_mapped_ = false;
+  }
+  x11::flush();
+}
+
+void QtView::apply_shapes() {
+  if (!shapes_dirty_) return;
+  shapes_dirty_ = false;
+  shape_timer_.stop();
+  const x11::WindowId w = xid();
+  switch (mode_) {
+    case Mode::Opaque:
+      x11::clear_bounding_shape(w);
+      x11::clear_input_shape(w);
+      break;
+    case Mode::ColourKey: {
+      const std::vector<x11::Rect> rects = to_x_rects(shape_region_);
+      x11::set_bounding_shape(w, rects);
+      // A bypassing key-colour window is a drawing surface: its figures show
+      // but the mouse reaches whatever lies below, everywhere.
+      x11::set_input_shape(w, bypass() ? std::vector<x11::Rect>{} : rects);
+      break;
+    }
+    case Mode::Capture:
+      x11::set_bounding_shape(w, {});
+      x11::set_input_shape(w, {});
+      break;
+  }
+  x11::flush();
+}
+
+void QtView::raise_capture_window() {
+  if (capture_mapped_) x11::raise_window(capture_window_);
+}
+
+// ------------------------------------------------------------ top band
+
+void QtView::set_top_band(platform::TopBand band) {
+  const bool top = band == platform::TopBand::Topmost;
+  const bool wm = !bypass() && x11::window_manager_running();
+  if (wm) {
+    // The window manager's "above" state: keeps position, size and window id.
+    if (top != top_hint_ && windowHandle()) windowHandle()->setFlag(Qt::WindowStaysOnTopHint, top);
+    top_hint_ = top;
+    if (top && isVisible()) raise();
+  } else if (top && isVisible()) {
+    raise();
+  }
+  if (top) platform_.raise_capture_windows();
+  x11::flush();
+}
+
+// ------------------------------------------------------------ cursor
+
+std::uint32_t QtView::x_cursor_for_capture() {
+  switch (cursor_) {
+    case platform::Cursor::Default:
+    case platform::Cursor::Arrow: return x11::standard_cursor(x11::StandardCursor::Arrow);
+    case platform::Cursor::Cross: return x11::standard_cursor(x11::StandardCursor::Cross);
+    case platform::Cursor::IBeam: return x11::standard_cursor(x11::StandardCursor::IBeam);
+    case platform::Cursor::SizeAll: return x11::standard_cursor(x11::StandardCursor::SizeAll);
+    case platform::Cursor::ArrowQuestion: return x11::standard_cursor(x11::StandardCursor::Question);
+    case platform::Cursor::Wait: return x11::standard_cursor(x11::StandardCursor::Wait);
+    case platform::Cursor::Custom:
+      if (!custom_x_cursor_ && !custom_cursor_image_.isNull()) {
+        const QImage argb = custom_cursor_image_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(argb.width()) * argb.height());
+        for (int y = 0; y < argb.height(); ++y) {
+          const auto* line = reinterpret_cast<const std::uint32_t*>(argb.constScanLine(y));
+          std::copy(line, line + argb.width(), pixels.begin() + static_cast<std::ptrdiff_t>(y) * argb.width());
+        }
+        custom_x_cursor_ =
+            x11::argb_cursor(pixels.data(), argb.width(), argb.height(), custom_hotspot_.x(), custom_hotspot_.y());
+      }
+      return custom_x_cursor_ ? custom_x_cursor_ : x11::standard_cursor(x11::StandardCursor::Arrow);
+  }
+  return 0;
+}
+
+void QtView::set_cursor(platform::Cursor cursor, const std::string& custom_icon_path) {
+  cursor_ = cursor;
+  if (custom_x_cursor_) {
+    x11::free_cursor(custom_x_cursor_);
+    custom_x_cursor_ = 0;
+  }
+  custom_cursor_image_ = QImage();
+  switch (cursor) {
+    case platform::Cursor::Default: unsetCursor(); break;
+    case platform::Cursor::Arrow: setCursor(Qt::ArrowCursor); break;
+    case platform::Cursor::Cross: setCursor(Qt::CrossCursor); break;
+    case platform::Cursor::IBeam: setCursor(Qt::IBeamCursor); break;
+    case platform::Cursor::SizeAll: setCursor(Qt::SizeAllCursor); break;
+    case platform::Cursor::ArrowQuestion: setCursor(Qt::WhatsThisCursor); break;
+    case platform::Cursor::Wait: setCursor(Qt::WaitCursor); break;
+    case platform::Cursor::Custom: {
+      const QString path = QString::fromStdString(custom_icon_path);
+      custom_cursor_image_ = QImage(path);
+      if (custom_cursor_image_.isNull()) {
+        setCursor(Qt::ArrowCursor);
+      } else {
+        custom_hotspot_ = hotspot_for(path, custom_cursor_image_.size());
+        setCursor(QCursor(QPixmap::fromImage(custom_cursor_image_), custom_hotspot_.x(), custom_hotspot_.y()));
+      }
+      break;
+    }
+  }
+  if (capture_window_) x11::set_window_cursor(capture_window_, x_cursor_for_capture());
+}
+
+// ------------------------------------------------------------ mouse
+
+void QtView::deliver(platform::MouseKind kind, int button, int held, int shift, double x, double y) {
+  platform::MouseEvent e;
+  e.kind = kind;
+  e.button = button;
+  e.buttons_held = held;
+  e.shift = shift;
+  e.x_px = x;
+  e.y_px = y;
+  events_.on_mouse(e);
+}
+
+void QtView::mousePressEvent(QMouseEvent* event) {
+  const int bit = button_bit(event->button());
+  if (!bit) return;
+  deliver(platform::MouseKind::Down, bit, buttons_bits(event->buttons()), shift_bits(event->modifiers()),
+          event->position().x(), event->position().y());
+}
+
+void QtView::mouseReleaseEvent(QMouseEvent* event) {
+  const int bit = button_bit(event->button());
+  if (!bit) return;
+  deliver(platform::MouseKind::Up, bit, buttons_bits(event->buttons()), shift_bits(event->modifiers()),
+          event->position().x(), event->position().y());
+}
+
+void QtView::mouseMoveEvent(QMouseEvent* event) {
+  deliver(platform::MouseKind::Move, 0, buttons_bits(event->buttons()), shift_bits(event->modifiers()),
+          event->position().x(), event->position().y());
+}
+
+void QtView::mouseDoubleClickEvent(QMouseEvent* event) {
+  const int bit = button_bit(event->button());
+  if (!bit) return;
+  deliver(platform::MouseKind::DoubleClick, bit, buttons_bits(event->buttons()), shift_bits(event->modifiers()),
+          event->position().x(), event->position().y());
+}
+
+void QtView::handle_capture_event(const x11::Event& ev) {
+  const QPoint origin = QWidget::geometry().topLeft();
+  const double x = ev.root_x - origin.x(), y = ev.root_y - origin.y();
+  const int shift = x11::shift_from_state(ev.state);
+  switch (ev.kind) {
+    case x11::EventKind::Press: {
+      const int bit = x11::button_bit(ev.detail);
+      if (!bit) return;
+      const QPoint at(ev.root_x, ev.root_y);
+      const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+      const bool dbl = last_press_button_ == bit && last_press_ms_ != 0 &&
+                       ev.time_ms - last_press_ms_ <= static_cast<std::uint32_t>(interval) &&
+                       (at - last_press_pos_).manhattanLength() <= 8;
+      last_press_ms_ = dbl ? 0 : (ev.time_ms ? ev.time_ms : 1);
+      last_press_button_ = bit;
+      last_press_pos_ = at;
+      deliver(dbl ? platform::MouseKind::DoubleClick : platform::MouseKind::Down, bit,
+              x11::buttons_from_state(ev.state) | bit, shift, x, y);
+      break;
+    }
+    case x11::EventKind::Release: {
+      const int bit = x11::button_bit(ev.detail);
+      if (!bit) return;
+      deliver(platform::MouseKind::Up, bit, x11::buttons_from_state(ev.state) & ~bit, shift, x, y);
+      break;
+    }
+    case x11::EventKind::Motion:
+      deliver(platform::MouseKind::Move, 0, x11::buttons_from_state(ev.state), shift, x, y);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace platform_qt

@@ -1,0 +1,121 @@
+#pragma once
+// The native window of one form: a top-level QWidget that paints the form's
+// display list from a canvas of its own, so the same pixels give the picture,
+// the key-colour shape and the transient drawing.
+#include <QImage>
+#include <QRegion>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "platform/platform.h"
+#include "platform/qt/display_painter.h"
+#include "platform/qt/x11/x11_bridge.h"
+
+class QStyle;
+
+namespace platform_qt {
+
+class QtPlatform;
+
+class QtView : public QWidget, public platform::View {
+ public:
+  QtView(QtPlatform& platform, const platform::ViewSpec& spec, platform::ViewEvents& events, double twips_per_pixel,
+         QStyle* control_style);
+  ~QtView() override;
+
+  // platform::View
+  void set_geometry(const platform::RectPx& outer_px) override;
+  platform::RectPx geometry() const override { return outer_; }
+  platform::FrameExtentsPx frame_extents() const override;
+  void set_visible(bool visible) override;
+  void set_caption(const std::string& caption_utf8) override;
+  void set_content(const platform::DisplayList& content, const std::vector<platform::RectPx>& damage) override;
+  void draw_transient(const platform::DisplayList& items) override;
+  void set_top_band(platform::TopBand band) override;
+  void set_layered(const platform::Layered& params) override;
+  void set_cursor(platform::Cursor cursor, const std::string& custom_icon_path) override;
+  void activate() override;
+  std::uintptr_t native_handle() const override;
+
+  // From the platform's native event filter.
+  x11::WindowId capture_window() const { return capture_mapped_ ? capture_window_ : 0; }
+  void handle_capture_event(const x11::Event& event);
+  void raise_capture_window();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  enum class Mode { Opaque, ColourKey, Capture };
+  bool framed() const;
+  bool bypass() const { return spec_.management == platform::WindowManagement::Bypass; }
+  x11::WindowId xid() const;
+  void ensure_extents() const;
+  void place_client();
+  void resize_canvas(const QSize& size);
+  void render(const QRegion& area);  // content into the canvas (wipes transient drawing there)
+  void update_shape_region(const QRegion& area);
+  void apply_shapes();
+  void schedule_shapes();
+  void enter_mode(Mode mode);
+  void check_reported_geometry();
+  platform::RectPx actual_outer() const;
+  void deliver(platform::MouseKind kind, int button, int held, int shift, double x, double y);
+  std::uint32_t x_cursor_for_capture();
+
+  QtPlatform& platform_;
+  platform::ViewSpec spec_;
+  platform::ViewEvents& events_;
+  PaintContext paint_context_;
+
+  platform::DisplayList content_;
+  QImage canvas_;
+  bool rendered_once_ = false;
+  QRegion requested_updates_;
+  bool notify_repainted_ = false;
+
+  platform::RectPx outer_{0, 0, 0, 0};
+  mutable platform::FrameExtentsPx extents_{};
+  mutable bool extents_known_ = false;
+  struct Request {
+    platform::RectPx outer;
+    std::int64_t at_ms;
+  };
+  std::deque<Request> pending_;
+  QTimer geometry_check_;
+
+  Mode mode_ = Mode::Opaque;
+  platform::Layered layered_{};
+  bool key_known_ = false;
+  QRgb key_rgb_ = 0;
+  QRegion shape_region_;  // pixels that are not of the key colour
+  bool shapes_dirty_ = false;
+  QTimer shape_timer_;
+
+  x11::WindowId capture_window_ = 0;
+  bool capture_mapped_ = false;
+  platform::Cursor cursor_ = platform::Cursor::Default;
+  x11::CursorId custom_x_cursor_ = 0;
+  QImage custom_cursor_image_;
+  QPoint custom_hotspot_;
+
+  // Double clicks seen through the capture window.
+  std::uint32_t last_press_ms_ = 0;
+  int last_press_button_ = 0;
+  QPoint last_press_pos_;
+  bool top_hint_ = false;
+};
+
+}  // namespace platform_qt

@@ -1,0 +1,214 @@
+#include "platform/qt/system_queries.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace platform_qt {
+
+namespace {
+
+std::string lower_without_exe(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (s.size() > 4 && s.compare(s.size() - 4, 4, ".exe") == 0) s.resize(s.size() - 4);
+  return s;
+}
+
+std::string base_name(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string read_small_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::string s;
+  s.resize(4096);
+  in.read(s.data(), static_cast<std::streamsize>(s.size()));
+  s.resize(static_cast<std::size_t>(in.gcount()));
+  return s;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool process_running_named(const std::string& executable_name, const std::string& proc_root) {
+  const std::string wanted = lower_without_exe(executable_name);
+  if (wanted.empty()) return false;
+  DIR* dir = ::opendir(proc_root.c_str());
+  if (!dir) return false;
+  bool found = false;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string pid = entry->d_name;
+    if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](unsigned char c) { return std::isdigit(c); })) continue;
+    const std::string base = proc_root + "/" + pid;
+    std::string comm = read_small_file(base + "/comm");
+    while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\0')) comm.pop_back();
+    if (!comm.empty() && lower_without_exe(comm) == wanted) {
+      found = true;
+      break;
+    }
+    char target[4096];
+    const ssize_t n = ::readlink((base + "/exe").c_str(), target, sizeof target - 1);
+    if (n > 0) {
+      std::string exe(target, static_cast<std::size_t>(n));
+      const std::string deleted = " (deleted)";
+      if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
+        exe.resize(exe.size() - deleted.size());
+      if (lower_without_exe(base_name(exe)) == wanted) {
+        found = true;
+        break;
+      }
+    }
+    const std::string cmdline = read_small_file(base + "/cmdline");
+    const std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
+    if (!argv0.empty() && lower_without_exe(base_name(argv0)) == wanted) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+std::string desktop_folder_of(const std::string& home, const std::string& config_home) {
+  const std::string config = config_home.empty() ? home + "/.config" : config_home;
+  std::ifstream in(config + "/user-dirs.dirs");
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string key = "XDG_DESKTOP_DIR=";
+    const auto start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
+    std::string value = line.substr(start + key.size());
+    while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+    else if (value.rfind("${HOME}", 0) == 0) value = home + value.substr(7);
+    if (value.empty() || value.front() != '/') continue;
+    while (value.size() > 1 && value.back() == '/') value.pop_back();
+    // "$HOME/" alone means there is no desktop folder of its own.
+    if (value == home) continue;
+    return value;
+  }
+  const std::string chinese = home + "/桌面";
+  if (!is_directory(home + "/Desktop") && is_directory(chinese)) return chinese;
+  return home + "/Desktop";
+}
+
+bool file_exists_of_kind(const std::string& path, platform::FileKinds kinds) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (kinds == platform::FileKinds::NormalOnly) {
+    const std::string name = base_name(path);
+    if (!name.empty() && name.front() == '.') return false;
+  }
+  return true;
+}
+
+std::string qt_filter_from(const std::string& filter) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : filter) {
+    if (c == '|') {
+      parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  parts.push_back(cur);
+  std::string out;
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+    std::string patterns;
+    std::string p;
+    std::istringstream split(parts[i + 1]);
+    while (std::getline(split, p, ';')) {
+      p.erase(0, p.find_first_not_of(' '));
+      while (!p.empty() && p.back() == ' ') p.pop_back();
+      if (p.empty()) continue;
+      if (!patterns.empty()) patterns += ' ';
+      patterns += p;
+    }
+    if (patterns.empty()) continue;
+    if (!out.empty()) out += ";;";
+    // The dialog reads the patterns from the last parentheses, so the
+    // description may carry its own.
+    out += parts[i] + " (" + patterns + ")";
+  }
+  return out;
+}
+
+std::string joined_arguments(const std::vector<std::string>& args) {
+  std::string out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i) out += ' ';
+    out += args[i];
+  }
+  return out;
+}
+
+InstanceLock::InstanceLock(const std::string& program, const std::string& display) {
+  std::string dir;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && is_directory(runtime)) {
+    dir = runtime;
+  } else {
+    dir = "/tmp/chalkwise-" + std::to_string(::getuid());
+    ::mkdir(dir.c_str(), 0700);
+    // Use the folder only if it is ours and private (not someone's trap).
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077)) {
+      held_elsewhere_ = false;
+      return;
+    }
+  }
+  std::string name = program;
+  for (char& c : name)
+    if (c == '/') c = '_';
+  std::string disp = display;
+  for (char& c : disp)
+    if (c == '/' || c == ':') c = '_';
+  path_ = dir + "/" + name + "-display" + disp + ".lock";
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd_ < 0) return;
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    held_elsewhere_ = errno == EWOULDBLOCK;
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+InstanceLock::~InstanceLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string message_log_line(const std::string& title, const std::string& text) {
+  auto escape = [](const std::string& s) {
+    std::string out;
+    for (char c : s) {
+      switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        default: out += c;
+      }
+    }
+    return out;
+  };
+  return escape(title) + "\t" + escape(text) + "\n";
+}
+
+}  // namespace platform_qt

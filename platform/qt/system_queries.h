@@ -1,0 +1,53 @@
+#pragma once
+// Questions about processes and files that need no window system.  Plain
+// POSIX; kept apart from Qt so they are easy to test on their own.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform_qt {
+
+// Whether a process with this executable name runs: /proc/*/comm and the
+// base names of /proc/*/exe and argv[0], case-insensitive, a trailing ".exe"
+// ignored on both sides.
+bool process_running_named(const std::string& executable_name, const std::string& proc_root = "/proc");
+
+// The desktop folder: XDG_DESKTOP_DIR from <config>/user-dirs.dirs, else
+// ~/Desktop, or ~/桌面 when only that exists.
+std::string desktop_folder_of(const std::string& home, const std::string& config_home);
+
+bool file_exists_of_kind(const std::string& path, platform::FileKinds kinds);
+
+// "desc|*.a;*.b|desc2|*.c" as a Qt file dialog filter:
+// "desc (*.a *.b);;desc2 (*.c)".
+std::string qt_filter_from(const std::string& filter);
+
+// The arguments after argv[0] as one string, as the user typed them.
+std::string joined_arguments(const std::vector<std::string>& args_after_program);
+
+// One copy per program and display: an flock held for the process lifetime
+// on a file in $XDG_RUNTIME_DIR (or a private /tmp/chalkwise-<uid> folder).
+class InstanceLock {
+ public:
+  // Takes the lock if free.  held_elsewhere() tells whether another process
+  // (or another InstanceLock) holds it.
+  InstanceLock(const std::string& program, const std::string& display);
+  ~InstanceLock();
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+  bool held_elsewhere() const { return held_elsewhere_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  int fd_ = -1;
+  bool held_elsewhere_ = false;
+  std::string path_;
+};
+
+// The program's message-box log line: title, a tab, then the text with
+// backslash, tab, CR and LF written as \\, \t, \r and \n.
+std::string message_log_line(const std::string& title, const std::string& text);
+
+}  // namespace platform_qt

@@ -1,0 +1,351 @@
+#include "platform/qt/testing/x11_testkit.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace x11_testkit {
+
+namespace {
+
+// Windows come and go while a test walks the tree: ignore their errors.
+int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
+Display* dpy() {
+  static Display* d = [] {
+    Display* opened = XOpenDisplay(nullptr);
+    if (opened) XSetErrorHandler(ignore_errors);
+    return opened;
+  }();
+  return d;
+}
+
+Atom atom(const char* name) { return XInternAtom(dpy(), name, False); }
+
+std::optional<std::string> string_property(Window w, Atom property, Atom type) {
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy(), w, property, 0, 1 << 16, False, type, &actual, &format, &count, &after, &data) !=
+          Success ||
+      !data)
+    return std::nullopt;
+  std::string s(reinterpret_cast<char*>(data), count * static_cast<unsigned long>(format / 8));
+  XFree(data);
+  if (actual == None) return std::nullopt;
+  return s;
+}
+
+void all_windows(Window w, std::vector<Window>& out) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(dpy(), w, &root, &parent, &children, &n)) return;
+  for (unsigned i = 0; i < n; ++i) {
+    out.push_back(children[i]);
+    all_windows(children[i], out);
+  }
+  if (children) XFree(children);
+}
+
+std::vector<Window> every_window() {
+  std::vector<Window> out;
+  if (dpy()) all_windows(DefaultRootWindow(dpy()), out);
+  return out;
+}
+
+Image grab(int x, int y, int w, int h) {
+  Image img;
+  if (!dpy() || w <= 0 || h <= 0) return img;
+  XImage* xi = XGetImage(dpy(), DefaultRootWindow(dpy()), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                         AllPlanes, ZPixmap);
+  if (!xi) return img;
+  img.width = w;
+  img.height = h;
+  img.pixels.resize(static_cast<std::size_t>(w) * h);
+  for (int yy = 0; yy < h; ++yy)
+    for (int xx = 0; xx < w; ++xx)
+      img.pixels[static_cast<std::size_t>(yy) * w + xx] = static_cast<std::uint32_t>(XGetPixel(xi, xx, yy)) & 0xFFFFFF;
+  XDestroyImage(xi);
+  return img;
+}
+
+bool key_event(const std::string& name, bool press) {
+  if (!dpy()) return false;
+  const KeySym sym = XStringToKeysym(name.c_str());
+  if (sym == NoSymbol) return false;
+  const KeyCode code = XKeysymToKeycode(dpy(), sym);
+  if (!code) return false;
+  XTestFakeKeyEvent(dpy(), code, press ? True : False, CurrentTime);
+  XSync(dpy(), False);
+  return true;
+}
+
+}  // namespace
+
+Rgb Image::at(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return {};
+  const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
+  return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+}
+
+bool wait_until(const std::function<bool()>& predicate, int deadline_ms, const std::function<void()>& pump) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+  while (true) {
+    if (pump) pump();
+    if (predicate()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(pump ? 2 : 10));
+  }
+}
+
+bool display_available() { return dpy() != nullptr; }
+
+void sync() {
+  if (dpy()) XSync(dpy(), False);
+}
+
+Rect screen_rect() {
+  if (!dpy()) return {};
+  return {0, 0, DisplayWidth(dpy(), DefaultScreen(dpy())), DisplayHeight(dpy(), DefaultScreen(dpy()))};
+}
+
+std::string window_title(Window w) {
+  if (!dpy()) return {};
+  if (auto s = string_property(w, atom("_NET_WM_NAME"), atom("UTF8_STRING"))) return *s;
+  if (auto s = string_property(w, XA_WM_NAME, AnyPropertyType)) return *s;
+  return {};
+}
+
+std::vector<Window> find_windows_by_title(const std::string& title) {
+  std::vector<Window> out;
+  for (Window w : every_window())
+    if (window_title(w) == title) out.push_back(w);
+  return out;
+}
+
+std::vector<Window> find_windows_by_class(const std::string& name) {
+  std::vector<Window> out;
+  for (Window w : every_window()) {
+    XClassHint hint{};
+    if (XGetClassHint(dpy(), w, &hint)) {
+      const bool match = (hint.res_name && name == hint.res_name) || (hint.res_class && name == hint.res_class);
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+      if (match) out.push_back(w);
+    }
+  }
+  return out;
+}
+
+std::vector<Window> find_windows_by_pid(pid_t pid) {
+  std::vector<Window> out;
+  const Atom pid_atom = atom("_NET_WM_PID");
+  for (Window w : every_window()) {
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy(), w, pid_atom, 0, 1, False, XA_CARDINAL, &actual, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+      if (count == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) out.push_back(w);
+      XFree(data);
+    }
+  }
+  return out;
+}
+
+std::optional<Rect> window_geometry(Window w) {
+  if (!dpy()) return std::nullopt;
+  XWindowAttributes attrs{};
+  if (!XGetWindowAttributes(dpy(), w, &attrs)) return std::nullopt;
+  int x = 0, y = 0;
+  Window child = 0;
+  if (!XTranslateCoordinates(dpy(), w, DefaultRootWindow(dpy()), 0, 0, &x, &y, &child)) return std::nullopt;
+  return Rect{x, y, attrs.width, attrs.height};
+}
+
+bool window_viewable(Window w) {
+  if (!dpy()) return false;
+  XWindowAttributes attrs{};
+  return XGetWindowAttributes(dpy(), w, &attrs) && attrs.map_state == IsViewable;
+}
+
+bool window_override_redirect(Window w) {
+  if (!dpy()) return false;
+  XWindowAttributes attrs{};
+  return XGetWindowAttributes(dpy(), w, &attrs) && attrs.override_redirect;
+}
+
+std::vector<std::string> window_net_wm_state(Window w) {
+  std::vector<std::string> out;
+  if (!dpy()) return out;
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy(), w, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &actual, &format, &count, &after,
+                         &data) == Success &&
+      data) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      if (char* name = XGetAtomName(dpy(), atoms[i])) {
+        out.emplace_back(name);
+        XFree(name);
+      }
+    }
+    XFree(data);
+  }
+  return out;
+}
+
+std::vector<Window> stacking_order() {
+  std::vector<Window> out;
+  if (!dpy()) return out;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned n = 0;
+  if (XQueryTree(dpy(), DefaultRootWindow(dpy()), &root, &parent, &children, &n)) {
+    out.assign(children, children + n);
+    if (children) XFree(children);
+  }
+  return out;
+}
+
+Window top_level_of(Window w) {
+  if (!dpy()) return w;
+  const Window root_window = DefaultRootWindow(dpy());
+  Window current = w;
+  while (true) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy(), current, &root, &parent, &children, &n)) return current;
+    if (children) XFree(children);
+    if (parent == root_window || parent == 0) return current;
+    current = parent;
+  }
+}
+
+void activate_window(Window w) {
+  if (!dpy()) return;
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = 2;  // from a pager: always honoured
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy(), DefaultRootWindow(dpy()), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  XSetInputFocus(dpy(), w, RevertToParent, CurrentTime);
+  XSync(dpy(), False);
+}
+
+Rgb pixel_at(int x, int y) { return grab(x, y, 1, 1).at(0, 0); }
+
+Image grab_screen() {
+  const Rect s = screen_rect();
+  return grab(0, 0, s.width, s.height);
+}
+
+Image grab_rect(const Rect& r) {
+  const Rect s = screen_rect();
+  const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+  const int x1 = std::min(r.x + r.width, s.width), y1 = std::min(r.y + r.height, s.height);
+  return grab(x0, y0, x1 - x0, y1 - y0);
+}
+
+void mouse_move(int x, int y) {
+  if (!dpy()) return;
+  XTestFakeMotionEvent(dpy(), -1, x, y, CurrentTime);
+  XSync(dpy(), False);
+}
+
+void mouse_press(int button) {
+  if (!dpy()) return;
+  XTestFakeButtonEvent(dpy(), static_cast<unsigned>(button), True, CurrentTime);
+  XSync(dpy(), False);
+}
+
+void mouse_release(int button) {
+  if (!dpy()) return;
+  XTestFakeButtonEvent(dpy(), static_cast<unsigned>(button), False, CurrentTime);
+  XSync(dpy(), False);
+}
+
+void click(int x, int y, int button) {
+  mouse_move(x, y);
+  mouse_press(button);
+  mouse_release(button);
+}
+
+bool key_press(const std::string& keysym_name) { return key_event(keysym_name, true); }
+bool key_release(const std::string& keysym_name) { return key_event(keysym_name, false); }
+bool key_tap(const std::string& keysym_name) {
+  return key_event(keysym_name, true) && key_event(keysym_name, false);
+}
+
+std::string bin_dir() {
+  if (const char* d = std::getenv("SUITE_BIN_DIR"); d && *d) return d;
+  return "build/bin";
+}
+
+pid_t run_program(const std::string& name, const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& env) {
+  const std::string path = name.find('/') == 0 ? name : bin_dir() + "/" + name;
+  std::vector<std::string> argv_s{path};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::map<std::string, std::string> merged;
+  for (char** e = environ; e && *e; ++e) {
+    const std::string entry = *e;
+    const auto eq = entry.find('=');
+    if (eq != std::string::npos) merged[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  for (const auto& [k, v] : env) merged[k] = v;
+  std::vector<std::string> env_s;
+  for (const auto& [k, v] : merged) env_s.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& e : env_s) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+  return pid;
+}
+
+void kill_program(pid_t pid, int signal_number) {
+  if (pid > 0) ::kill(pid, signal_number);
+}
+
+std::optional<int> wait_program(pid_t pid, int deadline_ms) {
+  std::optional<int> result;
+  wait_until(
+      [&] {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+          result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+          return true;
+        }
+        return r < 0;  // not our child (or already reaped)
+      },
+      deadline_ms);
+  return result;
+}
+
+}  // namespace x11_testkit

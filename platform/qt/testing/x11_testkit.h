@@ -1,0 +1,107 @@
+#pragma once
+// Test kit for real-window tests on an X display (Xvfb + openbox under
+// scripts/with-display.sh): find windows, read geometry and pixels, drive the
+// mouse and keyboard through XTest, start programs from build/bin.  Uses its
+// own X connection; no X headers leak out of here, so Qt code may include it.
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace x11_testkit {
+
+using Window = unsigned long;  // an X window id
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, row by row
+  Rgb at(int x, int y) const;         // black outside the image
+};
+
+// ---------------------------------------------------------------- waiting
+// Polls `predicate` (every few ms, calling `pump` first if given) until it holds or deadline_ms passes; its last answer.
+bool wait_until(const std::function<bool()>& predicate, int deadline_ms, const std::function<void()>& pump = {});
+
+// ---------------------------------------------------------------- display
+// True when an X display can be opened ($DISPLAY).
+bool display_available();
+// Waits until the X server has processed every request of the kit's connection.
+void sync();
+// Screen size in pixels.
+Rect screen_rect();
+
+// ---------------------------------------------------------------- windows
+// All windows (recursively, override-redirect ones included) whose _NET_WM_NAME or WM_NAME equals `title`.
+std::vector<Window> find_windows_by_title(const std::string& title);
+// All windows whose WM_CLASS instance or class name equals `name`.
+std::vector<Window> find_windows_by_class(const std::string& name);
+// All windows whose _NET_WM_PID is `pid`.
+std::vector<Window> find_windows_by_pid(pid_t pid);
+// The window's title (_NET_WM_NAME, else WM_NAME); empty if none.
+std::string window_title(Window window);
+// Position and size of the window's own area in root coordinates; nothing if it does not exist.
+std::optional<Rect> window_geometry(Window window);
+// The window and all its ancestors are mapped (map state IsViewable).
+bool window_viewable(Window window);
+// The window is override-redirect.
+bool window_override_redirect(Window window);
+// Names of the atoms in the window's _NET_WM_STATE (e.g. "_NET_WM_STATE_ABOVE").
+std::vector<std::string> window_net_wm_state(Window window);
+// Top-level windows of the root in stacking order, bottom first.
+std::vector<Window> stacking_order();
+// The root child that contains `window` (its frame when managed), or the window itself.
+Window top_level_of(Window window);
+// Asks the window manager to activate the window and gives it the input focus.
+void activate_window(Window window);
+
+// ---------------------------------------------------------------- pixels
+// Colour of the screen at root (x, y).
+Rgb pixel_at(int x, int y);
+// The whole screen.
+Image grab_screen();
+// A part of the screen (clipped to it).
+Image grab_rect(const Rect& rect);
+
+// ---------------------------------------------------------------- input (XTest)
+// Moves the pointer to root (x, y).
+void mouse_move(int x, int y);
+// Presses X button `button` (1 left, 2 middle, 3 right).
+void mouse_press(int button);
+// Releases X button `button`.
+void mouse_release(int button);
+// Moves to (x, y), presses and releases `button`.
+void click(int x, int y, int button = 1);
+// Presses the key of a keysym name ("Control_L", "Alt_L", "k", "Return"); false if the name is unknown.
+bool key_press(const std::string& keysym_name);
+// Releases the key of a keysym name.
+bool key_release(const std::string& keysym_name);
+// Presses and releases the key of a keysym name.
+bool key_tap(const std::string& keysym_name);
+
+// ---------------------------------------------------------------- programs
+// The folder of the built programs: $SUITE_BIN_DIR (set by suite_test), else "build/bin" from the working folder.
+std::string bin_dir();
+// Starts bin_dir()/name (or an absolute path) with args; env entries are added to (or replace) the environment; the pid, or -1.
+pid_t run_program(const std::string& name, const std::vector<std::string>& args = {},
+                  const std::map<std::string, std::string>& env = {});
+// Sends a signal (SIGTERM by default) to the process.
+void kill_program(pid_t pid, int signal_number = 15);
+// Waits up to deadline_ms for the process to end; its exit status (128 + signal if killed), or nothing if still running.
+std::optional<int> wait_program(pid_t pid, int deadline_ms);
+
+}  // namespace x11_testkit

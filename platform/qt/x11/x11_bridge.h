@@ -1,0 +1,109 @@
+#pragma once
+// The few X11 operations the Qt backend needs that Qt does not offer.  Xlib
+// and xcb headers stay inside x11/*.cpp (their macros clash with Qt's), so
+// this header speaks only in plain integers and small structs.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+struct xcb_connection_t;
+
+namespace platform_qt::x11 {
+
+using WindowId = std::uint32_t;
+using CursorId = std::uint32_t;
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The application's connection (the one Qt uses), set once at start-up.
+void attach(_XDisplay* display, xcb_connection_t* connection);
+bool attached();
+void flush();
+// Round trip: every request sent so far has been processed by the server.
+void sync();
+WindowId root_window();
+
+// ------------------------------------------------------------ shapes
+// Bounding shape: where the window is drawn.  Input shape: where it takes the
+// mouse (the server uses the intersection of both).  An empty vector means
+// "nothing"; clear_* removes the shape so the whole window counts again.
+void set_bounding_shape(WindowId window, const std::vector<Rect>& rects);
+void clear_bounding_shape(WindowId window);
+void set_input_shape(WindowId window, const std::vector<Rect>& rects);
+void clear_input_shape(WindowId window);
+
+// ------------------------------------------------------------ capture window
+// A full-screen InputOnly override-redirect window that takes every button
+// and motion event while mapped.
+WindowId create_capture_window();
+void show_capture_window(WindowId window);  // map and raise above everything
+void hide_capture_window(WindowId window);
+void raise_window(WindowId window);
+void destroy_window(WindowId window);
+void set_window_cursor(WindowId window, CursorId cursor);
+// Let the process's X socket go at once (async-signal-safe): the server then
+// frees every window of ours, capture windows included.
+void shutdown_connection_now();
+// Watch other windows being mapped or restacked (root SubstructureNotify),
+// so a capture window can stay on top.
+void watch_root_stacking();
+
+// ------------------------------------------------------------ cursors
+enum class StandardCursor { Arrow, Cross, IBeam, SizeAll, Question, Wait };
+CursorId standard_cursor(StandardCursor shape);  // cached, never freed
+// From premultiplied-or-not ARGB32 pixels (0xAARRGGBB); 0 on failure.
+CursorId argb_cursor(const std::uint32_t* argb, int width, int height, int hot_x, int hot_y);
+void free_cursor(CursorId cursor);
+
+// ------------------------------------------------------------ events
+enum class EventKind { Other, Press, Release, Motion, KeyboardMapping, RootStacking };
+struct Event {
+  EventKind kind = EventKind::Other;
+  WindowId window = 0;  // event window (for root stacking: the window concerned)
+  int root_x = 0, root_y = 0;
+  int detail = 0;       // X button number
+  unsigned state = 0;   // X modifier and button mask before the event
+  std::uint32_t time_ms = 0;
+  bool swallow = false;  // only we asked for it: Qt should not see it
+};
+// Decode an xcb_generic_event_t handed to a native event filter.
+Event decode_event(const void* xcb_generic_event);
+
+// X state mask bits, translated for the runtime.
+int buttons_from_state(unsigned state);  // 1 left, 2 right, 4 middle
+int shift_from_state(unsigned state);    // 1 shift, 2 ctrl, 4 alt
+int button_bit(int x_button);            // 0 for wheel and extra buttons
+
+// ------------------------------------------------------------ pointer, keys
+struct Pointer {
+  int root_x = 0, root_y = 0;
+  unsigned mask = 0;
+};
+Pointer query_pointer();
+// Keycodes for keysyms, resolved through the server's keyboard mapping.
+// Invalidate after a mapping change.
+void invalidate_keyboard_mapping();
+unsigned keycode_for_keysym(unsigned long keysym);  // 0 if none
+// The 32-byte key vector of XQueryKeymap.
+std::vector<unsigned char> query_keymap();
+
+// ------------------------------------------------------------ window manager
+// A window manager is running (its _NET_SUPPORTING_WM_CHECK window exists).
+bool window_manager_running();
+// Asks the window manager for the frame it will add (_NET_REQUEST_FRAME_EXTENTS)
+// and waits up to timeout_ms for _NET_FRAME_EXTENTS to be set on `window`.
+struct Extents {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+std::optional<Extents> request_frame_extents(WindowId window, int timeout_ms);
+std::optional<Extents> read_frame_extents(WindowId window);
+// _NET_WM_STATE change on a mapped managed window (client message to root).
+void change_net_wm_state(WindowId window, bool add, const char* state_atom_name);
+// Xft.dpi from the RESOURCE_MANAGER property, 0 when not set.
+double xft_dpi();
+
+}  // namespace platform_qt::x11

@@ -1,0 +1,14 @@
+#pragma once
+// Internal to x11/*.cpp: raw access to the connection.  Include only from
+// files that also include the X headers, never from Qt code.
+#include "platform/qt/x11/x11_bridge.h"
+
+typedef struct _XDisplay Display;
+
+namespace platform_qt::x11 {
+Display* display();
+xcb_connection_t* connection();
+std::uint32_t atom(const char* name);  // interned once, then cached
+// Root substructure events were selected by us alone.
+extern bool g_swallow_root_substructure;
+}  // namespace platform_qt::x11

@@ -1,0 +1,53 @@
+// XShape bounding and input regions, sent on Qt's own connection so they stay
+// in order with Qt's painting requests.
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+
+#include "platform/qt/x11/x11_connection.h"
+
+namespace platform_qt::x11 {
+
+namespace {
+
+void set_shape(WindowId window, xcb_shape_kind_t kind, const std::vector<Rect>& rects) {
+  xcb_connection_t* c = connection();
+  if (!c || !window) return;
+  std::vector<xcb_rectangle_t> xr;
+  xr.reserve(rects.size());
+  for (const Rect& r : rects) {
+    if (r.width <= 0 || r.height <= 0) continue;
+    xr.push_back(xcb_rectangle_t{static_cast<int16_t>(r.x), static_cast<int16_t>(r.y),
+                                 static_cast<uint16_t>(r.width), static_cast<uint16_t>(r.height)});
+  }
+  // Large regions go in chunks so no single request exceeds the server's
+  // maximum request length; the first replaces, the rest add.
+  const std::size_t chunk = 16000;
+  std::size_t at = 0;
+  bool first = true;
+  do {
+    const std::size_t n = std::min(chunk, xr.size() - at);
+    xcb_shape_rectangles(c, first ? XCB_SHAPE_SO_SET : XCB_SHAPE_SO_UNION, kind, XCB_CLIP_ORDERING_UNSORTED, window, 0,
+                         0, static_cast<uint32_t>(n), xr.data() + at);
+    at += n;
+    first = false;
+  } while (at < xr.size());
+}
+
+void clear_shape(WindowId window, xcb_shape_kind_t kind) {
+  xcb_connection_t* c = connection();
+  if (!c || !window) return;
+  xcb_shape_mask(c, XCB_SHAPE_SO_SET, kind, window, 0, 0, XCB_NONE);
+}
+
+}  // namespace
+
+void set_bounding_shape(WindowId window, const std::vector<Rect>& rects) {
+  set_shape(window, XCB_SHAPE_SK_BOUNDING, rects);
+}
+void clear_bounding_shape(WindowId window) { clear_shape(window, XCB_SHAPE_SK_BOUNDING); }
+void set_input_shape(WindowId window, const std::vector<Rect>& rects) { set_shape(window, XCB_SHAPE_SK_INPUT, rects); }
+void clear_input_shape(WindowId window) { clear_shape(window, XCB_SHAPE_SK_INPUT); }
+
+}  // namespace platform_qt::x11
