@@ -1,0 +1,45 @@
+#pragma once
+// Helpers of the engine tests: fixtures made once per build tree by other
+// tools (openpyxl, a hand-written package, LibreOffice), private temporary
+// folders, and running those tools to check what the engine wrote.
+#include <string>
+#include <vector>
+
+namespace office::test {
+
+// The folder holding every fixture, made on first use and shared by all
+// test processes of the build tree (later ones wait for the first).
+const std::string& fixture_dir();
+// Whether the LibreOffice-made fixtures exist (LibreOffice is installed).
+bool have_libreoffice_fixtures();
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // A copy of the named fixture in this folder (as `as`, default the name).
+  std::string copy_fixture(const std::string& name, const std::string& as = "") const;
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+struct RunResult {
+  int exit_code = -1;
+  std::string out, err;
+};
+// Runs argv (no shell) with stdin_text, waiting for it to end.
+RunResult run(const std::vector<std::string>& argv, const std::string& stdin_text = "");
+// The Debian python (the one with openpyxl and msoffcrypto).
+std::string python();
+// A script of office/tests/tools.
+std::string tool(const std::string& script);
+
+}  // namespace office::test

@@ -1,0 +1,146 @@
+#!/usr/bin/python3
+"""LibreOffice Calc as an independent maker and reader of test workbooks.
+
+usage:
+  lo_tool.py make-fixtures SOURCE.xlsx OUTDIR PASSWORD
+  lo_tool.py check < jobs.json        (prints results as JSON)
+
+Each run starts one private headless office instance (own profile, own
+pipe) and always ends it.
+A check job is {"file": path, "password": str or null, "sheet": name,
+"cells": [[row, col], ...]}; its result is {"opened": bool, "cells":
+[{"string": s, "value": v, "type": t}, ...]}.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import uuid
+
+import uno
+from com.sun.star.beans import PropertyValue, NamedValue
+
+SOFFICE = "/usr/lib/libreoffice/program/soffice"
+
+
+def prop(name, value):
+    p = PropertyValue()
+    p.Name = name
+    p.Value = value
+    return p
+
+
+class Office:
+    def __init__(self):
+        self.profile = tempfile.mkdtemp(prefix="lo-profile-")
+        self.pipe = "chalkwise_test_" + uuid.uuid4().hex
+        self.proc = None
+        for _attempt in range(3):
+            self._start()
+            ctx = self._connect()
+            if ctx is not None:
+                self.ctx = ctx
+                smgr = ctx.ServiceManager
+                self.desktop = smgr.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+                return
+        raise SystemExit("LibreOffice did not start")
+
+    def _start(self):
+        self.proc = subprocess.Popen(
+            [SOFFICE, "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
+             "--nolockcheck", "-env:UserInstallation=file://" + self.profile,
+             "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def _connect(self):
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext(
+            "com.sun.star.bridge.UnoUrlResolver", local)
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            if self.proc.poll() is not None:  # a fresh profile may exit once (81)
+                return None
+            try:
+                return resolver.resolve(
+                    "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe)
+            except Exception:
+                time.sleep(0.1)
+        return None
+
+    def load(self, path, password=None):
+        args = [prop("Hidden", True), prop("ReadOnly", False)]
+        if password is not None:
+            args.append(prop("Password", password))
+        url = uno.systemPathToFileUrl(os.path.abspath(path))
+        try:
+            return self.desktop.loadComponentFromURL(url, "_blank", 0, tuple(args))
+        except Exception:
+            return None
+
+    def close(self):
+        try:
+            self.desktop.terminate()
+        except Exception:
+            pass
+        try:
+            self.proc.wait(timeout=20)
+        except Exception:
+            self.proc.kill()
+            self.proc.wait()
+        subprocess.run(["rm", "-rf", self.profile])
+
+
+def store(doc, path, filter_name, extra=()):
+    url = uno.systemPathToFileUrl(os.path.abspath(path))
+    doc.storeToURL(url, tuple([prop("FilterName", filter_name)] + list(extra)))
+
+
+def make_fixtures(office, source, outdir, password):
+    doc = office.load(source)
+    if doc is None:
+        raise SystemExit("cannot load " + source)
+    store(doc, os.path.join(outdir, "lo_plain.xlsx"), "Calc MS Excel 2007 XML")
+    enc = uno.Any("[]com.sun.star.beans.NamedValue",
+                  (NamedValue("OOXPassword", password), NamedValue("CryptoType", "Standard")))
+    store(doc, os.path.join(outdir, "lo_standard.xlsx"), "Calc MS Excel 2007 XML",
+          [prop("EncryptionData", enc)])
+    store(doc, os.path.join(outdir, "lo_plain.xls"), "MS Excel 97")
+    store(doc, os.path.join(outdir, "lo_protected.xls"), "MS Excel 97", [prop("Password", password)])
+    doc.close(True)
+
+
+def check(office, jobs):
+    results = []
+    for job in jobs:
+        doc = office.load(job["file"], job.get("password"))
+        if doc is None or not hasattr(doc, "Sheets"):
+            results.append({"opened": False, "cells": []})
+            continue
+        sheets = doc.Sheets
+        name = next((n for n in sheets.ElementNames if n.lower() == job.get("sheet", "sheet1").lower()), None)
+        cells = []
+        if name is not None:
+            sheet = sheets.getByName(name)
+            for row, col in job.get("cells", []):
+                c = sheet.getCellByPosition(col - 1, row - 1)
+                cells.append({"string": c.getString(), "value": c.getValue(), "type": c.Type.value})
+        results.append({"opened": True, "sheet": name, "names": list(sheets.ElementNames), "cells": cells})
+        doc.close(True)
+    return results
+
+
+def main():
+    office = Office()
+    try:
+        if sys.argv[1] == "make-fixtures":
+            make_fixtures(office, sys.argv[2], sys.argv[3], sys.argv[4])
+        elif sys.argv[1] == "check":
+            print(json.dumps(check(office, json.load(sys.stdin)), ensure_ascii=False))
+    finally:
+        office.close()
+
+
+if __name__ == "__main__":
+    main()
