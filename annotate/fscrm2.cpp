@@ -1,13 +1,58 @@
 #include "annotate/fscrm2.h"
 
 #include "annotate/annotation_forms.h"
+#include "common/window_behaviours.h"
+#include "runtime/error.h"
 
 namespace annotate {
 
 FScrM2::FScrM2(runtime::Session& session, common::ToolbarLink& toolbar, AnnotationForms& forms)
     : Form(session, "FScrM2"), toolbar_(toolbar), forms_(forms) {
   BorderStyle(0);
+  BypassWindowManager(true);
+  ShowInTaskbar(false);
   Caption("SCRMARKQVN2");
+  BackColor(kWhite);
+  ForeColor(kRed);
+  DrawWidth(3);
+  Shape1.for_each([](runtime::Shape& s) {
+    s.BorderColor(kRed);
+    s.BorderWidth(3);
+    s.BackStyle(0);
+    s.FillStyle(1);
+    s.Visible(false);
+  });
+  Line2.for_each([](runtime::Line& l) {
+    l.BorderColor(kRed);
+    l.BorderWidth(3);
+    l.Visible(false);
+  });
+  Shape2.Move(0, 0, 75, 75);
+  Shape2.BorderColor(kBlue);
+  Shape2.FillStyle(0);
+  Shape2.FillColor(kRed);
+  Shape2.Visible(false);
+  // The emblem is part of the design; without the file the surface simply
+  // has an empty picture, which nobody sees anyway.
+  try {
+    Image1.Picture(session.LoadPicture(session.AppPath() + "/" + kEmblemFile));
+  } catch (const runtime::Error&) {
+  }
+}
+
+void FScrM2::ColourKeyMode() {
+  ExStyle |= kWsExLayered;
+  common::make_see_through(*this, kWhite, 0, common::kLwaColourKey);
+}
+
+void FScrM2::Form_Load() {
+  ColourKeyMode();
+  Image1.Visible(false);
+  DoEvents();
+  Image1.Visible(true);
+  DoEvents();
+  Shape1(1).Visible(true);
+  Shape1(1).Move(0, 0, session().ScreenWidth(), session().ScreenHeight());
 }
 
 }  // namespace annotate

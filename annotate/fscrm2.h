@@ -1,5 +1,9 @@
 #pragma once
-// The annotation's drawing surface.
+// The annotation's drawing surface: carries the rectangles, the lines, the
+// start marker and the freehand strokes, beneath the overlay.
+#include <cstdint>
+
+#include "annotate/annotation_style.h"
 #include "common/toolbar_link.h"
 #include "runtime/form.h"
 #include "runtime/session.h"
@@ -12,9 +16,22 @@ class FScrM2 : public runtime::Form {
  public:
   FScrM2(runtime::Session& session, common::ToolbarLink& toolbar, AnnotationForms& forms);
 
+  runtime::ControlArray<runtime::Shape> Shape1{*this, "Shape1", 0, 16};
+  runtime::ControlArray<runtime::Line> Line2{*this, "Line2", 0, 16};
+  runtime::Shape Shape2{*this, "Shape2"};
+  runtime::Image Image1{*this, "Image1"};
+
+  std::int32_t ExStyle = 0;
+
+  void Form_Load() override;
+  void ColourKeyMode();
+
  private:
   common::ToolbarLink& toolbar_;
   AnnotationForms& forms_;
 };
+
+// The emblem beside the program.
+inline constexpr const char* kEmblemFile = "emblem.png";
 
 }  // namespace annotate

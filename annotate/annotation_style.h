@@ -1,0 +1,12 @@
+#pragma once
+// Colours and window-style values both annotation forms share.
+#include <cstdint>
+
+namespace annotate {
+
+inline constexpr std::uint32_t kWhite = 0x00FFFFFF;  // background and key colour
+inline constexpr std::uint32_t kRed = 0x000000FF;    // every figure
+inline constexpr std::uint32_t kBlue = 0x00FF0000;   // the start marker's outline
+inline constexpr std::int32_t kWsExLayered = 0x80000;
+
+}  // namespace annotate
