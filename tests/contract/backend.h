@@ -1,0 +1,31 @@
+#pragma once
+// What the contract cases need of a backend beyond the platform interface:
+// a way to let time pass, and a way to read back what the system did.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace contract {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual platform::Platform& platform() = 0;
+  // Lets `ms` milliseconds of the backend's time pass, delivering events.
+  virtual void let_time_pass(int ms) = 0;
+  // Waits (delivering events) until `done` or the deadline; its last answer.
+  virtual bool wait_for(const std::function<bool()>& done, int deadline_ms) = 0;
+  // The window's geometry as the system reports it, if it can be read.
+  virtual std::optional<platform::RectPx> system_geometry(const platform::View& view) = 0;
+  // The window's caption as the system holds it, if it can be read.
+  virtual std::optional<std::string> system_caption(const platform::View& view) = 0;
+  // Human name for messages.
+  virtual const char* name() const = 0;
+};
+
+std::unique_ptr<Backend> make_backend();
+
+}  // namespace contract

@@ -1,0 +1,89 @@
+// The platform contract the runtime relies on, checked on one backend per
+// binary (the simulated one, and the real one under Xvfb + openbox).
+#include <gtest/gtest.h>
+
+#include "runtime/form.h"
+#include "runtime/session.h"
+#include "tests/contract/backend.h"
+
+namespace {
+
+// One backend for the whole binary: the real one owns the application object.
+contract::Backend& backend() {
+  static std::unique_ptr<contract::Backend> b = contract::make_backend();
+  return *b;
+}
+
+class Plain : public runtime::Form {
+ public:
+  Plain(runtime::Session& s, int border) : Form(s, "Plain") {
+    BorderStyle(border);
+    Caption("contract");
+  }
+  void Form_Resize() override {
+    resizes.push_back(Width());
+    if (grow && Width() < 6000) Width(Width() + 1500);
+  }
+  runtime::Timer Timer1{*this, "Timer1"};
+  std::vector<double> resizes;
+  bool grow = false;
+};
+
+struct Contract : ::testing::Test {
+  Contract() : session(backend().platform()) {}
+  runtime::Session session;
+  runtime::FormRef<Plain> form{[this] { return std::make_unique<Plain>(session, 0); }};
+};
+
+TEST_F(Contract, TwipsPerPixelAt96Dpi) {
+  EXPECT_EQ(backend().platform().twips_per_pixel_x(), 15) << backend().name();
+  EXPECT_EQ(backend().platform().twips_per_pixel_y(), 15);
+}
+
+TEST_F(Contract, FramelessGeometryReadsBackExactly) {
+  form->Move(100 * 15, 50 * 15, 300 * 15, 200 * 15);
+  form->Show();
+  const platform::RectPx want{100, 50, 300, 200};
+  EXPECT_TRUE(backend().wait_for([&] { return backend().system_geometry(*form->view()) == want; }, 3000))
+      << backend().name();
+  EXPECT_EQ(form->view()->geometry(), want);
+  form->Move(123 * 15, 77 * 15);
+  const platform::RectPx moved{123, 77, 300, 200};
+  EXPECT_TRUE(backend().wait_for([&] { return backend().system_geometry(*form->view()) == moved; }, 3000));
+}
+
+TEST_F(Contract, ResizeRunsSynchronouslyAndNested) {
+  form->Move(0, 0, 3000, 3000);
+  form->Show();
+  form->resizes.clear();
+  form->grow = true;
+  form->Width(3015);
+  EXPECT_EQ(form->resizes, (std::vector<double>{3015, 4515, 6015}));
+  EXPECT_EQ(form->Width(), 6015);
+}
+
+TEST_F(Contract, TimersNeverFireEarlyAndStopFromTheirOwnCallback) {
+  form->Show();
+  const std::int64_t t0 = backend().platform().monotonic_ms();
+  std::vector<std::int64_t> at;
+  form->Timer1.Interval(50);
+  form->Timer1.OnTimer = [&] {
+    at.push_back(backend().platform().monotonic_ms() - t0);
+    if (at.size() == 3) form->Timer1.Enabled(false);
+  };
+  form->Timer1.Enabled(true);
+  backend().let_time_pass(400);
+  ASSERT_EQ(at.size(), 3u) << backend().name();
+  for (std::size_t i = 0; i < at.size(); ++i) EXPECT_GE(at[i], static_cast<std::int64_t>(50 * (i + 1))) << i;
+}
+
+TEST_F(Contract, CaptionsRoundTrip) {
+  const std::string caption = "  时间提醒　Prismly \t";
+  form->Caption(caption);
+  form->Show();
+  EXPECT_EQ(form->Caption(), caption);
+  EXPECT_TRUE(backend().wait_for([&] { return backend().system_caption(*form->view()) == caption; }, 3000))
+      << backend().name() << ": " << backend().system_caption(*form->view()).value_or("(none)");
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// Shared window behaviours for real: forms of the runtime on the Qt backend
+// under Xvfb + openbox, driven through the X test extension.
+#include <gtest/gtest.h>
+
+#include "common/window_behaviours.h"
+#include "platform/qt/qt_platform.h"
+#include "platform/qt/testing/x11_testkit.h"
+#include "runtime/form.h"
+#include "runtime/session.h"
+
+namespace kit = x11_testkit;
+
+namespace {
+
+int g_argc = 1;
+char g_arg0[] = "runtime_x11_tests";
+char* g_argv[] = {g_arg0, nullptr};
+
+platform_qt::QtPlatform& qt() {
+  static platform_qt::QtPlatform p(g_argc, g_argv);
+  return p;
+}
+
+bool pump_until(const std::function<bool()>& done, int deadline_ms = 4000) {
+  return kit::wait_until(done, deadline_ms, [] {
+    qt().process_pending_events();
+    qt().sync_with_server();
+  });
+}
+
+void settle(int ms) { pump_until([] { return false; }, ms); }
+
+// An opaque blue window that records the presses it gets.
+class Below : public runtime::Form {
+ public:
+  explicit Below(runtime::Session& s) : Form(s, "Below") {
+    BorderStyle(0);
+    Caption("below");
+    BackColor(0xFF0000);  // blue
+    Move(200 * 15, 200 * 15, 500 * 15, 300 * 15);
+  }
+  void Form_MouseDown(int, int, float, float) override { ++presses; }
+  int presses = 0;
+};
+
+// The clock's look: pure red key background, magenta digits, dragged by the label.
+class KeyForm : public runtime::Form {
+ public:
+  explicit KeyForm(runtime::Session& s) : Form(s, "KeyForm") {
+    BorderStyle(0);
+    Caption("keyform");
+    BackColor(0x0000FF);
+    Move(300 * 15, 250 * 15, 200 * 15, 80 * 15);
+    Label1.Move(15 * 15, 10 * 15, 170 * 15, 60 * 15);
+    Label1.BackStyle(0);
+    Label1.ForeColor(0xFF00FF);
+    Label1.Font({"楷体", 24, true});
+    Label1.Caption("12:34");
+    common::make_grip(Label1, drag, *this);
+  }
+  void Form_MouseDown(int, int, float, float) override { ++presses; }
+  runtime::Label Label1{*this, "Label1"};
+  common::DragState drag;
+  int presses = 0;
+};
+
+struct RuntimeX11 : ::testing::Test {
+  RuntimeX11() : session(qt()) {}
+  void SetUp() override {
+    kit::mouse_move(5, 760);
+    below->Show();
+    ASSERT_TRUE(pump_until([&] { return kit::window_viewable(below->hWnd()); }));
+  }
+  runtime::Session session;
+  runtime::FormRef<Below> below{[this] { return std::make_unique<Below>(session); }};
+  runtime::FormRef<KeyForm> keyed{[this] { return std::make_unique<KeyForm>(session); }};
+};
+
+bool magenta_in(const kit::Image& img) {
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (img.at(x, y) == kit::Rgb{255, 0, 255}) return true;
+  return false;
+}
+
+TEST_F(RuntimeX11, RedKeyShowsTheWindowBeneathAndTheDigitsAndLetsClicksThrough) {
+  common::make_see_through(*keyed, 0x0000FF, 0, common::kLwaColourKey);
+  keyed->Show();
+  common::keep_on_top(*keyed);
+  ASSERT_TRUE(pump_until([&] { return kit::window_viewable(keyed->hWnd()); }));
+  // A red corner of the form shows the blue window beneath.
+  ASSERT_TRUE(pump_until([] { return kit::pixel_at(302, 252) == (kit::Rgb{0, 0, 255}); }))
+      << "got " << kit::pixel_at(302, 252).r << "," << kit::pixel_at(302, 252).g << "," << kit::pixel_at(302, 252).b;
+  // The digits are there, magenta, and no red survives anywhere in the form.
+  const kit::Image img = kit::grab_rect({300, 250, 200, 80});
+  EXPECT_TRUE(magenta_in(img));
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) ASSERT_NE(img.at(x, y), (kit::Rgb{255, 0, 0})) << x << "," << y;
+  // A click on a red pixel reaches the window beneath.
+  const int before = below->presses;
+  kit::click(302, 252);
+  EXPECT_TRUE(pump_until([&] { return below->presses == before + 1; }));
+  EXPECT_EQ(keyed->presses, 0);
+}
+
+TEST_F(RuntimeX11, RightButtonDragMovesByExactlyThePointersDelta) {
+  keyed->Show();
+  ASSERT_TRUE(pump_until([&] { return kit::window_viewable(keyed->hWnd()); }));
+  settle(200);
+  const auto g0 = kit::window_geometry(keyed->hWnd());
+  ASSERT_TRUE(g0);
+  const int px = g0->x + 40, py = g0->y + 30;  // on the label
+  kit::mouse_move(px, py);
+  settle(50);
+  kit::mouse_press(3);
+  settle(50);
+  for (int i = 1; i <= 4; ++i) {
+    kit::mouse_move(px + 10 * i, py - 5 * i);
+    settle(30);
+  }
+  kit::mouse_release(3);
+  ASSERT_TRUE(pump_until([&] {
+    auto g = kit::window_geometry(keyed->hWnd());
+    return g && g->x == g0->x + 40 && g->y == g0->y - 20;
+  })) << "now at " << kit::window_geometry(keyed->hWnd())->x << "," << kit::window_geometry(keyed->hWnd())->y;
+  EXPECT_EQ(keyed->Left(), (g0->x + 40) * 15.0);
+  EXPECT_EQ(keyed->drag.Dragging, 0);
+}
+
+TEST_F(RuntimeX11, KeepOnTopChangesNeitherPositionNorSizeAlsoPartlyOffScreen) {
+  keyed->Move(-60 * 15, 300 * 15);
+  keyed->Show();
+  ASSERT_TRUE(pump_until([&] { return kit::window_viewable(keyed->hWnd()); }));
+  settle(300);
+  const auto g0 = kit::window_geometry(keyed->hWnd());
+  ASSERT_TRUE(g0);
+  for (int i = 0; i < 3; ++i) {
+    common::keep_on_top(*keyed);
+    settle(100);
+  }
+  EXPECT_EQ(kit::window_geometry(keyed->hWnd()), g0);
+  common::not_topmost(*keyed);
+  settle(100);
+  EXPECT_EQ(kit::window_geometry(keyed->hWnd()), g0);
+}
+
+TEST_F(RuntimeX11, KeyStateSeesOnlyTheLeftModifiers) {
+  auto k = [] { return qt().key_down(0xA2) && qt().key_down(0xA4) && qt().key_down('K'); };
+  kit::key_press("Control_L");
+  kit::key_press("Alt_L");
+  kit::key_press("k");
+  kit::sync();
+  EXPECT_TRUE(pump_until(k, 2000));
+  kit::key_release("k");
+  kit::key_release("Alt_L");
+  kit::key_release("Control_L");
+  kit::key_press("Control_R");
+  kit::key_press("Alt_L");
+  kit::key_press("k");
+  kit::sync();
+  settle(100);
+  EXPECT_FALSE(qt().key_down(0xA2));
+  EXPECT_TRUE(qt().key_down(0xA4));
+  EXPECT_TRUE(qt().key_down('K'));
+  kit::key_release("k");
+  kit::key_release("Alt_L");
+  kit::key_release("Control_R");
+  kit::sync();
+}
+
+class Overlay : public runtime::Form {
+ public:
+  explicit Overlay(runtime::Session& s) : Form(s, "Overlay") {
+    BorderStyle(0);
+    BypassWindowManager(true);
+    Caption("overlay");
+    BackColor(0xFFFFFF);
+    Move(0, 0, s.ScreenWidth(), s.ScreenHeight());
+  }
+  void Form_MouseDown(int, int, float, float) override { ++presses; }
+  int presses = 0;
+};
+
+TEST_F(RuntimeX11, CaptureTakesEveryClickAndSeeThroughLetsThemThrough) {
+  runtime::FormRef<Overlay> overlay{[this] { return std::make_unique<Overlay>(session); }};
+  common::make_see_through(*overlay, 0xFFFFFF, 0, common::kLwaColourKey);
+  overlay->Show();
+  common::keep_on_top(*overlay);
+  settle(300);
+  int b0 = below->presses;
+  kit::click(400, 300);  // over the blue window
+  EXPECT_TRUE(pump_until([&] { return below->presses == b0 + 1; }));
+  EXPECT_EQ(overlay->presses, 0);
+
+  common::make_see_through(*overlay, 0, 1, common::kLwaAlpha);  // capture
+  settle(200);
+  b0 = below->presses;
+  kit::click(400, 300);
+  EXPECT_TRUE(pump_until([&] { return overlay->presses == 1; }));
+  kit::click(1300, 700);  // anywhere on the screen
+  EXPECT_TRUE(pump_until([&] { return overlay->presses == 2; }));
+  EXPECT_EQ(below->presses, b0);
+  // It still looks invisible: the blue window shows through.
+  EXPECT_EQ(kit::pixel_at(400, 300), (kit::Rgb{0, 0, 255}));
+
+  common::make_see_through(*overlay, 0xFFFFFF, 0, common::kLwaColourKey);
+  settle(200);
+  kit::click(400, 300);
+  EXPECT_TRUE(pump_until([&] { return below->presses == b0 + 1; }));
+  EXPECT_EQ(overlay->presses, 2);
+}
+
+}  // namespace
