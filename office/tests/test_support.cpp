@@ -109,7 +109,7 @@ namespace {
 
 std::string make_fixtures() {
   std::string scripts;
-  for (const char* s : {"make_openpyxl.py", "make_handwritten.py", "lo_tool.py"}) scripts += read_file(tool(s));
+  for (const char* s : {"make_openpyxl.py", "make_handwritten.py", "make_bad.py", "lo_tool.py"}) scripts += read_file(tool(s));
   const char* bin = std::getenv("SUITE_BIN_DIR");
   std::string root = std::string(bin ? bin : "/tmp") + "/../office-fixtures";
   fs::create_directories(root);
@@ -124,6 +124,7 @@ std::string make_fixtures() {
     };
     must(run({python(), tool("make_openpyxl.py"), dir}), "make_openpyxl.py");
     must(run({python(), tool("make_handwritten.py"), dir + "/hand.xlsx"}), "make_handwritten.py");
+    must(run({python(), tool("make_bad.py"), dir}), "make_bad.py");
     if (fs::exists("/usr/lib/libreoffice/program/soffice")) {
       must(run({python(), tool("lo_tool.py"), "make-fixtures", dir + "/lo_source.xlsx", dir, "582qwt"}),
            "lo_tool.py make-fixtures");

@@ -17,6 +17,19 @@ struct ReadCase {
   const char* text;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << c.file << " " << c.sheet << " R" << c.row << "C" << c.column;
+}
+
+std::string case_name(const ::testing::TestParamInfo<ReadCase>& info) {
+  std::string n = std::string(info.param.file) + "_R" + std::to_string(info.param.row) + "C" +
+                  std::to_string(info.param.column) + "_" + std::to_string(info.index);
+  for (char& c : n) {
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return n;
+}
+
 class ReadCell : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadCell, ReadsValueAsText) {
@@ -74,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"lo_plain.xlsx", "582qwt", "sheet1", 5, 3, "25.5"},
         ReadCase{"lo_plain.xlsx", "582qwt", "sheet1", 6, 2, "学生1"},
         ReadCase{"lo_standard.xlsx", "582qwt", "sheet1", 2, 3, "40"},
-        ReadCase{"lo_standard.xlsx", "582qwt", "sheet1", 45, 1, "2023040"}));
+        ReadCase{"lo_standard.xlsx", "582qwt", "sheet1", 45, 1, "2023040"}),
+    case_name);
 
 TEST(OpenPassword, WrongPasswordIsReportedAsSuch) {
   if (!test::have_libreoffice_fixtures()) GTEST_SKIP() << "LibreOffice is not installed";
