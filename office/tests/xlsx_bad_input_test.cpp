@@ -1,0 +1,227 @@
+// Broken and hostile files give a clear error and never touch the file; a
+// save that cannot complete leaves the original as it was.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "office/xlsx/xlsx_workbook.h"
+#include "test_support.h"
+
+namespace office::xlsx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// Opens path with the roll call's steps and returns the kind of the first
+// failure, or nothing when everything worked.
+std::optional<SpreadsheetErrorKind> open_and_read(const std::string& path, const std::string& password) {
+  try {
+    auto book = XlsxWorkbook::open_file(path, password);
+    Worksheet& sheet = book->worksheets("sheet1");
+    for (int row = 2; row <= 4; ++row) sheet.cell_text(row, 3);
+    return std::nullopt;
+  } catch (const SpreadsheetError& e) {
+    EXPECT_STRNE(e.what(), "");
+    return e.kind();
+  }
+}
+
+struct BadCase {
+  const char* name;
+  SpreadsheetErrorKind kind;
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+// Makes the named bad input in dir (from the fixtures where it can).
+std::string make_bad(const TempDir& dir, const std::string& name) {
+  if (name == "truncated.xlsx") {
+    std::string bytes = test::read_file(test::fixture_dir() + "/plain.xlsx");
+    test::write_file(dir.file(name), bytes.substr(0, bytes.size() / 2));
+  } else if (name == "cycle.xlsx") {
+    // The directory's first sector points back at itself in the FAT.
+    std::string bytes = test::read_file(test::fixture_dir() + "/lo_standard.xlsx");
+    auto le32 = [&](std::size_t at) {
+      std::uint32_t v;
+      std::memcpy(&v, bytes.data() + at, 4);
+      return v;
+    };
+    std::uint32_t dir_sector = le32(48);
+    std::uint32_t fat_sector = le32(76);
+    std::size_t at = (fat_sector + 1) * 512 + 4 * dir_sector;
+    std::memcpy(bytes.data() + at, &dir_sector, 4);
+    test::write_file(dir.file(name), bytes);
+  } else if (name == "folder.xlsx") {
+    fs::create_directory(dir.file(name));
+  } else if (name == "missing.xlsx") {
+  } else {
+    return dir.copy_fixture(name);
+  }
+  return dir.file(name);
+}
+
+class BadInput : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadInput, ClearErrorAndFileUnchanged) {
+  const BadCase& c = GetParam();
+  std::string n = c.name;
+  if ((n == "cycle.xlsx" || n == "lo_standard.xlsx" || n == "lo_plain.xls") && !test::have_libreoffice_fixtures()) {
+    GTEST_SKIP() << "LibreOffice is not installed";
+  }
+  TempDir dir;
+  std::string path = make_bad(dir, n);
+  std::string before = fs::is_regular_file(path) ? test::read_file(path) : "";
+  std::string password = n == "lo_standard.xlsx" ? "wrong" : "582qwt";
+  auto kind = open_and_read(path, password);
+  ASSERT_TRUE(kind.has_value()) << n << " opened";
+  EXPECT_EQ(static_cast<int>(*kind), static_cast<int>(c.kind)) << n;
+  if (fs::is_regular_file(path)) EXPECT_EQ(test::read_file(path), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadInput,
+    ::testing::Values(BadCase{"truncated.xlsx", SpreadsheetErrorKind::Damaged},
+                      BadCase{"bomb.xlsx", SpreadsheetErrorKind::TooLarge},
+                      BadCase{"liar.xlsx", SpreadsheetErrorKind::Damaged},
+                      BadCase{"doctype.xlsx", SpreadsheetErrorKind::Damaged},
+                      BadCase{"entity.xlsx", SpreadsheetErrorKind::Damaged},
+                      BadCase{"cycle.xlsx", SpreadsheetErrorKind::Damaged},
+                      BadCase{"lo_standard.xlsx", SpreadsheetErrorKind::WrongPassword},
+                      BadCase{"nosheet.xlsx", SpreadsheetErrorKind::MissingSheet},
+                      BadCase{"hugesst.xlsx", SpreadsheetErrorKind::TooLarge},
+                      BadCase{"badindex.xlsx", SpreadsheetErrorKind::Damaged},
+                      BadCase{"escape.xlsx", SpreadsheetErrorKind::Damaged},
+                      BadCase{"notworkbook.xlsx", SpreadsheetErrorKind::UnsupportedFormat},
+                      BadCase{"text.xlsx", SpreadsheetErrorKind::UnsupportedFormat},
+                      BadCase{"lo_plain.xls", SpreadsheetErrorKind::UnsupportedFormat},
+                      BadCase{"folder.xlsx", SpreadsheetErrorKind::Io},
+                      BadCase{"empty.xlsx", SpreadsheetErrorKind::Damaged},
+                      BadCase{"missing.xlsx", SpreadsheetErrorKind::Io}),
+    [](const ::testing::TestParamInfo<BadCase>& info) {
+      std::string s = info.param.name;
+      for (char& ch : s) {
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return s;
+    });
+
+// ---------------------------------------------------------------- saving
+
+// Edits the roster in path and tries to save; returns the error kind.
+std::optional<SpreadsheetErrorKind> edit_and_save(const std::string& path) {
+  auto book = XlsxWorkbook::open_file(path, "582qwt");
+  for (int row = 6; row <= 45; ++row) book->worksheets("sheet1").set_cell(row, 3, CellValue::number(row));
+  try {
+    book->save();
+    return std::nullopt;
+  } catch (const SpreadsheetError& e) {
+    return e.kind();
+  }
+}
+
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A small file system of its own, when this process may mount one.
+struct SmallMount {
+  std::string dir;
+  bool mounted = false;
+  SmallMount(const std::string& at, const char* options) : dir(at) {
+    fs::create_directories(dir);
+    mounted = ::geteuid() == 0 && ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options) == 0;
+  }
+  ~SmallMount() {
+    if (mounted) ::umount2(dir.c_str(), MNT_DETACH);
+  }
+};
+
+TEST(SaveFailure, FullFileSystemKeepsTheOriginal) {
+  TempDir dir;
+  std::string original = test::read_file(test::fixture_dir() + "/plain.xlsx");
+  SmallMount m(dir.file("small"), "size=64k");
+  std::string path;
+  rlimit old_limit{};
+  if (m.mounted) {
+    path = m.dir + "/plain.xlsx";
+    test::write_file(path, original);
+    // Fill what is left so the new file cannot be written in full.
+    test::write_file(m.dir + "/filler", std::string(64 * 1024, 'x'));
+    ASSERT_LT(fs::space(m.dir).available, original.size());
+  } else {
+    // Without a mount of our own, a file size limit gives the same failure
+    // of write(2) halfway through.
+    path = dir.copy_fixture("plain.xlsx");
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit small = old_limit;
+    small.rlim_cur = 1024;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  auto before_names = names_in(fs::path(path).parent_path());
+  auto kind = edit_and_save(path);
+  if (!m.mounted) ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ASSERT_TRUE(kind.has_value());
+  EXPECT_EQ(static_cast<int>(*kind), static_cast<int>(SpreadsheetErrorKind::Io));
+  EXPECT_EQ(test::read_file(path), original);
+  EXPECT_EQ(names_in(fs::path(path).parent_path()), before_names);  // no temporary file left
+}
+
+TEST(SaveFailure, ReadOnlyFolderKeepsTheOriginal) {
+  TempDir dir;
+  std::string original = test::read_file(test::fixture_dir() + "/plain.xlsx");
+  std::string folder = dir.file("ro");
+  SmallMount m(folder, "size=1m");
+  std::string path = folder + "/plain.xlsx";
+  fs::create_directories(folder);
+  test::write_file(path, original);
+  if (m.mounted) {
+    ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+  } else if (::geteuid() == 0) {
+    GTEST_SKIP() << "root ignores folder permissions and cannot mount a read-only file system here";
+  } else {
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  auto kind = edit_and_save(path);
+  ASSERT_TRUE(kind.has_value());
+  EXPECT_EQ(static_cast<int>(*kind), static_cast<int>(SpreadsheetErrorKind::Io));
+  EXPECT_EQ(test::read_file(path), original);
+  if (!m.mounted) fs::permissions(folder, fs::perms::owner_all);
+}
+
+TEST(SaveFailure, AnotherProgramsLockFileStopsTheSave) {
+  for (const char* lock : {".~lock.plain.xlsx#", "~$plain.xlsx"}) {
+    TempDir dir;
+    std::string path = dir.copy_fixture("plain.xlsx");
+    std::string original = test::read_file(path);
+    test::write_file(dir.file(lock), "someone,host,user;");
+    auto kind = edit_and_save(path);
+    ASSERT_TRUE(kind.has_value()) << lock;
+    EXPECT_EQ(static_cast<int>(*kind), static_cast<int>(SpreadsheetErrorKind::Locked)) << lock;
+    EXPECT_EQ(test::read_file(path), original);
+  }
+}
+
+TEST(Save, ThroughASymbolicLinkReplacesTheTarget) {
+  TempDir dir;
+  std::string path = dir.copy_fixture("plain.xlsx");
+  std::string link = dir.file("link.xlsx");
+  fs::create_symlink(path, link);
+  EXPECT_FALSE(edit_and_save(link).has_value());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(XlsxWorkbook::open_file(path, "")->worksheets("sheet1").cell_text(45, 3), "45");
+}
+
+}  // namespace
+}  // namespace office::xlsx
