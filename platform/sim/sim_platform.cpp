@@ -369,10 +369,17 @@ void SimPlatform::click(SimView& v, double x_px, double y_px, int button) {
   mouse_up(v, button, x_px, y_px);
 }
 void SimPlatform::double_click(SimView& v, double x_px, double y_px) {
+  // A handler may close the window half-way (a double-click that closes it);
+  // the rest of the gesture then reaches nothing, as on a real desktop.
+  auto alive = [&] { return std::find(views_.begin(), views_.end(), &v) != views_.end(); };
   mouse_down(v, kLeftButton, x_px, y_px);
-  mouse_up(v, kLeftButton, x_px, y_px);
-  send_mouse(v, MouseKind::DoubleClick, kLeftButton, x_px, y_px, 0);
-  mouse_up(v, kLeftButton, x_px, y_px);
+  if (alive()) mouse_up(v, kLeftButton, x_px, y_px);
+  if (alive()) send_mouse(v, MouseKind::DoubleClick, kLeftButton, x_px, y_px, 0);
+  if (alive()) {
+    mouse_up(v, kLeftButton, x_px, y_px);
+  } else {
+    buttons_ &= ~kLeftButton;
+  }
 }
 
 }  // namespace platform_sim

@@ -38,6 +38,13 @@ TEST_F(MouseTest, ClickAndDoubleClickOrder) {
   EXPECT_EQ(probe->log, want);
 }
 
+TEST_F(MouseTest, ADoubleClickThatClosesTheFormEndsThere) {
+  probe->Label1.OnDblClick = [this] { probe->Unload(); };
+  sim.double_click(*view, 25, 25);
+  EXPECT_FALSE(probe.Loaded());
+  EXPECT_EQ(sim.find_view("probe"), nullptr);
+}
+
 TEST_F(MouseTest, ReleaseOutsideIsNoClickAndFormGetsTheRest) {
   sim.mouse_down(*view, platform::kLeftButton, 25, 25);
   sim.mouse_up(*view, platform::kLeftButton, 300, 25);
