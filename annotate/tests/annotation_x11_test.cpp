@@ -1,0 +1,219 @@
+// The annotation in the real toolbar program under Xvfb + openbox, with
+// another program's window beneath it, driven through the X test extension.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "annotate/fscrm1.h"
+#include "annotate/help_text.h"
+#include "platform/qt/testing/x11_testkit.h"
+
+namespace fs = std::filesystem;
+using namespace x11_testkit;
+
+namespace {
+
+constexpr int kScreenW = 1366;
+constexpr int kBarW = 830, kBarH = 104;
+constexpr int kBarLeft = (kScreenW - kBarW) / 2;
+const Rgb kGreen{0, 160, 0};  // the probe window
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool is_red(const Rgb& c) { return c.r >= 200 && c.g <= 60 && c.b <= 60; }
+
+// Any red pixel in the rectangle of the screen.
+bool red_in(const Rect& r) {
+  const Image img = grab_rect(r);
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (is_red(img.at(x, y))) return true;
+  return false;
+}
+
+// The log line the platform writes for a message box.
+std::string logged(const std::string& title, const std::string& text) {
+  std::string out = title + "\t";
+  for (char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out + "\n";
+}
+
+struct AnnotationX11 : ::testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(display_available());
+    dir = fs::temp_directory_path() / ("annotate-x11-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    mouse_move(683, 700);
+    probe_log = dir / "probe.log";
+    std::ofstream(probe_log).close();
+    pids.push_back(run_program(ANNOTATE_PROBE_WINDOW, {probe_log.string()}));
+    ASSERT_TRUE(wait_until([] { return pixel_at(900, 600) == kGreen && pixel_at(500, 350) == kGreen; }, 10000))
+        << "the probe window did not show";
+    boxes = dir / "boxes.log";
+    bar = run_program("Tutorbar", {}, {{"CHALKWISE_MSGBOX_LOG", boxes.string()}});
+    pids.push_back(bar);
+    ASSERT_TRUE(bar_at_y(2 - kBarH)) << "the toolbar did not dock";
+  }
+  void TearDown() override {
+    for (const char* k : {"Control_L", "Alt_L", "k", "q", "r", "t"}) key_release(k);
+    mouse_release(1);
+    for (pid_t p : pids) {
+      kill_program(p);
+      wait_program(p, 3000);
+    }
+    fs::remove_all(dir);
+  }
+
+  std::optional<Rect> bar_geometry() {
+    for (Window w : find_windows_by_title("Chalkwise"))
+      if (window_viewable(w)) return window_geometry(w);
+    return std::nullopt;
+  }
+  bool bar_at_y(int y) {
+    return wait_until([&] {
+      auto g = bar_geometry();
+      return g && g->y == y;
+    }, 10000);
+  }
+  void click_annotation_button() {
+    mouse_move(683, 1);
+    ASSERT_TRUE(bar_at_y(0));
+    click(kBarLeft + (270 + 180 + 1700 * 2 + 180) / 15, (480 + 285 + 180) / 15);
+  }
+  bool form_viewable(const char* caption) {
+    for (Window w : find_windows_by_title(caption))
+      if (window_viewable(w)) return true;
+    return false;
+  }
+  // A drawing mode is on: the surface and the overlay (with its capture) are up.
+  bool drawing() { return form_viewable("SCRMARKQVN2") && form_viewable("SCRMARKQVN1"); }
+  bool box_open() {
+    for (Window w : find_windows_by_title(annotate::kHelpTitle))
+      if (window_viewable(w)) return true;
+    return false;
+  }
+  // Answers the open box with its default button (OK, or Yes).
+  bool answer_box() {
+    if (!wait_until([&] { return box_open(); }, 10000)) return false;
+    return wait_until([&] {
+      for (Window w : find_windows_by_title(annotate::kHelpTitle)) activate_window(w);
+      key_tap("Return");
+      return wait_until([&] { return !box_open(); }, 300);
+    }, 10000);
+  }
+  // Holds left Ctrl + left Alt + the letter until `done` holds.
+  bool hotkey(const char* letter, const std::function<bool()>& done) {
+    key_press("Control_L");
+    key_press("Alt_L");
+    key_press(letter);
+    const bool ok = wait_until(done, 5000);
+    key_release(letter);
+    key_release("Alt_L");
+    key_release("Control_L");
+    return ok;
+  }
+  void drag(int x0, int y0, int x1, int y1) {
+    mouse_move(x0, y0);
+    mouse_press(1);
+    const int steps = 10;
+    for (int i = 1; i <= steps; ++i) mouse_move(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+    mouse_release(1);
+  }
+  std::size_t probe_presses() {
+    const std::string s = read_file(probe_log);
+    std::size_t n = 0;
+    for (std::size_t p = s.find("down"); p != std::string::npos; p = s.find("down", p + 1)) ++n;
+    return n;
+  }
+  void start_annotation() {
+    click_annotation_button();
+    ASSERT_TRUE(answer_box()) << "no start-up help";
+    ASSERT_TRUE(wait_until([&] { return !find_windows_by_title("SCRMARKQVN1").empty(); }, 5000));
+  }
+
+  fs::path dir, probe_log, boxes;
+  pid_t bar = -1;
+  std::vector<pid_t> pids;
+};
+
+TEST_F(AnnotationX11, DrawsOverAnotherWindowCapturesTheMouseAndGivesItBack) {
+  start_annotation();
+  const std::string help = logged(annotate::kHelpTitle, annotate::help_text(annotate::HelpWording::Caption));
+  EXPECT_EQ(read_file(boxes), help);
+  // Idle: the overlay shows nothing and the window beneath gets the clicks.
+  click(900, 600);
+  ASSERT_TRUE(wait_until([&] { return probe_presses() == 1; }, 5000));
+
+  // Rectangle mode, then a drag from (400, 300) to (600, 400).
+  ASSERT_TRUE(hotkey("k", [&] { return drawing(); }));
+  drag(400, 300, 600, 400);
+  // Left edge at 400 px + 30 twips (2 px), top edge at 300 px + 2 px.
+  ASSERT_TRUE(wait_until([] { return red_in({398, 340, 12, 20}); }, 5000)) << "no red left edge";
+  EXPECT_TRUE(red_in({490, 296, 20, 12}));   // top edge
+  EXPECT_TRUE(red_in({595, 340, 14, 20}));   // right edge
+  EXPECT_EQ(pixel_at(500, 350), kGreen);     // inside: the window beneath shows
+  EXPECT_EQ(pixel_at(900, 600), kGreen);
+  EXPECT_FALSE(red_in({300, 200, 60, 60}));  // nothing elsewhere
+
+  // A press now is the overlay's: it makes a second rectangle, and the
+  // window beneath hears nothing of it.
+  drag(700, 450, 760, 500);
+  ASSERT_TRUE(wait_until([] { return red_in({698, 470, 12, 12}); }, 5000));
+  EXPECT_EQ(probe_presses(), 1u);
+
+  // Clear: the figures go and the mouse reaches the window beneath again.
+  ASSERT_TRUE(hotkey("q", [&] { return !form_viewable("SCRMARKQVN2"); }));
+  ASSERT_TRUE(wait_until([] { return pixel_at(403, 350) == kGreen && !red_in({398, 340, 12, 20}); }, 5000));
+  click(403, 350);
+  ASSERT_TRUE(wait_until([&] { return probe_presses() == 2; }, 5000)) << "the click did not reach the window beneath";
+
+  // Freehand: red pixels along the stroke.
+  ASSERT_TRUE(hotkey("r", [&] { return drawing(); }));
+  drag(300, 550, 700, 600);
+  ASSERT_TRUE(wait_until([] { return red_in({495, 568, 10, 14}); }, 5000)) << "no stroke in the middle";
+  EXPECT_TRUE(red_in({300, 545, 12, 12}));
+  EXPECT_TRUE(red_in({690, 592, 12, 12}));
+  EXPECT_EQ(pixel_at(500, 450), kGreen);
+  EXPECT_EQ(probe_presses(), 2u);
+
+  // Exit with Yes: both forms go, the desktop is back, and the toolbar's
+  // button starts the tool afresh.
+  ASSERT_TRUE(hotkey("t", [&] { return box_open(); }));
+  ASSERT_TRUE(answer_box());
+  EXPECT_NE(read_file(boxes).find(logged(annotate::kHelpTitle, annotate::kExitQuestion)), std::string::npos);
+  ASSERT_TRUE(wait_until([&] { return find_windows_by_title("SCRMARKQVN1").empty(); }, 5000));
+  EXPECT_TRUE(find_windows_by_title("SCRMARKQVN2").empty());
+  ASSERT_TRUE(wait_until([] { return !red_in({495, 568, 10, 14}); }, 5000));
+  click(900, 600);
+  ASSERT_TRUE(wait_until([&] { return probe_presses() == 3; }, 5000));
+  start_annotation();
+  ASSERT_TRUE(hotkey("k", [&] { return drawing(); }));
+}
+
+TEST_F(AnnotationX11, KilledWhileCapturingTheDesktopGetsItsMouseBack) {
+  start_annotation();
+  ASSERT_TRUE(hotkey("x", [&] { return drawing(); }));
+  drag(880, 600, 920, 600);  // the overlay's: a line
+  ASSERT_TRUE(wait_until([] { return red_in({895, 595, 10, 10}); }, 5000));
+  EXPECT_EQ(probe_presses(), 0u);
+  kill_program(bar, 9);
+  ASSERT_TRUE(wait_program(bar, 5000).has_value());
+  click(500, 350);
+  ASSERT_TRUE(wait_until([&] { return probe_presses() == 1; }, 5000));
+}
+
+}  // namespace
