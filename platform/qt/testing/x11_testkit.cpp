@@ -240,6 +240,12 @@ Window top_level_of(Window w) {
   }
 }
 
+void move_window(Window w, int x, int y) {
+  if (!dpy()) return;
+  XMoveWindow(dpy(), w, x, y);
+  XSync(dpy(), False);
+}
+
 void activate_window(Window w) {
   if (!dpy()) return;
   XEvent ev{};

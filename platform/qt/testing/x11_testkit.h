@@ -66,6 +66,8 @@ std::vector<std::string> window_net_wm_state(Window window);
 std::vector<Window> stacking_order();
 // The root child that contains `window` (its frame when managed), or the window itself.
 Window top_level_of(Window window);
+// Moves the window as another client would (a managed window's move goes through the window manager).
+void move_window(Window window, int x, int y);
 // Asks the window manager to activate the window and gives it the input focus.
 void activate_window(Window window);
 

@@ -1,0 +1,451 @@
+// Real windows on the test display (Xvfb + openbox): pixels, clicks through
+// see-through windows, capture mode, geometry, key state, timers and the
+// message box, all checked from outside with the X test kit.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/qt/qt_picture.h"
+#include "platform/qt/qt_platform.h"
+#include "platform/qt/testing/x11_testkit.h"
+
+namespace {
+
+using namespace platform;
+namespace kit = x11_testkit;
+
+constexpr int kDeadlineMs = 8000;
+
+platform_qt::QtPlatform& qt() {
+  static platform_qt::QtPlatform* p = [] {
+    if (const char* bin = std::getenv("SUITE_BIN_DIR")) {
+      const std::string conf = std::string(bin) + "/fonts.conf";
+      if (::access(conf.c_str(), R_OK) == 0) ::setenv("FONTCONFIG_FILE", conf.c_str(), 0);
+    }
+    static int argc = 1;
+    static char name[] = "platform_qt_x11_tests";
+    static char* argv[] = {name, nullptr};
+    return new platform_qt::QtPlatform(argc, argv);
+  }();
+  return *p;
+}
+
+bool settle(const std::function<bool()>& predicate, int deadline_ms = kDeadlineMs) {
+  return kit::wait_until(predicate, deadline_ms, [] { qt().process_pending_events(); });
+}
+
+struct Recorder : ViewEvents {
+  std::vector<MouseEvent> mouse;
+  std::vector<RectPx> geometry_changes;
+  int close_requests = 0;
+  int repaints = 0;
+  void on_mouse(const MouseEvent& e) override { mouse.push_back(e); }
+  void on_geometry_changed(const RectPx& r) override { geometry_changes.push_back(r); }
+  void on_close_requested() override { ++close_requests; }
+  void on_repainted() override { ++repaints; }
+  int count(MouseKind kind) const {
+    int n = 0;
+    for (const auto& e : mouse) n += e.kind == kind;
+    return n;
+  }
+};
+
+constexpr Colour kRed = 0x0000FF, kMagenta = 0xFF00FF, kGreen = 0x00FF00, kWhite = 0xFFFFFF, kBlue = 0xFF0000;
+constexpr kit::Rgb kRgbRed{255, 0, 0}, kRgbMagenta{255, 0, 255}, kRgbGreen{0, 255, 0};
+
+DisplayList fill(const RectPx& client, Colour c) { return {DisplayItem{FillRectItem{client, c}, {}}}; }
+
+struct Shown {
+  Recorder events;
+  std::unique_ptr<View> view;
+};
+
+std::unique_ptr<Shown> show_view(WindowManagement management, Border border, const RectPx& outer,
+                                 const DisplayList& content, std::optional<Layered> layered = std::nullopt) {
+  auto s = std::make_unique<Shown>();
+  ViewSpec spec;
+  spec.border = border;
+  spec.management = management;
+  spec.caption = "probe";
+  s->view = qt().create_view(spec, s->events);
+  s->view->set_geometry(outer);
+  s->view->set_content(content, {RectPx{0, 0, outer.width, outer.height}});
+  if (layered) s->view->set_layered(*layered);
+  s->view->set_visible(true);
+  return s;
+}
+
+kit::Window xwin(const Shown& s) { return static_cast<kit::Window>(s.view->native_handle()); }
+
+bool viewable_at(const Shown& s, const RectPx& r) {
+  const auto g = kit::window_geometry(xwin(s));
+  return kit::window_viewable(xwin(s)) && g && *g == kit::Rect{r.x, r.y, r.width, r.height};
+}
+
+// A second press soon at the same spot is a double click, as on Windows.
+int presses(const Recorder& r) { return r.count(MouseKind::Down) + r.count(MouseKind::DoubleClick); }
+bool got_click(const Recorder& r) { return presses(r) >= 1 && r.count(MouseKind::Up) >= 1; }
+
+class QtPlatformX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kit::display_available()) << "needs an X display (scripts/with-display.sh)";
+    qt();
+  }
+  void TearDown() override {
+    for (const char* k : {"Control_L", "Control_R", "Alt_L", "Alt_R", "k"}) kit::key_release(k);
+    qt().process_pending_events();
+  }
+};
+
+// ---------------------------------------------------------------- key colour
+
+TEST_F(QtPlatformX11, KeyColourHolesShowTheWindowBelowAndPassClicks) {
+  const RectPx area{200, 200, 320, 200};
+  auto below = show_view(WindowManagement::Managed, Border::None, area, fill({0, 0, 320, 200}, kGreen));
+  ASSERT_TRUE(settle([&] { return kit::pixel_at(360, 300) == kRgbGreen; }));
+
+  DisplayList clock = fill({0, 0, 320, 200}, kRed);
+  clock.push_back(DisplayItem{FillRectItem{{20, 20, 40, 40}, kMagenta}, {}});
+  TextItem digits;
+  digits.rect = {80, 60, 230, 100};
+  digits.text = "12:34";
+  digits.font = FontSpec{"Times New Roman", 40, true};
+  digits.colour = kMagenta;
+  clock.push_back(DisplayItem{digits, {}});
+  auto top = show_view(WindowManagement::Managed, Border::None, area, clock, Layered{kRed, 0, kColourKey});
+  // Topmost like the clock: a click through a hole activates (and raises) the window below.
+  top->view->set_top_band(TopBand::Topmost);
+  ASSERT_TRUE(settle([&] {
+    return kit::pixel_at(240, 240) == kRgbMagenta && kit::pixel_at(500, 380) == kRgbGreen && viewable_at(*top, area);
+  }));
+
+  // No key-colour fringe anywhere, and the digits are there.
+  const kit::Image shot = kit::grab_rect({area.x, area.y, area.width, area.height});
+  int magenta_in_digits = 0, other = 0;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      const kit::Rgb p = shot.at(x, y);
+      if (p == kRgbMagenta) magenta_in_digits += (x >= 80 && y >= 60);
+      else if (!(p == kRgbGreen)) ++other;
+    }
+  EXPECT_EQ(other, 0) << "pixels neither beneath-green nor magenta (fringes of the key colour)";
+  EXPECT_GT(magenta_in_digits, 100);
+
+  kit::click(500, 380);  // a red pixel: a hole
+  ASSERT_TRUE(settle([&] { return got_click(below->events); }));
+  EXPECT_EQ(presses(top->events), 0);
+  EXPECT_DOUBLE_EQ(below->events.mouse.back().x_px, 300);
+  EXPECT_DOUBLE_EQ(below->events.mouse.back().y_px, 180);
+
+  const int below_downs = presses(below->events);
+  kit::click(240, 240);  // a figure of a managed key-colour window keeps its clicks
+  ASSERT_TRUE(settle([&] { return got_click(top->events); }));
+  EXPECT_EQ(presses(below->events), below_downs);
+  const MouseEvent down = top->events.mouse[top->events.mouse.size() - 2];
+  EXPECT_EQ(down.button, kLeftButton);
+  EXPECT_EQ(down.buttons_held, kLeftButton);
+}
+
+TEST_F(QtPlatformX11, BypassKeyColourSurfaceShowsFiguresButLetsEveryClickThrough) {
+  const RectPx area{600, 300, 300, 200};
+  auto below = show_view(WindowManagement::Bypass, Border::None, area, fill({0, 0, 300, 200}, kGreen));
+  DisplayList surface = fill({0, 0, 300, 200}, kWhite);
+  ShapeItem frame;
+  frame.rect = {20, 20, 120, 80};
+  frame.border_colour = kRed;
+  frame.border_width_px = 3;
+  surface.push_back(DisplayItem{frame, {}});
+  auto top = show_view(WindowManagement::Bypass, Border::None, area, surface, Layered{kWhite, 0, kColourKey});
+  ASSERT_TRUE(settle([&] { return kit::pixel_at(621, 321) == kRgbRed; }));
+  EXPECT_EQ(kit::pixel_at(700, 400), kRgbGreen);
+
+  kit::click(621, 321);  // right on the red frame's border
+  ASSERT_TRUE(settle([&] { return got_click(below->events); }));
+  EXPECT_EQ(presses(top->events), 0);
+}
+
+// ---------------------------------------------------------------- capture
+
+TEST_F(QtPlatformX11, CaptureModeTakesEveryClickAndSeeThroughGivesThemBack) {
+  auto below = show_view(WindowManagement::Managed, Border::None, {400, 300, 200, 150}, fill({0, 0, 200, 150}, kGreen));
+  ASSERT_TRUE(settle([&] { return kit::pixel_at(500, 375) == kRgbGreen; }));
+  const SizePx screen = qt().screen_size_px();
+  DisplayList surface = fill({0, 0, screen.width, screen.height}, kWhite);
+  surface.push_back(DisplayItem{FillRectItem{{50, 50, 30, 30}, kBlue}, {}});
+  auto overlay = show_view(WindowManagement::Bypass, Border::None, {0, 0, screen.width, screen.height}, surface,
+                           Layered{kWhite, 0, kColourKey});
+  ASSERT_TRUE(settle([&] { return kit::pixel_at(60, 60) == kit::Rgb{0, 0, 255}; }));
+
+  kit::click(500, 375);
+  ASSERT_TRUE(settle([&] { return got_click(below->events); })) << "see-through overlay must let the click pass";
+
+  overlay->view->set_layered(Layered{0, 1, kAlpha});
+  overlay->view->set_cursor(Cursor::SizeAll, "");
+  // Invisible: the figure is gone, the window below shows.
+  ASSERT_TRUE(settle([&] { return !(kit::pixel_at(60, 60) == kit::Rgb{0, 0, 255}); }));
+  EXPECT_EQ(kit::pixel_at(500, 375), kRgbGreen);
+  const int below_downs = presses(below->events);
+  for (auto [x, y] : {std::pair{500, 375}, std::pair{1000, 700}}) {
+    overlay->events.mouse.clear();
+    kit::click(x, y);
+    ASSERT_TRUE(settle([&] { return got_click(overlay->events); })) << "capture at " << x << "," << y;
+    const MouseEvent& down = *std::find_if(overlay->events.mouse.begin(), overlay->events.mouse.end(),
+                                           [](const MouseEvent& e) { return e.kind != MouseKind::Move; });
+    EXPECT_DOUBLE_EQ(down.x_px, x);
+    EXPECT_DOUBLE_EQ(down.y_px, y);
+    EXPECT_EQ(down.button, kLeftButton);
+  }
+  EXPECT_EQ(presses(below->events), below_downs);
+
+  // A drag while capturing reports the held button on every move.
+  overlay->events.mouse.clear();
+  kit::mouse_move(300, 300);
+  kit::mouse_press(3);
+  kit::mouse_move(320, 310);
+  kit::mouse_release(3);
+  ASSERT_TRUE(settle([&] { return overlay->events.count(MouseKind::Up) == 1; }));
+  bool saw_drag = false;
+  for (const auto& e : overlay->events.mouse)
+    saw_drag = saw_drag || (e.kind == MouseKind::Move && e.buttons_held == kRightButton && e.x_px == 320);
+  EXPECT_TRUE(saw_drag);
+
+  overlay->view->set_layered(Layered{kWhite, 0, kColourKey});
+  ASSERT_TRUE(settle([&] { return kit::pixel_at(60, 60) == kit::Rgb{0, 0, 255}; }));
+  overlay->events.mouse.clear();
+  kit::click(500, 375);
+  ASSERT_TRUE(settle([&] { return presses(below->events) > below_downs; }));
+  EXPECT_EQ(presses(overlay->events), 0);
+}
+
+// ---------------------------------------------------------------- geometry
+
+TEST_F(QtPlatformX11, FramelessGeometryReadsBackExactlyAndTopBandKeepsIt) {
+  const RectPx managed_at{123, 145, 321, 234};
+  const RectPx docked_at{100, -102, 400, 104};  // mostly off-screen, like the docked toolbar
+  auto managed = show_view(WindowManagement::Managed, Border::None, managed_at, fill({0, 0, 321, 234}, kGreen));
+  auto docked = show_view(WindowManagement::Bypass, Border::None, docked_at, fill({0, 0, 400, 104}, kBlue));
+  ASSERT_TRUE(settle([&] { return viewable_at(*managed, managed_at) && viewable_at(*docked, docked_at); }));
+  EXPECT_EQ(managed->view->geometry(), managed_at);
+  EXPECT_EQ(docked->view->geometry(), docked_at);
+  EXPECT_EQ(managed->view->frame_extents().top, 0);
+
+  for (int round = 0; round < 3; ++round) {  // the programs call it periodically
+    managed->view->set_top_band(TopBand::Topmost);
+    docked->view->set_top_band(TopBand::Topmost);
+  }
+  ASSERT_TRUE(settle([&] {
+    const auto st = kit::window_net_wm_state(xwin(*managed));
+    const auto order = kit::stacking_order();
+    return std::find(st.begin(), st.end(), "_NET_WM_STATE_ABOVE") != st.end() && !order.empty() &&
+           order.back() == xwin(*docked);
+  }));
+  qt().sync_with_server();
+  EXPECT_TRUE(viewable_at(*managed, managed_at));
+  EXPECT_TRUE(viewable_at(*docked, docked_at));
+  EXPECT_TRUE(managed->events.geometry_changes.empty());
+  EXPECT_TRUE(docked->events.geometry_changes.empty());
+
+  managed->view->set_top_band(TopBand::NotTopmost);
+  ASSERT_TRUE(settle([&] {
+    const auto st = kit::window_net_wm_state(xwin(*managed));
+    return std::find(st.begin(), st.end(), "_NET_WM_STATE_ABOVE") == st.end();
+  }));
+  EXPECT_TRUE(viewable_at(*managed, managed_at));
+}
+
+TEST_F(QtPlatformX11, FramedWindowPlacesItsFrameAndReportsMovesItDidNotAsk) {
+  ViewSpec spec;
+  spec.border = Border::Fixed;
+  spec.caption = "框架窗口";
+  Recorder events;
+  auto view = qt().create_view(spec, events);
+  const FrameExtentsPx e = view->frame_extents();  // before the first show
+  EXPECT_GT(e.top, 0);
+  const RectPx outer{300, 200, 400, 300};
+  view->set_geometry(outer);
+  view->set_content(fill({0, 0, 400, 300}, kGreen), {RectPx{0, 0, 400, 300}});
+  view->set_visible(true);
+  const kit::Rect client{outer.x + e.left, outer.y + e.top, outer.width - e.left - e.right,
+                         outer.height - e.top - e.bottom};
+  const auto win = static_cast<kit::Window>(view->native_handle());
+  ASSERT_TRUE(settle([&] { return kit::window_viewable(win) && kit::window_geometry(win) == client; }));
+  EXPECT_EQ(view->geometry(), outer);
+  EXPECT_EQ(kit::window_title(win), "框架窗口");
+
+  // Someone else moves it: reported once it has settled, in outer pixels.
+  kit::move_window(win, 350, 250);
+  ASSERT_TRUE(settle([&] { return !events.geometry_changes.empty(); }));
+  const RectPx reported = events.geometry_changes.back();
+  const auto now_client = kit::window_geometry(win);
+  ASSERT_TRUE(now_client);
+  EXPECT_EQ(reported.x, now_client->x - e.left);
+  EXPECT_EQ(reported.y, now_client->y - e.top);
+  EXPECT_EQ(reported.width, outer.width);
+  EXPECT_EQ(view->geometry(), reported);
+}
+
+// ---------------------------------------------------------------- keys, units
+
+TEST_F(QtPlatformX11, KeyStateTellsLeftFromRightModifiers) {
+  ASSERT_TRUE(kit::key_press("Control_L"));
+  ASSERT_TRUE(kit::key_press("Alt_L"));
+  ASSERT_TRUE(kit::key_press("k"));
+  ASSERT_TRUE(settle([&] { return qt().key_down(0xA2) && qt().key_down(0xA4) && qt().key_down('K'); }));
+  EXPECT_TRUE(qt().key_down(0x11));
+  EXPECT_TRUE(qt().key_down(0x12));
+  EXPECT_FALSE(qt().key_down(0xA3));
+  EXPECT_FALSE(qt().key_down(0xA5));
+  EXPECT_FALSE(qt().key_down('Q'));
+  kit::key_release("k");
+  kit::key_release("Alt_L");
+  kit::key_release("Control_L");
+  ASSERT_TRUE(settle([&] { return !qt().key_down(0x11) && !qt().key_down('K'); }));
+
+  ASSERT_TRUE(kit::key_press("Control_R"));
+  ASSERT_TRUE(settle([&] { return qt().key_down(0xA3); }));
+  EXPECT_FALSE(qt().key_down(0xA2)) << "right Ctrl must not count as left Ctrl";
+  EXPECT_TRUE(qt().key_down(0x11));
+  kit::key_release("Control_R");
+}
+
+TEST_F(QtPlatformX11, UnitsAndScreen) {
+  EXPECT_DOUBLE_EQ(qt().twips_per_pixel_x(), 15.0);
+  EXPECT_DOUBLE_EQ(qt().twips_per_pixel_y(), 15.0);
+  const SizePx screen = qt().screen_size_px();
+  EXPECT_EQ(screen.width, kit::screen_rect().width);
+  EXPECT_EQ(screen.height, kit::screen_rect().height);
+  kit::mouse_move(77, 55);
+  ASSERT_TRUE(settle([&] { return qt().cursor_pos_px() == PointPx{77, 55}; }));
+}
+
+// ---------------------------------------------------------------- drawing
+
+TEST_F(QtPlatformX11, TransientDrawingIsWipedByTheNextContentInItsDamage) {
+  const RectPx area{700, 100, 200, 120};
+  auto v = show_view(WindowManagement::Bypass, Border::None, area, fill({0, 0, 200, 120}, kGreen));
+  ASSERT_TRUE(settle([&] { return kit::pixel_at(720, 120) == kRgbGreen; }));
+  v->view->draw_transient({DisplayItem{FillRectItem{{10, 10, 30, 30}, kMagenta}, {}},
+                           DisplayItem{FillRectItem{{150, 80, 30, 30}, kMagenta}, {}}});
+  ASSERT_TRUE(settle([&] { return kit::pixel_at(720, 120) == kRgbMagenta && kit::pixel_at(860, 190) == kRgbMagenta; }));
+  v->view->set_content(fill({0, 0, 200, 120}, kGreen), {RectPx{0, 0, 100, 60}});
+  ASSERT_TRUE(settle([&] { return kit::pixel_at(720, 120) == kRgbGreen; }));
+  EXPECT_EQ(kit::pixel_at(860, 190), kRgbMagenta) << "outside the damage the transient drawing stays";
+  v->view->set_visible(false);
+  v->view->set_visible(true);
+  ASSERT_TRUE(settle([&] { return kit::window_viewable(xwin(*v)) && kit::pixel_at(860, 190) == kRgbGreen; }));
+}
+
+// ---------------------------------------------------------------- timers
+
+TEST_F(QtPlatformX11, TimersNeverFireEarlyAndCanStopThemselves) {
+  const int interval = 40;
+  std::vector<std::int64_t> ticks;
+  const std::int64_t started = qt().monotonic_ms();
+  Platform::TimerId id = 0;
+  id = qt().start_timer(interval, [&] {
+    ticks.push_back(qt().monotonic_ms());
+    if (ticks.size() == 5) qt().stop_timer(id);
+  });
+  const Platform::TimerId other = qt().start_timer(1000, [] {});
+  EXPECT_NE(id, other);
+  ASSERT_TRUE(settle([&] { return ticks.size() >= 5; }));
+  qt().stop_timer(other);
+  EXPECT_GE(ticks[0] - started, interval);
+  for (std::size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[i - 1], interval) << "tick " << i;
+  // Stopped from inside: no sixth tick however long we wait for one.
+  EXPECT_FALSE(settle([&] { return ticks.size() > 5; }, 4 * interval));
+  const Platform::TimerId later = qt().start_timer(10, [] {});
+  EXPECT_GT(later, other);
+  qt().stop_timer(later);
+}
+
+// ---------------------------------------------------------------- message box
+
+TEST_F(QtPlatformX11, MessageBoxLogsTheExactTextAndAnswersOk) {
+  const std::string log = "/tmp/chalkwise-msgbox-test-" + std::to_string(::getpid()) + ".log";
+  std::remove(log.c_str());
+  ::setenv("CHALKWISE_MSGBOX_LOG", log.c_str(), 1);
+  const std::string title = "屏幕标注程序";
+  const std::string text = "  请注意：\u3000\u3000按左Ctrl+左Alt+K画框\r\n第二行  \r\n";
+
+  // Closes the box from outside, as a user would: focus it and press Return.
+  std::int64_t last_try = 0;
+  const Platform::TimerId closer = qt().start_timer(50, [&] {
+    if (qt().monotonic_ms() - last_try < 300) return;
+    for (kit::Window w : kit::find_windows_by_title(title)) {
+      if (!kit::window_viewable(w)) continue;
+      last_try = qt().monotonic_ms();
+      kit::activate_window(w);
+      kit::key_tap("Return");
+    }
+  });
+  const MessageResult answer = qt().message_box({text, title, 4096 + 0x30});
+  qt().stop_timer(closer);
+  ::unsetenv("CHALKWISE_MSGBOX_LOG");
+  EXPECT_EQ(answer, MessageResult::Ok);
+
+  std::ifstream in(log, std::ios::binary);
+  std::stringstream got;
+  got << in.rdbuf();
+  EXPECT_EQ(got.str(), title + "\t  请注意：\u3000\u3000按左Ctrl+左Alt+K画框\\r\\n第二行  \\r\\n\n");
+  std::remove(log.c_str());
+}
+
+// ---------------------------------------------------------------- pictures
+
+// Files made by another tool (ImageMagick), read back through load_picture.
+bool convert(const std::vector<std::string>& args) {
+  const pid_t pid = kit::run_program("/usr/bin/convert", args);
+  return pid > 0 && kit::wait_program(pid, 60000) == 0;
+}
+
+TEST_F(QtPlatformX11, PicturesOfEveryFormatLoadWithNaturalSizeAndPaint) {
+  const std::string dir = "/tmp/chalkwise-pictures-" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  for (const char* ext : {"bmp", "gif", "jpg", "png", "ico"}) {
+    const std::string path = dir + "/green." + ext;
+    ASSERT_TRUE(convert({"-size", "40x30", "xc:#00FF00", path})) << ext;
+    const auto picture = qt().load_picture(path);
+    ASSERT_TRUE(picture) << ext;
+    EXPECT_EQ(picture->width_px(), 40) << ext;
+    EXPECT_EQ(picture->height_px(), 30) << ext;
+    auto v = show_view(WindowManagement::Bypass, Border::None, {50, 400, 100, 80}, fill({0, 0, 100, 80}, kBlue));
+    DisplayList content = fill({0, 0, 100, 80}, kBlue);
+    content.push_back(DisplayItem{PictureItem{{10, 10, 60, 60}, picture, false}, {}});
+    v->view->set_content(content, {RectPx{0, 0, 100, 80}});
+    // Natural size from (10,10): green inside 40x30, blue just beyond.
+    ASSERT_TRUE(settle([&] {
+      const kit::Rgb in = kit::pixel_at(50 + 48, 400 + 38), out = kit::pixel_at(50 + 52, 400 + 42);
+      return in.g > 240 && in.r < 16 && in.b < 16 && out == kit::Rgb{0, 0, 255};
+    })) << ext;
+  }
+  std::ofstream(dir + "/broken.jpg") << "not a picture";
+  EXPECT_FALSE(qt().load_picture(dir + "/broken.jpg"));
+  EXPECT_FALSE(qt().load_picture(dir + "/missing.bmp"));
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(QtPlatformX11, LargeJpegDecodesOnlyAtTheSizePainted) {
+  const std::string path = "/tmp/chalkwise-large-" + std::to_string(::getpid()) + ".jpg";
+  ASSERT_TRUE(convert({"-size", "4000x3000", "gradient:red-blue", path}));
+  const auto picture = qt().load_picture(path);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width_px(), 4000);
+  const auto* qp = dynamic_cast<const platform_qt::QtPicture*>(picture.get());
+  ASSERT_TRUE(qp);
+  EXPECT_TRUE(qp->decoded_size().isEmpty()) << "nothing decoded before painting";
+  DisplayList content{DisplayItem{PictureItem{{0, 0, 400, 300}, picture, true}, {}}};
+  auto v = show_view(WindowManagement::Bypass, Border::None, {500, 400, 400, 300}, content);
+  ASSERT_TRUE(settle([&] { return !qp->decoded_size().isEmpty() && kit::window_viewable(xwin(*v)); }));
+  EXPECT_LE(qp->decoded_size().width(), 1000);
+  EXPECT_GE(qp->decoded_size().width(), 400);
+  std::remove(path.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// Process, file and text helpers of the Qt backend, against the real system.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/qt/system_queries.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform_qt::desktop_folder_of;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/chalkwise-sysq-XXXXXX";
+    path = ::mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  void write(const std::string& rel, const std::string& content) const {
+    fs::create_directories((path / rel).parent_path());
+    std::ofstream(path / rel) << content;
+  }
+};
+
+TEST(QtFileFilter, ConvertsPairsToQtFilters) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Word文档|*.docx;*.doc", "Word文档 (*.docx *.doc)"},
+      {"图片(*.bmp;*.jpg)|*.BMP;*.JPG|所有文件|*.*", "图片(*.bmp;*.jpg) (*.BMP *.JPG);;所有文件 (*.*)"},
+      {"Excel|*.xls; *.xlsx|", "Excel (*.xls *.xlsx)"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform_qt::qt_filter_from(c.in), c.out) << c.in;
+}
+
+TEST(QtCommandLine, JoinsArgumentsWithSingleBlanks) {
+  EXPECT_EQ(platform_qt::joined_arguments({}), "");
+  EXPECT_EQ(platform_qt::joined_arguments({"/home/t/桌面/一 课.docx"}), "/home/t/桌面/一 课.docx");
+  EXPECT_EQ(platform_qt::joined_arguments({"a", "b c"}), "a b c");
+}
+
+TEST(QtMessageLog, EscapesLineBreaksOnOneLine) {
+  EXPECT_EQ(platform_qt::message_log_line("标题", "  a\u3000b\r\nc\\d\te"), "标题\t  a\u3000b\\r\\nc\\\\d\\te\n");
+}
+
+TEST(QtDesktopFolder, FollowsUserDirsThenFallsBack) {
+  TempDir home;
+  const std::string h = home.path.string();
+  EXPECT_EQ(desktop_folder_of(h, ""), h + "/Desktop");
+  fs::create_directories(home.path / "桌面");
+  EXPECT_EQ(desktop_folder_of(h, ""), h + "/桌面");
+  home.write(".config/user-dirs.dirs", "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/文档\"\nXDG_DESKTOP_DIR=\"$HOME/我的桌面\"\n");
+  EXPECT_EQ(desktop_folder_of(h, ""), h + "/我的桌面");
+  home.write("cfg/user-dirs.dirs", "XDG_DESKTOP_DIR=\"/srv/desk/\"\n");
+  EXPECT_EQ(desktop_folder_of(h, h + "/cfg"), "/srv/desk");
+}
+
+TEST(QtFileExists, HiddenFilesOnlyWhenAskedAndNeverFolders) {
+  TempDir dir;
+  dir.write("plain.docx", "x");
+  dir.write(".hidden.docx", "x");
+  const std::string d = dir.path.string();
+  using platform::FileKinds;
+  EXPECT_TRUE(platform_qt::file_exists_of_kind(d + "/plain.docx", FileKinds::NormalOnly));
+  EXPECT_FALSE(platform_qt::file_exists_of_kind(d + "/.hidden.docx", FileKinds::NormalOnly));
+  EXPECT_TRUE(platform_qt::file_exists_of_kind(d + "/.hidden.docx", FileKinds::IncludeHiddenAndSystem));
+  EXPECT_FALSE(platform_qt::file_exists_of_kind(d, FileKinds::IncludeHiddenAndSystem));
+  EXPECT_FALSE(platform_qt::file_exists_of_kind(d + "/missing", FileKinds::IncludeHiddenAndSystem));
+}
+
+TEST(QtProcessRunning, FindsProcessesByExecutableNameIgnoringCaseAndExe) {
+  const std::string self = fs::read_symlink("/proc/self/exe").filename().string();
+  std::string upper = self;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_TRUE(platform_qt::process_running_named(self));
+  EXPECT_TRUE(platform_qt::process_running_named(upper + ".EXE"));
+  EXPECT_FALSE(platform_qt::process_running_named("no-such-program-here.exe"));
+  EXPECT_FALSE(platform_qt::process_running_named(""));
+}
+
+TEST(QtInstanceLock, SecondHolderSeesTheFirstUntilItEnds) {
+  TempDir runtime;
+  ::chmod(runtime.path.c_str(), 0700);
+  ::setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
+  {
+    platform_qt::InstanceLock first("Tutorbar", ":7");
+    EXPECT_FALSE(first.held_elsewhere());
+    platform_qt::InstanceLock second("Tutorbar", ":7");
+    EXPECT_TRUE(second.held_elsewhere());
+    platform_qt::InstanceLock other_display("Tutorbar", ":8");
+    EXPECT_FALSE(other_display.held_elsewhere());
+  }
+  platform_qt::InstanceLock again("Tutorbar", ":7");
+  EXPECT_FALSE(again.held_elsewhere());
+  ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+}  // namespace
