@@ -1,6 +1,7 @@
 #include "office/xlsx/zip_package.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -113,6 +114,152 @@ std::string ZipPackage::read(std::string_view part, std::size_t max_bytes) {
 
 std::string ZipPackage::rewrite(const std::map<std::string, std::string>& replace,
                                 const std::set<std::string>& remove) const {
+  if (auto direct = rewrite_directly(replace, remove)) return *direct;
+  return rewrite_with_libzip(replace, remove);
+}
+
+namespace {
+
+std::uint32_t rd32(std::string_view b, std::size_t at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint16_t rd16(std::string_view b, std::size_t at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+void wr32(std::string& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void wr16(std::string& b, std::size_t at, std::uint16_t v) {
+  b[at] = static_cast<char>(v & 0xFF);
+  b[at + 1] = static_cast<char>(v >> 8);
+}
+
+// Raw deflate (no zlib header), as zip entries store it.
+std::optional<std::string> deflate_raw(const std::string& data) {
+  z_stream z{};
+  if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
+  std::string out(deflateBound(&z, data.size()) + 16, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  int rc = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+// Copies unchanged entries byte for byte (local header, data and data
+// descriptor) and writes replaced ones freshly deflated.  Nothing when the
+// archive needs zip64 or anything looks unusual: libzip then does it.
+std::optional<std::string> ZipPackage::rewrite_directly(const std::map<std::string, std::string>& replace,
+                                                        const std::set<std::string>& remove) const {
+  std::string_view in(bytes_);
+  if (in.size() < 22) return std::nullopt;
+  std::size_t eocd = std::string_view::npos;
+  std::size_t lowest = in.size() > 65557 ? in.size() - 65557 : 0;
+  for (std::size_t i = in.size() - 22 + 1; i-- > lowest;) {
+    if (rd32(in, i) == 0x06054b50) {
+      eocd = i;
+      break;
+    }
+  }
+  if (eocd == std::string_view::npos) return std::nullopt;
+  std::uint16_t count = rd16(in, eocd + 10);
+  std::uint32_t cd_size = rd32(in, eocd + 12), cd_offset = rd32(in, eocd + 16);
+  if (rd16(in, eocd + 4) != 0 || rd16(in, eocd + 6) != 0 || count != rd16(in, eocd + 8) || count == 0xFFFF ||
+      cd_offset == 0xFFFFFFFF || static_cast<std::uint64_t>(cd_offset) + cd_size > eocd) {
+    return std::nullopt;
+  }
+  std::map<std::string, const std::string*> replace_lower;
+  for (const auto& [k, v] : replace) replace_lower[ascii_lower(k)] = &v;
+  std::set<std::string> remove_lower;
+  for (const auto& k : remove) remove_lower.insert(ascii_lower(k));
+
+  std::string out, cd;
+  out.reserve(in.size() + 4096);
+  std::uint16_t written = 0;
+  std::size_t pos = cd_offset;
+  for (std::uint16_t e = 0; e < count; ++e) {
+    if (pos + 46 > eocd || rd32(in, pos) != 0x02014b50) return std::nullopt;
+    std::uint16_t flags = rd16(in, pos + 8);
+    std::uint32_t csize = rd32(in, pos + 20), usize = rd32(in, pos + 24);
+    std::uint16_t n = rd16(in, pos + 28), m = rd16(in, pos + 30), k = rd16(in, pos + 32);
+    std::uint32_t local = rd32(in, pos + 42);
+    if (csize == 0xFFFFFFFF || usize == 0xFFFFFFFF || local == 0xFFFFFFFF) return std::nullopt;
+    std::size_t record = 46u + n + m + k;
+    if (pos + record > eocd) return std::nullopt;
+    std::string name(in.substr(pos + 46, n));
+    std::string key = ascii_lower(name);
+    std::string rec(in.substr(pos, record));
+    pos += record;
+    if (remove_lower.count(key)) continue;
+    if (local + 30u > cd_offset || rd32(in, local) != 0x04034b50) return std::nullopt;
+    std::uint16_t ln = rd16(in, local + 26), lm = rd16(in, local + 28);
+    std::size_t offset_now = out.size();
+    if (offset_now > 0xFFFFFFF0u) return std::nullopt;
+    auto hit = replace_lower.find(key);
+    if (hit == replace_lower.end()) {
+      std::size_t end = local + 30u + ln + lm + csize;
+      if (flags & 0x08) {
+        if (end + 4 <= cd_offset && rd32(in, end) == 0x08074b50) end += 4;
+        end += 12;
+      }
+      if (end > cd_offset) return std::nullopt;
+      out.append(in.substr(local, end - local));
+      wr32(rec, 42, static_cast<std::uint32_t>(offset_now));
+    } else {
+      const std::string& content = *hit->second;
+      auto packed = deflate_raw(content);
+      if (!packed || content.size() > 0xFFFFFFF0u) return std::nullopt;
+      std::uint32_t crc = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(content.data()), content.size()));
+      std::string lh(30, '\0');
+      wr32(lh, 0, 0x04034b50);
+      wr16(lh, 4, 20);
+      wr16(lh, 6, static_cast<std::uint16_t>(flags & 0x0800));  // keep only the UTF-8 name flag
+      wr16(lh, 8, 8);
+      wr16(lh, 10, rd16(rec, 12));  // time
+      wr16(lh, 12, rd16(rec, 14));  // date
+      wr32(lh, 14, crc);
+      wr32(lh, 18, static_cast<std::uint32_t>(packed->size()));
+      wr32(lh, 22, static_cast<std::uint32_t>(content.size()));
+      wr16(lh, 26, n);
+      wr16(lh, 28, 0);
+      out += lh;
+      out += name;
+      out += *packed;
+      std::string comment = rec.substr(46u + n + m, k);
+      rec = rec.substr(0, 46u + n) + comment;
+      wr16(rec, 6, 20);
+      wr16(rec, 8, static_cast<std::uint16_t>(flags & 0x0800));
+      wr16(rec, 10, 8);
+      wr32(rec, 16, crc);
+      wr32(rec, 20, static_cast<std::uint32_t>(packed->size()));
+      wr32(rec, 24, static_cast<std::uint32_t>(content.size()));
+      wr16(rec, 30, 0);
+      wr32(rec, 42, static_cast<std::uint32_t>(offset_now));
+    }
+    cd += rec;
+    ++written;
+  }
+  if (out.size() > 0xFFFFFFF0u) return std::nullopt;
+  std::string end(in.substr(eocd));
+  wr16(end, 8, written);
+  wr16(end, 10, written);
+  wr32(end, 12, static_cast<std::uint32_t>(cd.size()));
+  wr32(end, 16, static_cast<std::uint32_t>(out.size()));
+  out += cd;
+  out += end;
+  return out;
+}
+
+std::string ZipPackage::rewrite_with_libzip(const std::map<std::string, std::string>& replace,
+                                            const std::set<std::string>& remove) const {
   zip_error_t error;
   zip_error_init(&error);
   // libzip takes ownership of the buffer it writes back into and frees it
@@ -148,7 +295,8 @@ std::string ZipPackage::rewrite(const std::map<std::string, std::string>& replac
       zip_source_free(s);
       fail("部件无法替换：" + part);
     }
-    zip_set_file_compression(za, it->second, ZIP_CM_DEFLATE, 6);
+    // Fast deflate: the worksheet is small and saving is on the roll call's path.
+    zip_set_file_compression(za, it->second, ZIP_CM_DEFLATE, 1);
   }
   for (const auto& part : remove) {
     auto it = index_.find(ascii_lower(part));

@@ -41,6 +41,10 @@ class ZipPackage {
                       const std::set<std::string>& remove) const;
 
  private:
+  std::optional<std::string> rewrite_directly(const std::map<std::string, std::string>& replace,
+                                              const std::set<std::string>& remove) const;
+  std::string rewrite_with_libzip(const std::map<std::string, std::string>& replace,
+                                  const std::set<std::string>& remove) const;
   std::string bytes_;
   zip_source* source_ = nullptr;
   zip* archive_ = nullptr;

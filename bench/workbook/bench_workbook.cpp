@@ -1,0 +1,120 @@
+// The roll call's whole job on a 300-row roster: open, read C2:C4 and A/B of
+// every row, write column C of every row, save.  Plain and protected with the
+// embedded engine, and the plain job by openpyxl in the same run.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "office/xlsx/xlsx_workbook.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs argv and returns its standard output.
+std::string capture(const std::vector<std::string>& argv) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+  posix_spawn_file_actions_addclose(&fa, fds[0]);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while (rc == 0 && (n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  if (rc == 0) waitpid(pid, nullptr, 0);
+  return out;
+}
+
+void job(const std::string& path, const std::string& password) {
+  auto book = office::xlsx::XlsxWorkbook::open_file(path, password);
+  office::Worksheet& sheet = book->worksheets("sheet1");
+  std::size_t seen = 0;
+  for (int row = 2; row <= 4; ++row) seen += sheet.cell_text(row, 3).size();
+  for (int row = 6; row <= 305; ++row) {
+    seen += sheet.cell_text(row, 1).size();
+    seen += sheet.cell_text(row, 2).size();
+  }
+  for (int i = 0; i < 300; ++i) sheet.set_cell(i + 6, 3, office::CellValue::number(i + 1));
+  book->save();
+  if (seen == 0) std::abort();
+}
+
+double median_ms(const std::string& path, const std::string& password, int rounds) {
+  std::vector<double> times;
+  for (int i = 0; i < rounds; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    job(path, password);
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+  bool short_run = std::getenv("SUITE_BENCH_SHORT") != nullptr;
+  int rounds = short_run ? 3 : 50;
+  std::string source = BENCH_SOURCE_DIR;
+  fs::path dir = fs::temp_directory_path() / ("chalkwise-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::string python = "/usr/bin/python3";
+  capture({python, source + "/office/tests/tools/make_openpyxl.py", dir.string()});
+  std::string plain = (dir / "roster300.xlsx").string();
+  if (!fs::exists(plain)) {
+    std::fprintf(stderr, "openpyxl could not make the roster\n");
+    return 1;
+  }
+  std::string protected_path = (dir / "protected.xlsx").string();
+  {
+    std::ofstream out(protected_path, std::ios::binary);
+    out << office::xlsx::protect_package(slurp(plain), "582qwt");
+  }
+  std::string ours_plain_copy = (dir / "ours.xlsx").string();
+  fs::copy_file(plain, ours_plain_copy);
+  std::string openpyxl_copy = (dir / "theirs.xlsx").string();
+  fs::copy_file(plain, openpyxl_copy);
+
+  double ours = median_ms(ours_plain_copy, "582qwt", rounds);
+  double sealed = median_ms(protected_path, "582qwt", std::max(3, rounds / 5));
+  std::string theirs_text =
+      capture({python, source + "/bench/workbook/openpyxl_job.py", openpyxl_copy, std::to_string(short_run ? 2 : 10)});
+  double theirs = std::atof(theirs_text.c_str());
+
+  std::printf("roster job, 300 rows (open, 603 reads, 300 writes, save), median of %d rounds\n", rounds);
+  std::printf("  embedded engine, plain      %8.2f ms   (goal: at most 5 ms)\n", ours);
+  std::printf("  embedded engine, protected  %8.2f ms   (goal: at most 20 ms)\n", sealed);
+  std::printf("  openpyxl, plain             %8.2f ms   (in-process, interpreter start not counted)\n", theirs);
+  if (ours > 0 && theirs > 0) std::printf("  openpyxl / embedded         %8.1f x   (goal: at least 5 x)\n", theirs / ours);
+  fs::remove_all(dir);
+  return 0;
+}
