@@ -226,7 +226,15 @@ bool QtPlatform::key_down(int vk) const {
   }
   const std::vector<unsigned long> syms = keysyms_for(vk);
   if (syms.empty()) return false;
-  const std::vector<unsigned char> keys = x11::query_keymap();
+  // One hotkey tick asks for several keys in a row: one server query serves
+  // them all for a millisecond.
+  const std::int64_t now_us =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  if (keymap_.empty() || now_us - keymap_at_us_ > 1000) {
+    keymap_ = x11::query_keymap();
+    keymap_at_us_ = now_us;
+  }
+  const std::vector<unsigned char>& keys = keymap_;
   for (unsigned long sym : syms) {
     const unsigned code = keycode_for(sym);
     if (code > 0 && code < 256 && (keys[code / 8] >> (code % 8)) & 1) return true;

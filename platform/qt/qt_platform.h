@@ -81,6 +81,8 @@ class QtPlatform : public platform::Platform {
   std::optional<bool> previous_instance_;
   std::set<QtView*> views_;
   mutable std::map<unsigned long, unsigned> keycodes_;
+  mutable std::vector<unsigned char> keymap_;  // last XQueryKeymap answer
+  mutable std::int64_t keymap_at_us_ = 0;
   double dpi_ = 96;
 };
 
