@@ -1,0 +1,285 @@
+// Prints figures of the annotation on the real backend: CPU of the idle
+// hotkey polling, the time to switch between see-through and capture, and
+// freehand drawing at 1000 mouse moves a second over an already busy
+// surface (time from each move to its pixels and shape being at the X
+// server, CPU).  --short or SUITE_BENCH_SHORT=1: a quick pass.  Without a
+// display it runs itself under a private Xvfb + openbox.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "annotate/annotation_forms.h"
+#include "platform/qt/qt_platform.h"
+#include "platform/qt/testing/x11_testkit.h"
+#include "runtime/session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+double cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Stats {
+  double median = 0, p99 = 0, worst = 0;
+};
+Stats stats_of(std::vector<double> v) {
+  Stats s;
+  if (v.empty()) return s;
+  std::sort(v.begin(), v.end());
+  s.median = v[v.size() / 2];
+  s.p99 = v[std::min(v.size() - 1, static_cast<std::size_t>(std::ceil(v.size() * 0.99)) - 1)];
+  s.worst = v.back();
+  return s;
+}
+
+// The real platform with scripted keys and message boxes answered at once;
+// it also keeps the event sinks of the views so moves can be fed in exactly
+// as the backend delivers them.
+class BenchPlatform : public platform::Platform {
+ public:
+  explicit BenchPlatform(platform_qt::QtPlatform& real) : real_(real) {}
+  std::set<int> keys;
+  std::map<std::string, platform::ViewEvents*> sinks;
+
+  platform::SizePx screen_size_px() const override { return real_.screen_size_px(); }
+  double twips_per_pixel_x() const override { return real_.twips_per_pixel_x(); }
+  double twips_per_pixel_y() const override { return real_.twips_per_pixel_y(); }
+  platform::PointPx cursor_pos_px() const override { return real_.cursor_pos_px(); }
+  // Asks the server like the real thing does (the cost being measured),
+  // then answers from the script.
+  bool key_down(int vk) const override {
+    (void)real_.key_down(vk);
+    return keys.count(vk) != 0;
+  }
+  std::unique_ptr<platform::View> create_view(const platform::ViewSpec& spec, platform::ViewEvents& events) override {
+    sinks[spec.caption] = &events;
+    return real_.create_view(spec, events);
+  }
+  TimerId start_timer(int ms, std::function<void()> f) override { return real_.start_timer(ms, std::move(f)); }
+  void stop_timer(TimerId id) override { real_.stop_timer(id); }
+  void process_pending_events() override { real_.process_pending_events(); }
+  int run_event_loop() override { return real_.run_event_loop(); }
+  void quit(int code) override { real_.quit(code); }
+  platform::MessageResult message_box(const platform::MessageBoxRequest& r) override {
+    ++boxes;
+    return (r.buttons & 0xF) == 4 ? platform::MessageResult::No : platform::MessageResult::Ok;
+  }
+  std::optional<std::string> open_file_dialog(const platform::OpenFileRequest&) override { return std::nullopt; }
+  bool start_program(const std::string&, const std::vector<std::string>&) override { return false; }
+  bool open_document(const std::string&) override { return false; }
+  std::string program_folder() const override { return real_.program_folder(); }
+  std::string command_line() const override { return {}; }
+  bool previous_instance() override { return false; }
+  bool process_running(const std::string& n) const override { return real_.process_running(n); }
+  std::string desktop_folder() const override { return real_.desktop_folder(); }
+  bool file_exists(const std::string& p, platform::FileKinds k) const override { return real_.file_exists(p, k); }
+  platform::LocalTime now() const override { return real_.now(); }
+  std::int64_t monotonic_ms() const override { return real_.monotonic_ms(); }
+  std::shared_ptr<platform::Picture> load_picture(const std::string& p) override { return real_.load_picture(p); }
+  std::unique_ptr<platform::Sound> open_sound(const std::string& p) override { return real_.open_sound(p); }
+
+  int boxes = 0;
+
+ private:
+  platform_qt::QtPlatform& real_;
+};
+
+class BenchToolbar : public runtime::Form, public common::ToolbarLink {
+ public:
+  explicit BenchToolbar(runtime::Session& s) : Form(s, "Form1") { Timer1.Interval(2500); }
+  runtime::Timer Timer1{*this, "Timer1"};
+  std::int16_t flag = 0;
+  runtime::Timer& Form1_Timer1() override { return Timer1; }
+  std::int16_t& ScrMarkLoaded() override { return flag; }
+};
+
+platform::MouseEvent mouse(platform::MouseKind kind, double x, double y, int held) {
+  platform::MouseEvent e;
+  e.kind = kind;
+  e.button = kind == platform::MouseKind::Move ? 0 : platform::kLeftButton;
+  e.buttons_held = held;
+  e.x_px = x;
+  e.y_px = y;
+  return e;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool short_mode = std::getenv("SUITE_BENCH_SHORT") != nullptr;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--short") == 0) short_mode = true;
+  if (!x11_testkit::display_available()) {
+    if (std::getenv("BENCH_ANNOTATE_NESTED")) {
+      std::fprintf(stderr, "bench_annotate: no X display\n");
+      return 1;
+    }
+    ::setenv("BENCH_ANNOTATE_NESTED", "1", 1);
+    std::vector<char*> args{const_cast<char*>(WITH_DISPLAY_SCRIPT)};
+    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    ::execv(WITH_DISPLAY_SCRIPT, args.data());
+    std::perror("bench_annotate: with-display.sh");
+    return 1;
+  }
+
+  const int idle_s = short_mode ? 2 : 60;
+  const int pre_drawn = short_mode ? 1000 : 10000;
+  const int moves_per_s = 1000;
+  const int move_s = short_mode ? 1 : 10;
+  const int switches = short_mode ? 20 : 200;
+
+  platform_qt::QtPlatform real(argc, argv);
+  BenchPlatform plat(real);
+  runtime::Session session(plat);
+  runtime::FormRef<BenchToolbar> toolbar{[&] { return std::make_unique<BenchToolbar>(session); }};
+  std::unique_ptr<annotate::AnnotationForms> forms;
+  session.start([&] {
+    toolbar->Show();
+    toolbar->Hide();
+    forms = std::make_unique<annotate::AnnotationForms>(session, *toolbar);
+    forms->FScrM1.Load();
+    forms->FScrM2.Load();
+  });
+  annotate::FScrM1& m1 = *forms->FScrM1;
+  const platform::SizePx screen = plat.screen_size_px();
+  std::printf("screen %dx%d, %s\n", screen.width, screen.height, short_mode ? "short mode" : "full run");
+
+  // ---- idle: the 100 ms polling with no key down.
+  {
+    for (int i = 0; i < 5; ++i) plat.process_pending_events();
+    const double c0 = cpu_seconds();
+    const auto t0 = Clock::now();
+    plat.start_timer(idle_s * 1000, [&] { plat.quit(0); });
+    plat.run_event_loop();
+    const double wall = ms_since(t0) / 1000.0, cpu = cpu_seconds() - c0;
+    std::printf("idle polling: %.1f s, CPU %.3f s = %.3f %% of a core (goal < 0.1 %%)\n", wall, cpu, 100.0 * cpu / wall);
+  }
+
+  // ---- into freehand mode through the hotkey timer.
+  auto hold = [&](std::set<int> keys, const std::function<bool()>& done) {
+    plat.keys = std::move(keys);
+    const auto t0 = Clock::now();
+    while (!done() && ms_since(t0) < 5000) plat.process_pending_events();
+    plat.keys.clear();
+    return done();
+  };
+  const std::set<int> free_keys{annotate::kVkLeftCtrl, annotate::kVkLeftAlt, annotate::kVkFree};
+  if (!hold(free_keys, [&] { return m1.FreeMode == 1 && m1.Visible(); })) {
+    std::fprintf(stderr, "bench_annotate: freehand mode did not start\n");
+    return 1;
+  }
+
+  // ---- mode switch: capture <-> see-through, each until the server has it.
+  {
+    std::vector<double> to_key, to_capture;
+    for (int i = 0; i < switches; ++i) {
+      auto t0 = Clock::now();
+      session.dispatch([&] { m1.ColourKeyMode(); });
+      real.sync_with_server();
+      to_key.push_back(ms_since(t0));
+      t0 = Clock::now();
+      session.dispatch([&] { m1.CaptureMode(); });
+      real.sync_with_server();
+      to_capture.push_back(ms_since(t0));
+    }
+    const Stats a = stats_of(to_key), b = stats_of(to_capture);
+    std::printf("switch to see-through: median %.3f ms, worst %.3f ms (%d switches)\n", a.median, a.worst, switches);
+    std::printf("switch to capture:     median %.3f ms, worst %.3f ms (goal < 1 ms)\n", b.median, b.worst);
+  }
+
+  platform::ViewEvents* overlay = plat.sinks["SCRMARKQVN1"];
+  if (!overlay) {
+    std::fprintf(stderr, "bench_annotate: overlay view not found\n");
+    return 1;
+  }
+  auto feed = [&](const platform::MouseEvent& e) { overlay->on_mouse(e); };
+
+  // ---- a busy surface: strokes zig-zagging over the whole screen.
+  const int w = screen.width, h = screen.height;
+  {
+    const auto t0 = Clock::now();
+    feed(mouse(platform::MouseKind::Down, 10, 10, platform::kLeftButton));
+    const int rows = 40;
+    for (int i = 0; i < pre_drawn; ++i) {
+      const int row = i * rows / pre_drawn;
+      const int col = i % (pre_drawn / rows);
+      const double step = static_cast<double>(w - 20) / (pre_drawn / rows);
+      const double x = 10 + (row % 2 ? (pre_drawn / rows - col) : col) * step;
+      const double y = 10 + row * (h - 20) / static_cast<double>(rows) + (i % 2) * 6;
+      feed(mouse(platform::MouseKind::Move, x, y, platform::kLeftButton));
+      if (i % 100 == 0) plat.process_pending_events();
+    }
+    plat.process_pending_events();
+    real.sync_with_server();
+    std::printf("drew %d segments in %.0f ms\n", pre_drawn, ms_since(t0));
+  }
+
+  // ---- measured: 1000 moves a second, each followed to the server.
+  {
+    const int n = moves_per_s * move_s;
+    std::vector<double> latency;
+    latency.reserve(static_cast<std::size_t>(n));
+    int late = 0;
+    const double c0 = cpu_seconds();
+    const auto t0 = Clock::now();
+    for (int i = 0; i < n; ++i) {
+      const double due_ms = i * 1000.0 / moves_per_s;
+      while (ms_since(t0) < due_ms) {
+        plat.process_pending_events();
+        if (ms_since(t0) < due_ms - 0.2) ::usleep(100);
+      }
+      if (ms_since(t0) > due_ms + 16) ++late;
+      const double x = 200 + 400 * std::sin(i / 300.0) + 400, y = h / 2.0 + 250 * std::sin(i / 170.0);
+      const auto e0 = Clock::now();
+      feed(mouse(platform::MouseKind::Move, x, y, platform::kLeftButton));
+      plat.process_pending_events();  // the paint and the shape
+      real.sync_with_server();
+      latency.push_back(ms_since(e0));
+    }
+    const double wall = ms_since(t0) / 1000.0, cpu = cpu_seconds() - c0;
+    const Stats s = stats_of(latency);
+    std::printf("freehand, %d moves at %d/s over %d pre-drawn segments: move to server median %.3f ms, p99 %.3f ms, "
+                "worst %.3f ms (goal < 16 ms)\n",
+                n, moves_per_s, pre_drawn, s.median, s.p99, s.worst);
+    std::printf("  took %.2f s for %.2f s of moves, %d moves started more than 16 ms late; CPU %.1f %% of a core\n",
+                wall, static_cast<double>(move_s), late, 100.0 * cpu / wall);
+    feed(mouse(platform::MouseKind::Up, 0, 0, 0));
+  }
+
+  // A look at the screen: the last stroke is there.
+  plat.process_pending_events();
+  real.sync_with_server();
+  int red = 0;
+  const x11_testkit::Image img = x11_testkit::grab_screen();
+  for (int y = 0; y < img.height; y += 2)
+    for (int x = 0; x < img.width; x += 2) {
+      const x11_testkit::Rgb c = img.at(x, y);
+      red += c.r > 200 && c.g < 60 && c.b < 60;
+    }
+  std::printf("red pixels on screen (every 4th sampled): %d\n", red);
+
+  session.dispatch([&] {
+    forms->FScrM1.Unload();
+    forms->FScrM2.Unload();
+    toolbar.Unload();
+  });
+  return 0;
+}
