@@ -17,9 +17,13 @@ function(suite_test name)
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT 600)
   else()
+    set(props ENVIRONMENT "${env}")
+    if(T_LABELS)
+      list(APPEND props LABELS "${T_LABELS}")
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}")
+      PROPERTIES ${props})
   endif()
 endfunction()
 
