@@ -17,7 +17,9 @@ function(suite_test name)
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT 600)
   else()
-    set(props ENVIRONMENT "${env}")
+    # Discovered tests keep only one environment entry (the list passes
+    # through a generated script); scripts/test.sh exports the others.
+    set(props ENVIRONMENT "SUITE_BIN_DIR=${SUITE_BIN_DIR}")
     if(T_LABELS)
       list(APPEND props LABELS "${T_LABELS}")
     endif()

@@ -11,6 +11,7 @@ export CTEST_OUTPUT_ON_FAILURE=1
 echo "== build"
 BUILD_DIR="$here/build" "$here/scripts/build.sh"
 export FONTCONFIG_FILE="$here/build/bin/fonts.conf"
+export SUITE_SOURCE_DIR="$here" SUITE_BUILD_DIR="$here/build" SUITE_BIN_DIR="$here/build/bin"
 echo "== tests"
 "$here/scripts/with-display.sh" ctest --test-dir "$here/build" -j "$jobs" --timeout 300
 
@@ -23,5 +24,6 @@ if [ "${SUITE_SKIP_SANITIZE:-0}" != "1" ]; then
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export FONTCONFIG_FILE="$here/build-asan/bin/fonts.conf"
+  export SUITE_BUILD_DIR="$here/build-asan" SUITE_BIN_DIR="$here/build-asan/bin"
   "$here/scripts/with-display.sh" ctest --test-dir "$here/build-asan" -j "$jobs" --timeout 600 -LE 'bench|fuzz'
 fi
