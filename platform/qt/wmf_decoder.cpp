@@ -1,0 +1,158 @@
+// Windows metafiles (*.WMF) for the picture loader, played with libwmf's
+// raster device.  The natural size is the metafile's own size at 96 dpi (a
+// placeable metafile states it in its header); decoding plays the metafile at
+// the size asked for, so a picture shown smaller is drawn smaller, not
+// scaled down from a large raster.
+//
+// libwmf renders into an image it keeps private unless asked to write a
+// PNG; the PNG is written to memory and read back with Qt.  A file is played
+// only when its header is a well-formed metafile header, so other pictures
+// never reach libwmf.
+#include <QFile>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include <libwmf/api.h>
+#include <libwmf/gd.h>
+
+#include "platform/qt/picture_decoders.h"
+
+namespace platform_qt {
+namespace {
+
+constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7u;
+constexpr int kDpi = 96;
+// Larger than any screen we draw on; a metafile claiming more is refused.
+constexpr unsigned kMaxSidePx = 16384;
+
+std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t le32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// A placeable header (22 bytes, with its checksum) followed by the standard
+// header, or the standard header alone (type 1 or 2, 9 words, version 1 or
+// 3, a file size that fits the file).
+bool looks_like_metafile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  std::array<unsigned char, 40> h{};
+  const qint64 got = f.read(reinterpret_cast<char*>(h.data()), h.size());
+  const qint64 file_size = f.size();
+  if (got < 18) return false;
+  const unsigned char* std_header = h.data();
+  qint64 body_size = file_size;
+  if (le32(h.data()) == kPlaceableKey) {
+    if (got < 22 + 18) return false;
+    std::uint16_t sum = 0;
+    for (int i = 0; i < 10; ++i) sum ^= le16(h.data() + 2 * i);
+    if (sum != le16(h.data() + 20)) return false;
+    const int width = static_cast<std::int16_t>(le16(h.data() + 10)) - static_cast<std::int16_t>(le16(h.data() + 6));
+    const int height = static_cast<std::int16_t>(le16(h.data() + 12)) - static_cast<std::int16_t>(le16(h.data() + 8));
+    if (width == 0 || height == 0 || le16(h.data() + 14) == 0) return false;
+    std_header = h.data() + 22;
+    body_size -= 22;
+  }
+  const std::uint16_t type = le16(std_header);
+  const std::uint16_t header_words = le16(std_header + 2);
+  const std::uint16_t version = le16(std_header + 4);
+  const std::uint32_t size_words = le32(std_header + 6);
+  if (type != 1 && type != 2) return false;
+  if (header_words != 9) return false;
+  if (version != 0x0100 && version != 0x0300) return false;
+  if (size_words < 9 || static_cast<qint64>(size_words) * 2 > body_size + 2) return false;
+  return true;
+}
+
+struct ApiCloser {
+  void operator()(wmfAPI* api) const { wmf_api_destroy(api); }
+};
+using Api = std::unique_ptr<wmfAPI, ApiCloser>;
+
+// An API with the raster device, the file opened and scanned.
+Api open_scanned(const QString& path, wmfD_Rect& bbox) {
+  wmfAPI* raw = nullptr;
+  wmfAPI_Options options{};
+  options.function = wmf_gd_function;
+  const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+  if (wmf_api_create(&raw, flags, &options) != wmf_E_None) {
+    if (raw) wmf_api_destroy(raw);
+    return nullptr;
+  }
+  Api api(raw);
+  const QByteArray local = QFile::encodeName(path);
+  if (wmf_file_open(api.get(), local.constData()) != wmf_E_None) return nullptr;
+  if (wmf_scan(api.get(), 0, &bbox) != wmf_E_None) return nullptr;
+  return api;
+}
+
+std::optional<QSize> natural_size(wmfAPI* api) {
+  unsigned int w = 0, h = 0;
+  if (wmf_display_size(api, &w, &h, kDpi, kDpi) != wmf_E_None) return std::nullopt;
+  if (w == 0 || h == 0 || w > kMaxSidePx || h > kMaxSidePx) return std::nullopt;
+  return QSize(static_cast<int>(w), static_cast<int>(h));
+}
+
+// The length of the PNG stream libwmf left in memory: chunks up to IEND.
+qsizetype png_length(const char* data) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (std::memcmp(data, kSignature, 8) != 0) return 0;
+  qsizetype at = 8;
+  for (int chunks = 0; chunks < 1'000'000; ++chunks) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data + at);
+    const std::uint32_t length = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+    const bool end = std::memcmp(p + 4, "IEND", 4) == 0;
+    at += 12 + static_cast<qsizetype>(length);
+    if (end) return at;
+  }
+  return 0;
+}
+
+std::optional<QSize> probe_wmf(const QString& path) {
+  if (!looks_like_metafile(path)) return std::nullopt;
+  wmfD_Rect bbox{};
+  Api api = open_scanned(path, bbox);
+  if (!api) return std::nullopt;
+  return natural_size(api.get());
+}
+
+QImage decode_wmf(const QString& path, const QSize& wanted) {
+  if (!looks_like_metafile(path)) return {};
+  wmfD_Rect bbox{};
+  Api api = open_scanned(path, bbox);
+  if (!api) return {};
+  const auto natural = natural_size(api.get());
+  if (!natural) return {};
+  QSize size = wanted.isValid() && !wanted.isEmpty() ? wanted.boundedTo(QSize(kMaxSidePx, kMaxSidePx)) : *natural;
+  wmf_gd_t* device = WMF_GD_GetData(api.get());
+  if (!(device->flags & WMF_GD_SUPPORTS_PNG)) return {};
+  device->type = wmf_gd_png;
+  device->flags |= WMF_GD_OUTPUT_MEMORY;
+  device->bbox = bbox;
+  device->width = static_cast<unsigned>(size.width());
+  device->height = static_cast<unsigned>(size.height());
+  if (wmf_play(api.get(), 0, &bbox) != wmf_E_None || !device->memory) return {};
+  const qsizetype length = png_length(device->memory);
+  if (length <= 0) return {};
+  QImage image;
+  if (!image.loadFromData(reinterpret_cast<const uchar*>(device->memory), static_cast<int>(length), "PNG")) return {};
+  return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+// Registered when the backend is linked in, before main() loads anything.
+[[maybe_unused]] const bool registered = [] {
+  register_picture_decoder(PictureDecoder{"wmf", probe_wmf, decode_wmf});
+  return true;
+}();
+
+}  // namespace
+}  // namespace platform_qt
