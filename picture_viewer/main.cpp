@@ -1,0 +1,16 @@
+// Lumenpane: the picture viewer program.
+#include <memory>
+
+#include "picture_viewer/form1.h"
+#include "platform/qt/qt_platform.h"
+#include "runtime/form.h"
+#include "runtime/session.h"
+
+int main(int argc, char** argv) {
+  platform_qt::QtPlatform platform(argc, argv);
+  runtime::Session session(platform);
+  runtime::FormRef<picture_viewer::FORM1> form{[&] { return std::make_unique<picture_viewer::FORM1>(session); }};
+  // The form shows itself at the end of its own start-up.
+  session.start([&] { form.Load(); });
+  return session.run();
+}
