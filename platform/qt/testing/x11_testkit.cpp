@@ -190,6 +190,12 @@ bool window_override_redirect(Window w) {
   return XGetWindowAttributes(dpy(), w, &attrs) && attrs.override_redirect;
 }
 
+bool window_input_only(Window w) {
+  if (!dpy()) return false;
+  XWindowAttributes attrs{};
+  return XGetWindowAttributes(dpy(), w, &attrs) && attrs.c_class == InputOnly;
+}
+
 std::vector<std::string> window_net_wm_state(Window w) {
   std::vector<std::string> out;
   if (!dpy()) return out;
@@ -243,6 +249,19 @@ Window top_level_of(Window w) {
 void move_window(Window w, int x, int y) {
   if (!dpy()) return;
   XMoveWindow(dpy(), w, x, y);
+  XSync(dpy(), False);
+}
+
+void close_window(Window w) {
+  if (!dpy()) return;
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = atom("WM_PROTOCOLS");
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(atom("WM_DELETE_WINDOW"));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy(), w, False, NoEventMask, &ev);
   XSync(dpy(), False);
 }
 

@@ -60,6 +60,8 @@ std::optional<Rect> window_geometry(Window window);
 bool window_viewable(Window window);
 // The window is override-redirect.
 bool window_override_redirect(Window window);
+// The window is of class InputOnly (takes input, draws nothing).
+bool window_input_only(Window window);
 // Names of the atoms in the window's _NET_WM_STATE (e.g. "_NET_WM_STATE_ABOVE").
 std::vector<std::string> window_net_wm_state(Window window);
 // Top-level windows of the root in stacking order, bottom first.
@@ -68,6 +70,8 @@ std::vector<Window> stacking_order();
 Window top_level_of(Window window);
 // Moves the window as another client would (a managed window's move goes through the window manager).
 void move_window(Window window, int x, int y);
+// Asks the window to close as its close button does (WM_DELETE_WINDOW).
+void close_window(Window window);
 // Asks the window manager to activate the window and gives it the input focus.
 void activate_window(Window window);
 

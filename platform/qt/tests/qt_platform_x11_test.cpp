@@ -3,6 +3,7 @@
 // message box, all checked from outside with the X test kit.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -446,6 +447,86 @@ TEST_F(QtPlatformX11, LargeJpegDecodesOnlyAtTheSizePainted) {
   EXPECT_LE(qp->decoded_size().width(), 1000);
   EXPECT_GE(qp->decoded_size().width(), 400);
   std::remove(path.c_str());
+}
+
+// ---------------------------------------------------------------- process end
+
+bool capture_window_up() {
+  const kit::Rect screen = kit::screen_rect();
+  for (kit::Window w : kit::stacking_order())
+    if (kit::window_input_only(w) && kit::window_viewable(w) && kit::window_override_redirect(w) &&
+        kit::window_geometry(w) == screen)
+      return true;
+  return false;
+}
+
+TEST_F(QtPlatformX11, KilledInCaptureModeTheDesktopGetsTheMouseBack) {
+  auto below = show_view(WindowManagement::Managed, Border::None, {400, 300, 200, 150}, fill({0, 0, 200, 150}, kGreen));
+  ASSERT_TRUE(settle([&] { return kit::pixel_at(500, 375) == kRgbGreen; }));
+  const pid_t probe = kit::run_program(CAPTURE_PROBE);
+  ASSERT_GT(probe, 0);
+  ASSERT_TRUE(settle(capture_window_up)) << "the probe never started capturing";
+  kit::click(500, 375);  // taken by the probe
+  kit::kill_program(probe, SIGTERM);
+  EXPECT_EQ(kit::wait_program(probe, kDeadlineMs), 128 + SIGTERM);
+  ASSERT_TRUE(settle([] { return !capture_window_up(); }));
+  kit::mouse_move(510, 380);
+  kit::click(510, 380);
+  ASSERT_TRUE(settle([&] { return got_click(below->events); }));
+  EXPECT_EQ(presses(below->events), 1) << "the click made while capturing must not have reached the window";
+}
+
+// ---------------------------------------------------------------- the rest
+
+TEST_F(QtPlatformX11, CloseButtonAsksTheRuntimeInsteadOfClosing) {
+  ViewSpec spec;
+  spec.border = Border::Sizable;
+  spec.caption = "关闭测试";
+  Recorder events;
+  auto view = qt().create_view(spec, events);
+  view->set_geometry({100, 100, 300, 200});
+  view->set_visible(true);
+  const auto win = static_cast<kit::Window>(view->native_handle());
+  ASSERT_TRUE(settle([&] { return kit::window_viewable(win); }));
+  kit::close_window(win);
+  ASSERT_TRUE(settle([&] { return events.close_requests == 1; }));
+  qt().sync_with_server();
+  EXPECT_TRUE(kit::window_viewable(win));
+}
+
+TEST_F(QtPlatformX11, ProgramsDocumentsSoundsAndFolders) {
+  EXPECT_TRUE(qt().start_program("/bin/true", {"一 个", "参数"}));
+  EXPECT_FALSE(qt().start_program("/no/such/program", {}));
+  const std::string plain = "/tmp/chalkwise-notexec-" + std::to_string(::getpid());
+  std::ofstream(plain) << "#!/bin/sh\n";
+  EXPECT_FALSE(qt().start_program(plain, {})) << "not executable";
+  std::remove(plain.c_str());
+
+  EXPECT_FALSE(qt().open_sound("/no/such/ringbegin.wav"));
+  const std::string wav = "/tmp/chalkwise-chime-" + std::to_string(::getpid()) + ".wav";
+  {
+    // 0.1 s of silence, 8 kHz mono 8-bit.
+    std::ofstream out(wav, std::ios::binary);
+    const std::uint32_t samples = 800, riff = 36 + samples, fmt_size = 16, rate = 8000, data = samples;
+    const std::uint16_t pcm = 1, channels = 1, align = 1, bits = 8;
+    out.write("RIFF", 4).write(reinterpret_cast<const char*>(&riff), 4).write("WAVEfmt ", 8);
+    out.write(reinterpret_cast<const char*>(&fmt_size), 4).write(reinterpret_cast<const char*>(&pcm), 2);
+    out.write(reinterpret_cast<const char*>(&channels), 2).write(reinterpret_cast<const char*>(&rate), 4);
+    out.write(reinterpret_cast<const char*>(&rate), 4).write(reinterpret_cast<const char*>(&align), 2);
+    out.write(reinterpret_cast<const char*>(&bits), 2).write("data", 4).write(reinterpret_cast<const char*>(&data), 4);
+    out << std::string(samples, '\x80');
+  }
+  auto sound = qt().open_sound(wav);
+  ASSERT_TRUE(sound);
+  sound->play();  // no audio device here: the player fails quietly
+  sound->play();
+  sound->stop();
+  sound.reset();
+  std::remove(wav.c_str());
+
+  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  EXPECT_EQ(qt().program_folder(), exe.substr(0, exe.find_last_of('/')));
+  EXPECT_EQ(qt().command_line(), "");
 }
 
 }  // namespace
