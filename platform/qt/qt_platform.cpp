@@ -71,6 +71,25 @@ class X11EventFilter : public QAbstractNativeEventFilter {
   QtPlatform& platform_;
 };
 
+// Around a modal box or dialog: capture windows step aside (they lie above
+// every managed window, the box included) and come back afterwards.
+class ModalScope {
+ public:
+  explicit ModalScope(QtPlatform& platform) : platform_(platform) {
+    if (platform_.modal_depth_++ == 0)
+      for (QtView* view : platform_.views_) view->suspend_capture(true);
+    x11::flush();
+  }
+  ~ModalScope() {
+    if (--platform_.modal_depth_ == 0)
+      for (QtView* view : platform_.views_) view->suspend_capture(false);
+    x11::flush();
+  }
+
+ private:
+  QtPlatform& platform_;
+};
+
 namespace {
 
 std::string self_folder() {
@@ -318,8 +337,10 @@ platform::MessageResult QtPlatform::message_box(const platform::MessageBoxReques
   const bool system_modal = (request.buttons & 0x1000) != 0;
   box.setWindowModality(Qt::ApplicationModal);
   if (system_modal || (request.buttons & 0x40000)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  box.exec();
-  raise_capture_windows();
+  {
+    ModalScope modal(*this);
+    box.exec();
+  }
   switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Yes: return platform::MessageResult::Yes;
     case QMessageBox::No: return platform::MessageResult::No;
@@ -334,6 +355,7 @@ platform::MessageResult QtPlatform::message_box(const platform::MessageBoxReques
 
 std::optional<std::string> QtPlatform::open_file_dialog(const platform::OpenFileRequest& request) {
   const QString title = request.title.empty() ? QStringLiteral("打开") : QString::fromStdString(request.title);
+  ModalScope modal(*this);
   const QString chosen =
       QFileDialog::getOpenFileName(nullptr, title, QString::fromStdString(request.init_dir),
                                    QString::fromStdString(qt_filter_from(request.filter)), nullptr,

@@ -67,6 +67,7 @@ class QtPlatform : public platform::Platform {
   void register_view(QtView* view);
   void unregister_view(QtView* view);
   void raise_capture_windows();  // keep capturing views above a newly raised window
+  bool modal_open() const { return modal_depth_ > 0; }
 
  private:
   friend class X11EventFilter;
@@ -84,6 +85,8 @@ class QtPlatform : public platform::Platform {
   mutable std::vector<unsigned char> keymap_;  // last XQueryKeymap answer
   mutable std::int64_t keymap_at_us_ = 0;
   double dpi_ = 96;
+  int modal_depth_ = 0;
+  friend class ModalScope;
 };
 
 }  // namespace platform_qt

@@ -220,7 +220,7 @@ void QtView::set_visible(bool visible) {
     show();
     if (top_hint_ && windowHandle()) windowHandle()->setFlag(Qt::WindowStaysOnTopHint, true);
     if (!spec_.show_in_taskbar && !bypass()) x11::change_net_wm_state(xid(), true, "_NET_WM_STATE_SKIP_TASKBAR");
-    if (mode_ == Mode::Capture) {
+    if (mode_ == Mode::Capture && !capture_suspended_) {
       x11::show_capture_window(capture_window_);
       capture_mapped_ = true;
     }
@@ -386,7 +386,7 @@ void QtView::enter_mode(Mode mode) {
       x11::set_window_cursor(capture_window_, x_cursor_for_capture());
       x11::watch_root_stacking();
     }
-    if (isVisible() && !capture_mapped_) {
+    if (isVisible() && !capture_mapped_ && !capture_suspended_) {
       x11::show_capture_window(capture_window_);
       capture_mapped_ = true;
     }
@@ -421,6 +421,17 @@ void QtView::apply_shapes() {
       break;
   }
   x11::flush();
+}
+
+void QtView::suspend_capture(bool suspend) {
+  capture_suspended_ = suspend;
+  if (suspend && capture_mapped_) {
+    x11::hide_capture_window(capture_window_);
+    capture_mapped_ = false;
+  } else if (!suspend && mode_ == Mode::Capture && isVisible() && !capture_mapped_) {
+    x11::show_capture_window(capture_window_);
+    capture_mapped_ = true;
+  }
 }
 
 void QtView::raise_capture_window() {

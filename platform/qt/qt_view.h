@@ -45,6 +45,9 @@ class QtView : public QWidget, public platform::View {
   x11::WindowId capture_window() const { return capture_mapped_ ? capture_window_ : 0; }
   void handle_capture_event(const x11::Event& event);
   void raise_capture_window();
+  // While a modal box is open the capture window steps aside so the box can
+  // be clicked.
+  void suspend_capture(bool suspend);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -106,6 +109,7 @@ class QtView : public QWidget, public platform::View {
 
   x11::WindowId capture_window_ = 0;
   bool capture_mapped_ = false;
+  bool capture_suspended_ = false;
   platform::Cursor cursor_ = platform::Cursor::Default;
   x11::CursorId custom_x_cursor_ = 0;
   QImage custom_cursor_image_;

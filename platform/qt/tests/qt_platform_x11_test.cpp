@@ -367,6 +367,37 @@ TEST_F(QtPlatformX11, TimersNeverFireEarlyAndCanStopThemselves) {
 }
 
 // ---------------------------------------------------------------- message box
+bool capture_window_up() {
+  const kit::Rect screen = kit::screen_rect();
+  for (kit::Window w : kit::stacking_order())
+    if (kit::window_input_only(w) && kit::window_viewable(w) && kit::window_override_redirect(w) &&
+        kit::window_geometry(w) == screen)
+      return true;
+  return false;
+}
+
+
+// Shows the box and closes it from outside, as a user would: focus it and
+// press Return.  `while_open` runs once the box is on screen.
+MessageResult answer_with_return(const MessageBoxRequest& request, const std::function<void()>& while_open = {}) {
+  std::int64_t last_try = 0;
+  bool seen = false;
+  const Platform::TimerId closer = qt().start_timer(50, [&] {
+    if (qt().monotonic_ms() - last_try < 300) return;
+    for (kit::Window w : kit::find_windows_by_title(request.title)) {
+      if (!kit::window_viewable(w)) continue;
+      if (!seen && while_open) while_open();
+      seen = true;
+      last_try = qt().monotonic_ms();
+      kit::activate_window(w);
+      kit::key_tap("Return");
+    }
+  });
+  const MessageResult answer = qt().message_box(request);
+  qt().stop_timer(closer);
+  return answer;
+}
+
 
 TEST_F(QtPlatformX11, MessageBoxLogsTheExactTextAndAnswersOk) {
   const std::string log = "/tmp/chalkwise-msgbox-test-" + std::to_string(::getpid()) + ".log";
@@ -375,19 +406,7 @@ TEST_F(QtPlatformX11, MessageBoxLogsTheExactTextAndAnswersOk) {
   const std::string title = "屏幕标注程序";
   const std::string text = "  请注意：\u3000\u3000按左Ctrl+左Alt+K画框\r\n第二行  \r\n";
 
-  // Closes the box from outside, as a user would: focus it and press Return.
-  std::int64_t last_try = 0;
-  const Platform::TimerId closer = qt().start_timer(50, [&] {
-    if (qt().monotonic_ms() - last_try < 300) return;
-    for (kit::Window w : kit::find_windows_by_title(title)) {
-      if (!kit::window_viewable(w)) continue;
-      last_try = qt().monotonic_ms();
-      kit::activate_window(w);
-      kit::key_tap("Return");
-    }
-  });
-  const MessageResult answer = qt().message_box({text, title, 4096 + 0x30});
-  qt().stop_timer(closer);
+  const MessageResult answer = answer_with_return({text, title, 4096 + 0x30});
   ::unsetenv("CHALKWISE_MSGBOX_LOG");
   EXPECT_EQ(answer, MessageResult::Ok);
 
@@ -396,6 +415,18 @@ TEST_F(QtPlatformX11, MessageBoxLogsTheExactTextAndAnswersOk) {
   got << in.rdbuf();
   EXPECT_EQ(got.str(), title + "\t  请注意：\u3000\u3000按左Ctrl+左Alt+K画框\\r\\n第二行  \\r\\n\n");
   std::remove(log.c_str());
+}
+
+TEST_F(QtPlatformX11, CaptureStepsAsideWhileABoxIsOpen) {
+  const SizePx screen = qt().screen_size_px();
+  auto overlay = show_view(WindowManagement::Bypass, Border::None, {0, 0, screen.width, screen.height},
+                           fill({0, 0, screen.width, screen.height}, kWhite), Layered{0, 1, kAlpha});
+  ASSERT_TRUE(settle(capture_window_up));
+  bool up_while_open = true;
+  EXPECT_EQ(answer_with_return({"  帮助\r\n", "屏幕标注程序", 4096}, [&] { up_while_open = capture_window_up(); }),
+            MessageResult::Ok);
+  EXPECT_FALSE(up_while_open) << "the box must be clickable";
+  EXPECT_TRUE(settle(capture_window_up));
 }
 
 // ---------------------------------------------------------------- pictures
@@ -450,15 +481,6 @@ TEST_F(QtPlatformX11, LargeJpegDecodesOnlyAtTheSizePainted) {
 }
 
 // ---------------------------------------------------------------- process end
-
-bool capture_window_up() {
-  const kit::Rect screen = kit::screen_rect();
-  for (kit::Window w : kit::stacking_order())
-    if (kit::window_input_only(w) && kit::window_viewable(w) && kit::window_override_redirect(w) &&
-        kit::window_geometry(w) == screen)
-      return true;
-  return false;
-}
 
 TEST_F(QtPlatformX11, KilledInCaptureModeTheDesktopGetsTheMouseBack) {
   auto below = show_view(WindowManagement::Managed, Border::None, {400, 300, 200, 150}, fill({0, 0, 200, 150}, kGreen));
