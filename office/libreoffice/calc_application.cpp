@@ -1,0 +1,320 @@
+#include "office/libreoffice/calc_application.h"
+
+#include <vector>
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/FormulaResult.hpp>
+#include <com/sun/star/sheet/XSheetOperation.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/table/CellContentType.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <rtl/uri.hxx>
+#include <rtl/ustring.hxx>
+
+#include "office/cell_text.h"
+#include "office/libreoffice/office_process.h"
+#include "office/libreoffice/office_process_uno.h"
+#include "office/workbook_file.h"
+#include "office/xlsx/compound_file.h"
+#include "office/xlsx/limits.h"
+#include "office/xlsx/xlsx_workbook.h"
+#include "office/xlsx/zip_package.h"
+
+namespace office::libreoffice {
+namespace {
+
+using namespace css;
+using rtl::OUString;
+
+OUString u(const std::string& s) { return OUString(s.data(), static_cast<sal_Int32>(s.size()), RTL_TEXTENCODING_UTF8); }
+std::string s8(const OUString& s) { return s.toUtf8().getStr(); }
+
+OUString file_url(const std::string& path) {
+  return "file://" + rtl::Uri::encode(u(path), rtl_UriCharClassUricNoSlash, rtl_UriEncodeKeepEscapes,
+                                      RTL_TEXTENCODING_UTF8)
+                         .replaceAll("%2F", "/");
+}
+
+beans::PropertyValue prop(const char* name, const uno::Any& value) {
+  beans::PropertyValue p;
+  p.Name = OUString::createFromAscii(name);
+  p.Value = value;
+  return p;
+}
+
+[[noreturn]] void failed(SpreadsheetErrorKind kind, const std::string& what, const uno::Exception& e) {
+  std::string detail = s8(e.Message);
+  throw SpreadsheetError(kind, what + (detail.empty() ? "" : "：" + detail));
+}
+
+// Whether a legacy binary workbook carries an open password: a FILEPASS
+// record among the first records of its Workbook stream.
+bool legacy_file_is_protected(const std::string& bytes) {
+  try {
+    xlsx::CompoundFileReader cfb(bytes);
+    auto stream = cfb.read_stream({"Workbook"});
+    if (!stream) stream = cfb.read_stream({"Book"});
+    if (!stream) return false;
+    std::size_t pos = 0;
+    for (int i = 0; i < 64 && pos + 4 <= stream->size(); ++i) {
+      unsigned type = static_cast<unsigned char>((*stream)[pos]) | (static_cast<unsigned char>((*stream)[pos + 1]) << 8);
+      unsigned len = static_cast<unsigned char>((*stream)[pos + 2]) | (static_cast<unsigned char>((*stream)[pos + 3]) << 8);
+      if (type == 0x002F) return true;
+      if (type == 0x0085) return false;  // the first sheet record: no password record before it
+      pos += 4 + len;
+    }
+  } catch (const SpreadsheetError&) {
+  }
+  return false;
+}
+
+bool same_name(const std::string& a, const std::string& b) { return xlsx::ascii_lower(a) == xlsx::ascii_lower(b); }
+
+class CalcSheet : public Worksheet {
+ public:
+  explicit CalcSheet(uno::Reference<sheet::XSpreadsheet> sheet) : sheet_(std::move(sheet)) {}
+
+  std::string cell_text(int row, int column) override {
+    try {
+      uno::Reference<table::XCell> cell = cell_at(row, column);
+      switch (cell->getType()) {
+        case table::CellContentType_EMPTY: return {};
+        case table::CellContentType_VALUE: return format_number(cell->getValue());
+        case table::CellContentType_TEXT: return text_of(cell);
+        case table::CellContentType_FORMULA: {
+          uno::Reference<beans::XPropertySet> props(cell, uno::UNO_QUERY_THROW);
+          sal_Int32 result = 0;
+          props->getPropertyValue("FormulaResultType2") >>= result;
+          if (result == sheet::FormulaResult::VALUE) return format_number(cell->getValue());
+          return text_of(cell);
+        }
+        default: return text_of(cell);
+      }
+    } catch (const uno::Exception& e) {
+      failed(SpreadsheetErrorKind::Damaged, "无法读取单元格", e);
+    }
+  }
+
+  void set_cell(int row, int column, const CellValue& value) override {
+    try {
+      uno::Reference<table::XCell> cell = cell_at(row, column);
+      if (value.is_number()) {
+        cell->setValue(value.as_number());
+      } else if (value.clears()) {
+        uno::Reference<table::XCellRange> range(sheet_, uno::UNO_QUERY_THROW);
+        uno::Reference<sheet::XSheetOperation> op(range->getCellRangeByPosition(column - 1, row - 1, column - 1, row - 1),
+                                                  uno::UNO_QUERY_THROW);
+        op->clearContents(sheet::CellFlags::VALUE | sheet::CellFlags::DATETIME | sheet::CellFlags::STRING |
+                          sheet::CellFlags::FORMULA);
+      } else {
+        uno::Reference<text::XText> text(cell, uno::UNO_QUERY_THROW);
+        text->setString(u(value.as_text()));
+      }
+    } catch (const uno::Exception& e) {
+      failed(SpreadsheetErrorKind::Damaged, "无法写入单元格", e);
+    }
+  }
+
+ private:
+  uno::Reference<table::XCell> cell_at(int row, int column) {
+    if (row < 1 || row > xlsx::kMaxRow || column < 1 || column > xlsx::kMaxColumn) {
+      throw runtime::Error(runtime::ErrorNumber::kInvalidProcedureCall, "单元格位置超出范围");
+    }
+    uno::Reference<table::XCellRange> range(sheet_, uno::UNO_QUERY_THROW);
+    return range->getCellByPosition(column - 1, row - 1);
+  }
+  static std::string text_of(const uno::Reference<table::XCell>& cell) {
+    uno::Reference<text::XText> text(cell, uno::UNO_QUERY_THROW);
+    return s8(text->getString());
+  }
+  uno::Reference<sheet::XSpreadsheet> sheet_;
+};
+
+class CalcWorkbook : public Workbook {
+ public:
+  CalcWorkbook(uno::Reference<lang::XComponent> doc, std::string path, std::string password, bool foreign_lock)
+      : doc_(std::move(doc)), path_(std::move(path)), password_(std::move(password)), foreign_lock_(foreign_lock) {}
+  ~CalcWorkbook() override { close(); }
+
+  Worksheet& worksheets(std::string_view name) override {
+    for (auto& s : sheets_) {
+      if (same_name(s.first, std::string(name))) return *s.second;
+    }
+    try {
+      uno::Reference<sheet::XSpreadsheetDocument> book(doc_, uno::UNO_QUERY_THROW);
+      uno::Reference<container::XNameAccess> names(book->getSheets(), uno::UNO_QUERY_THROW);
+      for (const OUString& n : names->getElementNames()) {
+        if (!same_name(s8(n), std::string(name))) continue;
+        uno::Reference<sheet::XSpreadsheet> sheet(names->getByName(n), uno::UNO_QUERY_THROW);
+        sheets_.emplace_back(std::string(name), std::make_unique<CalcSheet>(sheet));
+        return *sheets_.back().second;
+      }
+    } catch (const uno::Exception& e) {
+      failed(SpreadsheetErrorKind::Damaged, "无法读取工作表", e);
+    }
+    throw SpreadsheetError(SpreadsheetErrorKind::MissingSheet, "找不到工作表 " + std::string(name));
+  }
+
+  // Stores into a new file beside the original with the same filter and
+  // password, re-reads it, then moves it over the original.
+  void save() override {
+    if (foreign_lock_) throw SpreadsheetError(SpreadsheetErrorKind::Locked, "文件正被其他程序打开：" + path_);
+    std::string temp = sibling_temp_path(path_);
+    try {
+      uno::Reference<frame::XModel> model(doc_, uno::UNO_QUERY_THROW);
+      OUString filter;
+      for (const beans::PropertyValue& p : model->getArgs()) {
+        if (p.Name == "FilterName") p.Value >>= filter;
+      }
+      std::vector<beans::PropertyValue> args = {prop("FilterName", uno::Any(filter)), prop("Overwrite", uno::Any(true))};
+      if (!password_.empty()) args.push_back(prop("Password", uno::Any(u(password_))));
+      uno::Reference<frame::XStorable> storable(doc_, uno::UNO_QUERY_THROW);
+      storable->storeToURL(file_url(temp), uno::Sequence<beans::PropertyValue>(args.data(), args.size()));
+    } catch (const uno::Exception& e) {
+      std::remove(temp.c_str());
+      failed(SpreadsheetErrorKind::Io, "无法保存 " + path_, e);
+    }
+    std::string written;
+    try {
+      written = read_workbook_file(temp, xlsx::kMaxFileBytes);
+    } catch (...) {
+      std::remove(temp.c_str());
+      throw;
+    }
+    if (written.empty() || xlsx::detect_file_kind(written) == xlsx::FileKind::Unknown) {
+      std::remove(temp.c_str());
+      throw SpreadsheetError(SpreadsheetErrorKind::Io, "无法保存 " + path_ + "：写出的文件不完整");
+    }
+    move_over(temp, path_);
+  }
+
+  const std::string& path() const override { return path_; }
+
+  void close() {
+    sheets_.clear();
+    if (!doc_.is()) return;
+    try {
+      uno::Reference<util::XCloseable> closeable(doc_, uno::UNO_QUERY);
+      if (closeable.is()) {
+        closeable->close(true);
+      } else {
+        doc_->dispose();
+      }
+    } catch (...) {
+      // the office ends right after; nothing of the file depends on this
+    }
+    doc_.clear();
+  }
+
+ private:
+  uno::Reference<lang::XComponent> doc_;
+  std::string path_;
+  std::string password_;
+  bool foreign_lock_;
+  std::vector<std::pair<std::string, std::unique_ptr<CalcSheet>>> sheets_;
+};
+
+}  // namespace
+
+struct CalcApplication::Impl {
+  std::unique_ptr<OfficeProcess> office;
+  std::vector<std::unique_ptr<CalcWorkbook>> books;
+  bool display_alerts = true;
+  bool quit = false;
+
+  void check() const {
+    if (quit) throw SpreadsheetError(SpreadsheetErrorKind::Closed, "电子表格程序已经退出");
+  }
+
+  uno::Reference<lang::XComponent> load(const std::string& path, const std::string* password) {
+    std::vector<beans::PropertyValue> args = {prop("Hidden", uno::Any(true)), prop("ReadOnly", uno::Any(false))};
+    if (password) args.push_back(prop("Password", uno::Any(u(*password))));
+    try {
+      uno::Reference<frame::XComponentLoader> loader(office->remote().desktop, uno::UNO_QUERY_THROW);
+      uno::Reference<lang::XComponent> doc = loader->loadComponentFromURL(
+          file_url(path), "_blank", 0, uno::Sequence<beans::PropertyValue>(args.data(), args.size()));
+      uno::Reference<sheet::XSpreadsheetDocument> book(doc, uno::UNO_QUERY);
+      if (doc.is() && !book.is()) {
+        uno::Reference<util::XCloseable> c(doc, uno::UNO_QUERY);
+        if (c.is()) c->close(true);
+        throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat, "不是电子表格文件");
+      }
+      return doc;
+    } catch (const uno::Exception&) {
+      return {};
+    }
+  }
+};
+
+CalcApplication::CalcApplication() : impl_(std::make_unique<Impl>()) {}
+CalcApplication::~CalcApplication() { quit(); }
+
+Workbook& CalcApplication::workbooks_open(const std::string& filename, const std::string& password) {
+  impl_->check();
+  std::string path = resolve_workbook_path(filename);
+  std::string bytes = read_workbook_file(path, xlsx::kMaxFileBytes);
+  if (bytes.empty()) throw SpreadsheetError(SpreadsheetErrorKind::Damaged, "文件是空的");
+  if (xlsx::detect_file_kind(bytes) == xlsx::FileKind::Unknown) {
+    throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat, "不是电子表格文件");
+  }
+  bool foreign_lock = false;
+  try {
+    check_not_locked(path);
+  } catch (const SpreadsheetError&) {
+    foreign_lock = true;
+  }
+  if (!impl_->office) impl_->office = std::make_unique<OfficeProcess>();
+  std::string used_password;
+  uno::Reference<lang::XComponent> doc = impl_->load(path, nullptr);
+  if (!doc.is()) {
+    doc = impl_->load(path, &password);
+    used_password = password;
+  }
+  if (!doc.is()) {
+    bool is_protected = legacy_file_is_protected(bytes) || xlsx::detect_file_kind(bytes) == xlsx::FileKind::Protected;
+    throw SpreadsheetError(is_protected ? SpreadsheetErrorKind::WrongPassword : SpreadsheetErrorKind::Damaged,
+                           is_protected ? "打开密码不正确" : "LibreOffice 无法打开 " + path);
+  }
+  impl_->books.push_back(std::make_unique<CalcWorkbook>(doc, path, used_password, foreign_lock));
+  return *impl_->books.back();
+}
+
+void CalcApplication::set_display_alerts(bool on) {
+  impl_->check();
+  impl_->display_alerts = on;
+}
+
+bool CalcApplication::display_alerts() const {
+  impl_->check();
+  return impl_->display_alerts;
+}
+
+Workbook& CalcApplication::active_workbook() {
+  impl_->check();
+  if (impl_->books.empty()) throw SpreadsheetError(SpreadsheetErrorKind::Closed, "没有打开的工作簿");
+  return *impl_->books.back();
+}
+
+void CalcApplication::quit() {
+  if (!impl_) return;
+  for (auto& b : impl_->books) b->close();
+  impl_->books.clear();
+  impl_->office.reset();
+  impl_->quit = true;
+}
+
+int CalcApplication::office_pid() const { return impl_->office ? static_cast<int>(impl_->office->pid()) : -1; }
+
+}  // namespace office::libreoffice

@@ -1,0 +1,32 @@
+#pragma once
+// The spreadsheet application over LibreOffice Calc.  The office instance
+// starts on the first Workbooks.Open and ends at quit() (or destruction).
+#include <memory>
+#include <string>
+
+#include "office/spreadsheet.h"
+
+namespace office::libreoffice {
+
+class CalcApplication : public Application {
+ public:
+  CalcApplication();
+  ~CalcApplication() override;
+
+  // Tries without the password first and with it only when that fails: an
+  // unprotected file loaded with a password would be saved protected.
+  Workbook& workbooks_open(const std::string& filename, const std::string& password) override;
+  void set_display_alerts(bool on) override;
+  bool display_alerts() const override;
+  Workbook& active_workbook() override;
+  void quit() override;
+
+  // The office's process id while it runs, else -1 (for tests).
+  int office_pid() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace office::libreoffice

@@ -1,0 +1,105 @@
+// The Calc engine on legacy binary workbooks made by LibreOffice itself,
+// checked afterwards by a separate LibreOffice run (python-uno).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cerrno>
+
+#include "office/libreoffice/calc_application.h"
+#include "office/spreadsheet.h"
+#include "test_support.h"
+
+namespace office {
+namespace {
+
+using test::TempDir;
+
+void edit(Worksheet& sheet) {
+  sheet.set_cell(6, 3, CellValue::text(""));
+  sheet.set_cell(7, 3, CellValue::number(3));
+  sheet.set_cell(6, 4, CellValue::text("张三"));
+}
+
+std::string check_with_libreoffice(const std::string& jobs) {
+  auto r = test::run({test::python(), test::tool("lo_tool.py"), "check"}, jobs);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.out;
+}
+
+TEST(CalcEngine, ProtectedLegacyWorkbookRoundTrip) {
+  if (!test::have_libreoffice_fixtures()) GTEST_SKIP() << "LibreOffice is not installed";
+  TempDir dir;
+  std::string sealed = dir.copy_fixture("lo_protected.xls");
+  std::string plain = dir.copy_fixture("lo_plain.xls");
+  std::string wrong = dir.copy_fixture("lo_protected.xls", "wrong.xls");
+  std::string wrong_before = test::read_file(wrong);
+  int pid = -1;
+  {
+    libreoffice::CalcApplication app;
+    app.set_display_alerts(false);
+    Workbook& book = app.workbooks_open(sealed, "582qwt");
+    pid = app.office_pid();
+    ASSERT_GT(pid, 0);
+    Worksheet& sheet = book.worksheets("sheet1");
+    EXPECT_EQ(sheet.cell_text(2, 3), "40");
+    EXPECT_EQ(sheet.cell_text(4, 3), "三年二班");
+    EXPECT_EQ(sheet.cell_text(5, 3), "25.5");
+    EXPECT_EQ(sheet.cell_text(6, 2), "学生1");
+    EXPECT_EQ(sheet.cell_text(46, 2), "");
+    EXPECT_THROW(book.worksheets("sheet2"), SpreadsheetError);
+    edit(sheet);
+    app.active_workbook().save();
+
+    // An unprotected file opens whatever password is passed, and stays
+    // unprotected.
+    Workbook& other = app.workbooks_open(plain, "582qwt");
+    edit(other.worksheets("SHEET1"));
+    other.save();
+
+    try {
+      app.workbooks_open(wrong, "582qwu");
+      ADD_FAILURE() << "opened with a wrong password";
+    } catch (const SpreadsheetError& e) {
+      EXPECT_EQ(e.kind(), SpreadsheetErrorKind::WrongPassword);
+    }
+    app.quit();
+    EXPECT_THROW(app.active_workbook(), SpreadsheetError);
+  }
+  // The instance is gone once quit returns.
+  EXPECT_NE(::kill(pid, 0), 0);
+  EXPECT_EQ(test::read_file(wrong), wrong_before);
+
+  std::string cells = "[[6,3],[7,3],[6,4],[4,3]]";
+  std::string out = check_with_libreoffice(
+      "[{\"file\":\"" + sealed + "\",\"password\":\"582qwt\",\"cells\":" + cells + "}," +
+      "{\"file\":\"" + sealed + "\",\"password\":null,\"cells\":[]}," +
+      "{\"file\":\"" + plain + "\",\"password\":null,\"cells\":" + cells + "}]");
+  std::string expect =
+      R"("cells": [{"string": "", "value": 0.0, "type": "EMPTY"}, {"string": "3", "value": 3.0, "type": "VALUE"}, )"
+      R"({"string": "张三", "value": 0.0, "type": "TEXT"}, {"string": "三年二班", "value": 0.0, "type": "TEXT"}])";
+  std::size_t first = out.find(expect);
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_NE(out.find(expect, first + 1), std::string::npos) << out;
+  EXPECT_NE(out.find(R"({"opened": false, "cells": []})"), std::string::npos) << "still protected: " << out;
+}
+
+TEST(DefaultApplication, SendsLegacyWorkbooksToCalcAndPackagesToTheEmbeddedEngine) {
+  if (!test::have_libreoffice_fixtures()) GTEST_SKIP() << "LibreOffice is not installed";
+  TempDir dir;
+  std::string xls = dir.copy_fixture("lo_protected.xls");
+  std::string xlsx = dir.copy_fixture("lo_standard.xlsx");
+  auto app = create_application();
+  app->set_display_alerts(false);
+  EXPECT_EQ(app->workbooks_open(xlsx, "582qwt").worksheets("sheet1").cell_text(2, 3), "40");
+  EXPECT_EQ(app->workbooks_open(xls, "582qwt").worksheets("sheet1").cell_text(2, 3), "40");
+  app->active_workbook().worksheets("sheet1").set_cell(7, 3, CellValue::number(1));
+  app->active_workbook().save();
+  app->quit();
+  auto again = create_application();
+  EXPECT_EQ(again->workbooks_open(xls, "582qwt").worksheets("sheet1").cell_text(7, 3), "1");
+  again->quit();
+}
+
+}  // namespace
+}  // namespace office
