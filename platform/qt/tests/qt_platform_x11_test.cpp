@@ -429,6 +429,44 @@ TEST_F(QtPlatformX11, CaptureStepsAsideWhileABoxIsOpen) {
   EXPECT_TRUE(settle(capture_window_up));
 }
 
+// ---------------------------------------------------------------- file dialog
+
+// Types plain lowercase text, digits, '.', '-' and '/' through XTest.
+void type_text(const std::string& text) {
+  for (char c : text) {
+    const std::string name = c == '.' ? "period" : c == '/' ? "slash" : c == '-' ? "minus" : std::string(1, c);
+    kit::key_tap(name);
+  }
+}
+
+std::optional<std::string> answer_dialog(const OpenFileRequest& request, const std::string& typed,
+                                         const std::string& final_key) {
+  bool done = false;
+  const Platform::TimerId typist = qt().start_timer(100, [&] {
+    if (done) return;
+    for (kit::Window w : kit::find_windows_by_title(request.title)) {
+      if (!kit::window_viewable(w)) continue;
+      done = true;
+      kit::activate_window(w);
+      type_text(typed);
+      kit::key_tap(final_key);
+    }
+  });
+  auto chosen = qt().open_file_dialog(request);
+  qt().stop_timer(typist);
+  return chosen;
+}
+
+TEST_F(QtPlatformX11, FileDialogStartsInTheFolderAndReturnsTheChoiceOrNothing) {
+  const std::string dir = "/tmp/chalkwise-dialog-" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/lesson.docx") << "x";
+  const OpenFileRequest request{"选择文档", "Word文档|*.docx;*.doc|所有文件|*.*", dir};
+  EXPECT_EQ(answer_dialog(request, "lesson.docx", "Return"), dir + "/lesson.docx");
+  EXPECT_EQ(answer_dialog(request, "", "Escape"), std::nullopt);
+  std::filesystem::remove_all(dir);
+}
+
 // ---------------------------------------------------------------- pictures
 
 // Files made by another tool (ImageMagick), read back through load_picture.
