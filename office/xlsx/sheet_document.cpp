@@ -279,8 +279,8 @@ void SheetDocument::widen_dimension(int row, int column) {
     return;
   }
   // A lone "A1" is what writers put for an empty sheet.
-  bool empty_sheet = colon == std::string_view::npos && a->row == 1 && a->column == 1 && rows_.size() <= 1 &&
-                     rows_.begin()->second.cells.size() <= 1;
+  bool empty_sheet = colon == std::string_view::npos && a->row == 1 && a->column == 1 &&
+                     (rows_.empty() || (rows_.size() == 1 && rows_.begin()->second.cells.size() <= 1));
   Range r{std::min(a->row, b->row), std::min(a->column, b->column), std::max(a->row, b->row),
           std::max(a->column, b->column)};
   if (empty_sheet) r = {row, column, row, column};
