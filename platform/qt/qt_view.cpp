@@ -346,9 +346,14 @@ void QtView::paintEvent(QPaintEvent* event) {
     if (framed() && !extents_known_) {
       if (auto e = x11::read_frame_extents(xid())) {
         extents_ = platform::FrameExtentsPx{e->left, e->top, e->right, e->bottom};
-        extents_known_ = true;
-        QTimer::singleShot(0, this, [this] { place_client(); });
+      } else {
+        // No answer from the window manager: measure the frame it built.
+        const QRect outer = frameGeometry(), inner = QWidget::geometry();
+        extents_ = platform::FrameExtentsPx{inner.left() - outer.left(), inner.top() - outer.top(),
+                                            outer.right() - inner.right(), outer.bottom() - inner.bottom()};
       }
+      extents_known_ = true;
+      QTimer::singleShot(0, this, [this] { place_client(); });
     }
     QTimer::singleShot(0, this, [this] { events_.on_repainted(); });
   }
