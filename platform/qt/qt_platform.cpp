@@ -20,14 +20,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 
 #include "platform/qt/qt_picture.h"
-#include "platform/qt/qt_sound.h"
+#include "platform/qt/x11/alsa_sound.h"
 #include "platform/qt/qt_view.h"
-#include "platform/qt/system_queries.h"
+#include "platform/qt/x11/linux_system.h"
 #include "platform/qt/timer_host.h"
 #include "platform/qt/x11/x11_bridge.h"
 
@@ -92,45 +91,20 @@ class ModalScope {
 
 namespace {
 
-std::string self_folder() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  std::string path(buf, static_cast<std::size_t>(n));
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 // The environment Qt has to see before the application object exists.
 void prepare_environment() {
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   // Everything is in device pixels, as the forms are: no Qt scaling.
   if (!std::getenv("QT_ENABLE_HIGHDPI_SCALING")) ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   if (!std::getenv("FONTCONFIG_FILE")) {
-    const std::string conf = self_folder() + "/fonts.conf";
+    const std::string conf = executable_folder() + "/fonts.conf";
     if (::access(conf.c_str(), R_OK) == 0) ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
   }
 }
 
 // Ending in capture mode must give the desktop its mouse back at once: drop
 // the X connection (the server frees our windows), then die as asked.
-extern "C" void release_x_and_die(int sig) {
-  x11::shutdown_connection_now();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
-
-void install_signal_handlers() {
-  for (int sig : {SIGTERM, SIGINT}) {
-    struct sigaction old {};
-    ::sigaction(sig, nullptr, &old);
-    if (old.sa_handler != SIG_DFL) continue;  // someone else's choice
-    struct sigaction sa {};
-    sa.sa_handler = release_x_and_die;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(sig, &sa, nullptr);
-  }
-}
+void release_x() { x11::shutdown_connection_now(); }
 
 // Virtual-key code → the keysyms that count as that key.
 std::vector<unsigned long> keysyms_for(int vk) {
@@ -186,7 +160,7 @@ QtPlatform::QtPlatform(int& argc, char** argv) {
   timers_ = std::make_unique<TimerHost>();
   filter_ = std::make_unique<X11EventFilter>(*this);
   app_->installNativeEventFilter(filter_.get());
-  install_signal_handlers();
+  on_terminating_signals(release_x);
   const double xft = x11::xft_dpi();
   if (xft > 0) {
     dpi_ = xft;

@@ -1,6 +1,6 @@
 #pragma once
-// Questions about processes and files that need no window system.  Plain
-// POSIX; kept apart from Qt so they are easy to test on their own.
+// The Linux side of the backend that needs no window system: processes,
+// files, folders, the single-instance lock, signals.  Plain POSIX, no Qt.
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +45,13 @@ class InstanceLock {
   bool held_elsewhere_ = false;
   std::string path_;
 };
+
+// The folder of the running executable (/proc/self/exe), empty if unknown.
+std::string executable_folder();
+
+// On SIGTERM and SIGINT (where nobody else handles them): run `hook` (it must
+// be async-signal-safe), then end as the signal asks.
+void on_terminating_signals(void (*hook)());
 
 // The program's message-box log line: title, a tab, then the text with
 // backslash, tab, CR and LF written as \\, \t, \r and \n.

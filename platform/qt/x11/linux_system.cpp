@@ -1,4 +1,4 @@
-#include "platform/qt/system_queries.h"
+#include "platform/qt/x11/linux_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -192,6 +193,37 @@ InstanceLock::InstanceLock(const std::string& program, const std::string& displa
 
 InstanceLock::~InstanceLock() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+std::string executable_folder() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  const std::string path(buf, static_cast<std::size_t>(n));
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+namespace {
+void (*volatile g_signal_hook)() = nullptr;
+extern "C" void run_hook_and_die(int sig) {
+  if (auto hook = g_signal_hook) hook();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+}  // namespace
+
+void on_terminating_signals(void (*hook)()) {
+  g_signal_hook = hook;
+  for (int sig : {SIGTERM, SIGINT}) {
+    struct sigaction old {};
+    ::sigaction(sig, nullptr, &old);
+    if (old.sa_handler != SIG_DFL) continue;  // someone else's choice
+    struct sigaction sa {};
+    sa.sa_handler = run_hook_and_die;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+  }
 }
 
 std::string message_log_line(const std::string& title, const std::string& text) {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/qt/system_queries.h"
+#include "platform/qt/x11/linux_system.h"
 
 namespace {
 

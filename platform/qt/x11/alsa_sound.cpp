@@ -1,4 +1,4 @@
-#include "platform/qt/qt_sound.h"
+#include "platform/qt/x11/alsa_sound.h"
 
 #include <QFileInfo>
 #include <QProcess>
