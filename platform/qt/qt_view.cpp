@@ -95,6 +95,10 @@ QPoint hotspot_for(const QString& path, const QSize& size) {
   return QPoint(size.width() / 2, size.height() / 2);
 }
 
+// The view that took the last button press, whichever way it came.  Qt
+// pairs presses into double clicks across windows; Windows only within one.
+QtView* g_last_press_view = nullptr;
+
 }  // namespace
 
 QtView::QtView(QtPlatform& platform, const platform::ViewSpec& spec, platform::ViewEvents& events,
@@ -117,6 +121,7 @@ QtView::QtView(QtPlatform& platform, const platform::ViewSpec& spec, platform::V
 }
 
 QtView::~QtView() {
+  if (g_last_press_view == this) g_last_press_view = nullptr;
   platform_.unregister_view(this);
   if (capture_window_) x11::destroy_window(capture_window_);
   if (custom_x_cursor_) x11::free_cursor(custom_x_cursor_);
@@ -533,6 +538,7 @@ void QtView::deliver(platform::MouseKind kind, int button, int held, int shift, 
 void QtView::mousePressEvent(QMouseEvent* event) {
   const int bit = button_bit(event->button());
   if (!bit) return;
+  g_last_press_view = this;
   deliver(platform::MouseKind::Down, bit, buttons_bits(event->buttons()), shift_bits(event->modifiers()),
           event->position().x(), event->position().y());
 }
@@ -552,8 +558,10 @@ void QtView::mouseMoveEvent(QMouseEvent* event) {
 void QtView::mouseDoubleClickEvent(QMouseEvent* event) {
   const int bit = button_bit(event->button());
   if (!bit) return;
-  deliver(platform::MouseKind::DoubleClick, bit, buttons_bits(event->buttons()), shift_bits(event->modifiers()),
-          event->position().x(), event->position().y());
+  const bool same_view = g_last_press_view == this;
+  g_last_press_view = this;
+  deliver(same_view ? platform::MouseKind::DoubleClick : platform::MouseKind::Down, bit, buttons_bits(event->buttons()),
+          shift_bits(event->modifiers()), event->position().x(), event->position().y());
 }
 
 void QtView::handle_capture_event(const x11::Event& ev) {
@@ -566,12 +574,13 @@ void QtView::handle_capture_event(const x11::Event& ev) {
       if (!bit) return;
       const QPoint at(ev.root_x, ev.root_y);
       const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-      const bool dbl = last_press_button_ == bit && last_press_ms_ != 0 &&
+      const bool dbl = g_last_press_view == this && last_press_button_ == bit && last_press_ms_ != 0 &&
                        ev.time_ms - last_press_ms_ <= static_cast<std::uint32_t>(interval) &&
                        (at - last_press_pos_).manhattanLength() <= 8;
       last_press_ms_ = dbl ? 0 : (ev.time_ms ? ev.time_ms : 1);
       last_press_button_ = bit;
       last_press_pos_ = at;
+      g_last_press_view = this;
       deliver(dbl ? platform::MouseKind::DoubleClick : platform::MouseKind::Down, bit,
               x11::buttons_from_state(ev.state) | bit, shift, x, y);
       break;

@@ -216,6 +216,16 @@ TEST_F(QtPlatformX11, CaptureModeTakesEveryClickAndSeeThroughGivesThemBack) {
     saw_drag = saw_drag || (e.kind == MouseKind::Move && e.buttons_held == kRightButton && e.x_px == 320);
   EXPECT_TRUE(saw_drag);
 
+  // Two quick clicks on the same spot: the second press is a double click.
+  overlay->events.mouse.clear();
+  kit::click(700, 200);
+  kit::click(700, 200);
+  ASSERT_TRUE(settle([&] { return overlay->events.count(MouseKind::Up) == 2; }));
+  std::vector<MouseKind> kinds;
+  for (const auto& e : overlay->events.mouse)
+    if (e.kind != MouseKind::Move) kinds.push_back(e.kind);
+  EXPECT_EQ(kinds, (std::vector<MouseKind>{MouseKind::Down, MouseKind::Up, MouseKind::DoubleClick, MouseKind::Up}));
+
   overlay->view->set_layered(Layered{kWhite, 0, kColourKey});
   ASSERT_TRUE(settle([&] { return kit::pixel_at(60, 60) == kit::Rgb{0, 0, 255}; }));
   overlay->events.mouse.clear();
