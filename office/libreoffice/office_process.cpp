@@ -1,10 +1,12 @@
 #include "office/libreoffice/office_process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -102,12 +104,53 @@ void OfficeProcess::spawn() {
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", 0, 0);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", 1, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", 1, 0);
-  int rc = posix_spawn(&pid_, kSoffice, &fa, nullptr, argv.data(), environ);
+  // A process group of its own: the launcher and the office it starts can
+  // then be ended together.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  int rc = posix_spawn(&pid_, kSoffice, &fa, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) {
     pid_ = -1;
     cannot_start("找不到程序 soffice");
   }
+  start_watchdog();
+}
+
+// A small process that ends the office's process group when this program
+// ends without shutting it down (killed, crashed): it waits on a pipe whose
+// only writer is this program and sees end-of-file when it is gone.
+void OfficeProcess::start_watchdog() {
+  if (watchdog_pid_ > 0) {  // the one of an office that has exited already
+    close(watchdog_fd_);
+    waitpid(watchdog_pid_, nullptr, 0);
+    watchdog_pid_ = -1;
+  }
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  pid_t group = pid_;
+  pid_t w = fork();
+  if (w == 0) {
+    // Only async-signal-safe calls here: the parent has other threads.
+    // Keep nothing else open, least of all other watchdogs' pipes.
+    if (fds[0] > 3) close_range(3, static_cast<unsigned>(fds[0]) - 1, 0);
+    close_range(static_cast<unsigned>(fds[0]) + 1, ~0U, 0);
+    char c;
+    while (read(fds[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    kill(-group, SIGKILL);
+    _exit(0);
+  }
+  close(fds[0]);
+  if (w < 0) {
+    close(fds[1]);
+    return;
+  }
+  watchdog_pid_ = w;
+  watchdog_fd_ = fds[1];
 }
 
 void OfficeProcess::shutdown() {
@@ -123,17 +166,26 @@ void OfficeProcess::shutdown() {
     remote_->context.clear();
   }
   if (pid_ > 0) {
+    pid_t group = pid_;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     int status = 0;
     while (waitpid(pid_, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid_, SIGKILL);
+        kill(-group, SIGKILL);
         waitpid(pid_, &status, 0);
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     pid_ = -1;
+  }
+  if (watchdog_pid_ > 0) {
+    // Closing the pipe lets the watchdog end whatever is left of the group.
+    close(watchdog_fd_);
+    int status = 0;
+    waitpid(watchdog_pid_, &status, 0);
+    watchdog_pid_ = -1;
+    watchdog_fd_ = -1;
   }
   if (!profile_dir_.empty()) {
     std::error_code ec;

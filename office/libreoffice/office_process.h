@@ -29,7 +29,10 @@ class OfficeProcess {
 
  private:
   void spawn();
+  void start_watchdog();
   std::string profile_dir_;
+  pid_t watchdog_pid_ = -1;
+  int watchdog_fd_ = -1;
   std::string pipe_name_;
   pid_t pid_ = -1;
   std::unique_ptr<Remote> remote_;

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cerrno>
 
@@ -82,6 +87,38 @@ TEST(CalcEngine, ProtectedLegacyWorkbookRoundTrip) {
   ASSERT_NE(first, std::string::npos) << out;
   EXPECT_NE(out.find(expect, first + 1), std::string::npos) << out;
   EXPECT_NE(out.find(R"({"opened": false, "cells": []})"), std::string::npos) << "still protected: " << out;
+}
+
+TEST(CalcEngine, AProgramKilledMidwayLeavesNoOfficeRunning) {
+  if (!test::have_libreoffice_fixtures()) GTEST_SKIP() << "LibreOffice is not installed";
+  TempDir dir;
+  std::string xls = dir.copy_fixture("lo_plain.xls");
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    libreoffice::CalcApplication app;
+    app.workbooks_open(xls, "");
+    int pid = app.office_pid();
+    if (::write(fds[1], &pid, sizeof pid) != sizeof pid) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  int office_pid = -1;
+  ASSERT_EQ(::read(fds[0], &office_pid, sizeof office_pid), static_cast<ssize_t>(sizeof office_pid));
+  ::close(fds[0]);
+  ASSERT_EQ(::kill(office_pid, 0), 0);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  // The office's launcher is reparented when the program dies; wait for it
+  // to be gone (it is killed, not asked).
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (::kill(office_pid, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_NE(::kill(office_pid, 0), 0) << "office " << office_pid << " still runs";
 }
 
 TEST(DefaultApplication, SendsLegacyWorkbooksToCalcAndPackagesToTheEmbeddedEngine) {
