@@ -54,7 +54,9 @@ std::string capture(const std::vector<std::string>& argv) {
   return out;
 }
 
-void job(const std::string& path, const std::string& password) {
+// save_to_disk false: the new file is built and checked in memory only, to
+// show how much of the job is the durable write (fsync of file and folder).
+void job(const std::string& path, const std::string& password, bool save_to_disk = true) {
   auto book = office::xlsx::XlsxWorkbook::open_file(path, password);
   office::Worksheet& sheet = book->worksheets("sheet1");
   std::size_t seen = 0;
@@ -64,15 +66,19 @@ void job(const std::string& path, const std::string& password) {
     seen += sheet.cell_text(row, 2).size();
   }
   for (int i = 0; i < 300; ++i) sheet.set_cell(i + 6, 3, office::CellValue::number(i + 1));
-  book->save();
+  if (save_to_disk) {
+    book->save();
+  } else if (book->build_file().empty()) {
+    std::abort();
+  }
   if (seen == 0) std::abort();
 }
 
-double median_ms(const std::string& path, const std::string& password, int rounds) {
+double median_ms(const std::string& path, const std::string& password, int rounds, bool save_to_disk = true) {
   std::vector<double> times;
   for (int i = 0; i < rounds; ++i) {
     auto t0 = std::chrono::steady_clock::now();
-    job(path, password);
+    job(path, password, save_to_disk);
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   std::sort(times.begin(), times.end());
@@ -105,6 +111,7 @@ int main() {
   fs::copy_file(plain, openpyxl_copy);
 
   double ours = median_ms(ours_plain_copy, "582qwt", rounds);
+  double in_memory = median_ms(ours_plain_copy, "582qwt", rounds, false);
   double sealed = median_ms(protected_path, "582qwt", std::max(3, rounds / 5));
   std::string theirs_text =
       capture({python, source + "/bench/workbook/openpyxl_job.py", openpyxl_copy, std::to_string(short_run ? 2 : 10)});
@@ -112,6 +119,7 @@ int main() {
 
   std::printf("roster job, 300 rows (open, 603 reads, 300 writes, save), median of %d rounds\n", rounds);
   std::printf("  embedded engine, plain      %8.2f ms   (goal: at most 5 ms)\n", ours);
+  std::printf("    of which in memory         %8.2f ms   (the rest is writing and flushing the file)\n", in_memory);
   std::printf("  embedded engine, protected  %8.2f ms   (goal: at most 20 ms)\n", sealed);
   std::printf("  openpyxl, plain             %8.2f ms   (in-process, interpreter start not counted)\n", theirs);
   if (ours > 0 && theirs > 0) std::printf("  openpyxl / embedded         %8.1f x   (goal: at least 5 x)\n", theirs / ours);
