@@ -124,7 +124,7 @@ TEST_F(RuntimeX11, RightButtonDragMovesByExactlyThePointersDelta) {
     return g && g->x == g0->x + 40 && g->y == g0->y - 20;
   })) << "now at " << kit::window_geometry(keyed->hWnd())->x << "," << kit::window_geometry(keyed->hWnd())->y;
   EXPECT_EQ(keyed->Left(), (g0->x + 40) * 15.0);
-  EXPECT_EQ(keyed->drag.Dragging, 0);
+  EXPECT_TRUE(pump_until([&] { return keyed->drag.Dragging == 0; }));  // the release arrives last
 }
 
 TEST_F(RuntimeX11, KeepOnTopChangesNeitherPositionNorSizeAlsoPartlyOffScreen) {
