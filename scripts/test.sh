@@ -27,3 +27,10 @@ if [ "${SUITE_SKIP_SANITIZE:-0}" != "1" ]; then
   export SUITE_BUILD_DIR="$here/build-asan" SUITE_BIN_DIR="$here/build-asan/bin"
   "$here/scripts/with-display.sh" ctest --test-dir "$here/build-asan" -j "$jobs" --timeout 600 -LE 'bench|fuzz'
 fi
+
+echo "== fuzz targets (brief run)"
+fuzz_dir="$here/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz_dir" -G Ninja -DSUITE_FUZZ=ON -DSUITE_WITH_QT=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$fuzz_dir" -j "$jobs" --target fuzz_package fuzz_compound_file fuzz_encryption_info
+ctest --test-dir "$fuzz_dir" -L fuzz -j 3 --timeout 300
