@@ -140,8 +140,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const int idle_s = short_mode ? 2 : 60;
-  const int pre_drawn = short_mode ? 1000 : 10000;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  auto setting = [](const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+  };
+  const int idle_s = setting("BENCH_ANNOTATE_IDLE_S", short_mode ? 2 : 60);
+  const int pre_drawn = std::max(40, setting("BENCH_ANNOTATE_SEGMENTS", short_mode ? 1000 : 10000));
   const int moves_per_s = 1000;
   const int move_s = short_mode ? 1 : 10;
   const int switches = short_mode ? 20 : 200;
@@ -212,24 +217,35 @@ int main(int argc, char** argv) {
   }
   auto feed = [&](const platform::MouseEvent& e) { overlay->on_mouse(e); };
 
-  // ---- a busy surface: strokes zig-zagging over the whole screen.
+  // ---- a busy surface: rows of handwriting-like waves over the screen,
+  // one stroke per row, about 5 px per segment.
   const int w = screen.width, h = screen.height;
   {
     const auto t0 = Clock::now();
-    feed(mouse(platform::MouseKind::Down, 10, 10, platform::kLeftButton));
-    const int rows = 40;
-    for (int i = 0; i < pre_drawn; ++i) {
-      const int row = i * rows / pre_drawn;
-      const int col = i % (pre_drawn / rows);
-      const double step = static_cast<double>(w - 20) / (pre_drawn / rows);
-      const double x = 10 + (row % 2 ? (pre_drawn / rows - col) : col) * step;
-      const double y = 10 + row * (h - 20) / static_cast<double>(rows) + (i % 2) * 6;
-      feed(mouse(platform::MouseKind::Move, x, y, platform::kLeftButton));
-      if (i % 100 == 0) plat.process_pending_events();
+    const int per_row = (w - 40) / 5;
+    int drawn = 0;
+    for (int row = 0; drawn < pre_drawn; ++row) {
+      const double base = 20 + (row * 37) % (h - 40);
+      auto at = [&](int k) {
+        const double x = 20 + k * 5.0;
+        return std::pair<double, double>{x, base + 9 * std::sin(x / 13.0 + row) + 4 * std::sin(x / 5.0)};
+      };
+      feed(mouse(platform::MouseKind::Move, at(0).first, at(0).second, 0));
+      feed(mouse(platform::MouseKind::Down, at(0).first, at(0).second, platform::kLeftButton));
+      for (int k = 1; k <= per_row && drawn < pre_drawn; ++k, ++drawn) {
+        feed(mouse(platform::MouseKind::Move, at(k).first, at(k).second, platform::kLeftButton));
+        if (drawn % 100 == 0) plat.process_pending_events();
+        if (drawn % 1000 == 999 && std::getenv("BENCH_ANNOTATE_VERBOSE")) {
+          real.sync_with_server();
+          std::printf("  %d segments after %.0f ms\n", drawn + 1, ms_since(t0));
+        }
+      }
+      feed(mouse(platform::MouseKind::Up, at(per_row).first, at(per_row).second, 0));
     }
     plat.process_pending_events();
     real.sync_with_server();
     std::printf("drew %d segments in %.0f ms\n", pre_drawn, ms_since(t0));
+    feed(mouse(platform::MouseKind::Down, w / 2.0, h / 2.0, platform::kLeftButton));
   }
 
   // ---- measured: 1000 moves a second, each followed to the server.
@@ -240,14 +256,17 @@ int main(int argc, char** argv) {
     int late = 0;
     const double c0 = cpu_seconds();
     const auto t0 = Clock::now();
-    for (int i = 0; i < n; ++i) {
+    const double budget_ms = move_s * 3000.0 + 5000;
+    int delivered = 0;
+    for (int i = 0; i < n && ms_since(t0) < budget_ms; ++i, ++delivered) {
       const double due_ms = i * 1000.0 / moves_per_s;
       while (ms_since(t0) < due_ms) {
         plat.process_pending_events();
         if (ms_since(t0) < due_ms - 0.2) ::usleep(100);
       }
       if (ms_since(t0) > due_ms + 16) ++late;
-      const double x = 200 + 400 * std::sin(i / 300.0) + 400, y = h / 2.0 + 250 * std::sin(i / 170.0);
+      // A slow loop over the middle of the screen: about 1 px per move.
+      const double x = w / 2.0 + 300 * std::sin(i / 300.0), y = h / 2.0 + 200 * std::sin(i / 170.0);
       const auto e0 = Clock::now();
       feed(mouse(platform::MouseKind::Move, x, y, platform::kLeftButton));
       plat.process_pending_events();  // the paint and the shape
@@ -256,9 +275,10 @@ int main(int argc, char** argv) {
     }
     const double wall = ms_since(t0) / 1000.0, cpu = cpu_seconds() - c0;
     const Stats s = stats_of(latency);
+    if (delivered < n) std::printf("freehand: gave up after %.0f s with %d of %d moves delivered\n", budget_ms / 1000, delivered, n);
     std::printf("freehand, %d moves at %d/s over %d pre-drawn segments: move to server median %.3f ms, p99 %.3f ms, "
                 "worst %.3f ms (goal < 16 ms)\n",
-                n, moves_per_s, pre_drawn, s.median, s.p99, s.worst);
+                delivered, moves_per_s, pre_drawn, s.median, s.p99, s.worst);
     std::printf("  took %.2f s for %.2f s of moves, %d moves started more than 16 ms late; CPU %.1f %% of a core\n",
                 wall, static_cast<double>(move_s), late, 100.0 * cpu / wall);
     feed(mouse(platform::MouseKind::Up, 0, 0, 0));
