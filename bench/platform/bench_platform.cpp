@@ -116,12 +116,31 @@ int main(int argc, char** argv) {
     }));
   }
 
+  // One freehand step on the see-through surface: a short line more, its
+  // damage repainted and reshaped (and shown, up to the server).
+  std::vector<double> stroke;
+  for (int i = 0; i < rounds; ++i) {
+    LineItem l;
+    l.from = {100 + (i % 900), 650 + (i % 7)};
+    l.to = {103 + (i % 900), 652 + (i % 7)};
+    l.colour = 0x0000FF;
+    l.width_px = 2;
+    content.push_back(DisplayItem{l, {}});
+    const RectPx damage{l.from.x - 3, l.from.y - 3, 10, 10};
+    stroke.push_back(time_us([&] {
+      overlay->set_content(content, {damage});
+      qt.process_pending_events();
+      qt.sync_with_server();
+    }));
+  }
+
   std::printf("bench_platform (%s, %d rounds, overlay %dx%d)\n", short_run ? "short" : "full", rounds, screen.width,
               screen.height);
   report("see-through -> capture (client side)", enter);
   report("capture -> see-through (client side)", leave);
   report("see-through -> capture -> see-through", round_trip);
   report("... the same, until the X server has done it", served);
+  report("freehand step on the full-screen key-colour surface", stroke);
   report("key_down poll (one XQueryKeymap round trip)", poll);
   report("hotkey tick: 9 key_down polls in a row", hotkey);
   overlay.reset();

@@ -290,12 +290,19 @@ void QtView::render(const QRegion& area_in) {
 
 void QtView::update_shape_region(const QRegion& area) {
   if (!key_known_) return;
-  const QRect box = area.boundingRect().intersected(canvas_.rect());
-  if (box.isEmpty()) return;
-  // The mask path of the notes: the pixmap overload, "in colour" = holes.
-  const QBitmap mask = QPixmap::fromImage(canvas_.copy(box)).createMaskFromColor(QColor::fromRgb(key_rgb_), Qt::MaskInColor);
-  const QRegion solid = QRegion(mask).translated(box.topLeft());
-  shape_region_ = shape_region_.subtracted(QRegion(box)).united(solid);
+  // Small damage far apart (two ends of a stroke) is cheaper rect by rect
+  // than as one bounding box over the screen.
+  std::vector<QRect> boxes;
+  if (area.rectCount() <= 16) boxes.assign(area.begin(), area.end());
+  else boxes.push_back(area.boundingRect());
+  for (const QRect& r : boxes) {
+    const QRect box = r.intersected(canvas_.rect());
+    if (box.isEmpty()) continue;
+    // The mask path of the notes: the pixmap overload, "in colour" = holes.
+    const QBitmap mask =
+        QPixmap::fromImage(canvas_.copy(box)).createMaskFromColor(QColor::fromRgb(key_rgb_), Qt::MaskInColor);
+    shape_region_ = shape_region_.subtracted(QRegion(box)).united(QRegion(mask).translated(box.topLeft()));
+  }
   if (mode_ == Mode::ColourKey) schedule_shapes();
 }
 
