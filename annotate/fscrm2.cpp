@@ -6,8 +6,7 @@
 
 namespace annotate {
 
-FScrM2::FScrM2(runtime::Session& session, common::ToolbarLink& toolbar, AnnotationForms& forms)
-    : Form(session, "FScrM2"), toolbar_(toolbar), forms_(forms) {
+FScrM2::FScrM2(runtime::Session& session, common::ToolbarLink&, AnnotationForms&) : Form(session, "FScrM2") {
   BorderStyle(0);
   BypassWindowManager(true);
   ShowInTaskbar(false);

@@ -14,6 +14,8 @@ struct AnnotationForms;
 
 class FScrM2 : public runtime::Form {
  public:
+  // The surface needs neither the toolbar nor the overlay; it takes them
+  // like every form of the tool so the toolbar builds both alike.
   FScrM2(runtime::Session& session, common::ToolbarLink& toolbar, AnnotationForms& forms);
 
   runtime::ControlArray<runtime::Shape> Shape1{*this, "Shape1", 0, 16};
@@ -25,10 +27,6 @@ class FScrM2 : public runtime::Form {
 
   void Form_Load() override;
   void ColourKeyMode();
-
- private:
-  common::ToolbarLink& toolbar_;
-  AnnotationForms& forms_;
 };
 
 // The emblem beside the program.
