@@ -215,9 +215,9 @@ TEST_F(ReminderX11, SeeThroughClockFromTheToolbar) {
   ASSERT_TRUE(stays_at(pulled, 600));
   grip = digit_point(pulled);
   ASSERT_TRUE(grip);
-  // Four XTest button events in a row now and then (about 1 run in 16 under
-  // load, after a click elsewhere and a drag) are not taken as a double-click;
-  // a second double-click is allowed and reported.
+  // Now and then (under load, after a click elsewhere and a drag) four XTest
+  // button events in a row are not taken as a double-click; a second
+  // double-click is allowed and reported.
   bool closed = false;
   for (int attempt = 0; attempt < 2 && !closed; ++attempt) {
     mouse_move(grip->first, grip->second);
