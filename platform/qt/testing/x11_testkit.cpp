@@ -319,6 +319,12 @@ void click(int x, int y, int button) {
 
 bool key_press(const std::string& keysym_name) { return key_event(keysym_name, true); }
 bool key_release(const std::string& keysym_name) { return key_event(keysym_name, false); }
+void keycode_event(unsigned keycode, bool press) {
+  if (!dpy()) return;
+  XTestFakeKeyEvent(dpy(), keycode, press ? True : False, CurrentTime);
+  XSync(dpy(), False);
+}
+
 bool key_tap(const std::string& keysym_name) {
   return key_event(keysym_name, true) && key_event(keysym_name, false);
 }

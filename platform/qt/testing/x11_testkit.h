@@ -98,6 +98,8 @@ bool key_press(const std::string& keysym_name);
 bool key_release(const std::string& keysym_name);
 // Presses and releases the key of a keysym name.
 bool key_tap(const std::string& keysym_name);
+// Presses or releases a raw keycode, whatever the keyboard mapping says.
+void keycode_event(unsigned keycode, bool press);
 
 // ---------------------------------------------------------------- programs
 // The folder of the built programs: $SUITE_BIN_DIR (set by suite_test), else "build/bin" from the working folder.

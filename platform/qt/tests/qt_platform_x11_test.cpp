@@ -325,6 +325,25 @@ TEST_F(QtPlatformX11, KeyStateTellsLeftFromRightModifiers) {
   kit::key_release("Control_R");
 }
 
+bool xmodmap(const std::string& expression) {
+  const pid_t pid = kit::run_program("/usr/bin/xmodmap", {"-e", expression});
+  return pid > 0 && kit::wait_program(pid, kDeadlineMs) == 0;
+}
+
+TEST_F(QtPlatformX11, KeyStateFollowsAKeyboardMappingChange) {
+  ASSERT_TRUE(qt().key_down('K') == false);  // resolves (and caches) the letter's keycode now
+  // Move "k" to an otherwise unused keycode.
+  ASSERT_TRUE(xmodmap("keycode 45 = NoSymbol"));
+  ASSERT_TRUE(xmodmap("keycode 248 = k K"));
+  kit::keycode_event(248, true);
+  const bool seen = settle([&] { return qt().key_down('K'); });
+  kit::keycode_event(248, false);
+  EXPECT_TRUE(xmodmap("keycode 248 = NoSymbol"));
+  EXPECT_TRUE(xmodmap("keycode 45 = k K"));
+  EXPECT_TRUE(seen) << "the new keycode of K was not picked up";
+  ASSERT_TRUE(settle([&] { return !qt().key_down('K'); }));
+}
+
 TEST_F(QtPlatformX11, UnitsAndScreen) {
   EXPECT_DOUBLE_EQ(qt().twips_per_pixel_x(), 15.0);
   EXPECT_DOUBLE_EQ(qt().twips_per_pixel_y(), 15.0);
