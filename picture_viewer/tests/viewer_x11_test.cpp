@@ -1,0 +1,348 @@
+// The real Lumenpane under Xvfb (1366 x 768, 96 dpi) + openbox: started with
+// pictures made by ImageMagick at test time, checked by window geometry and
+// screen pixels, driven through XTest.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "platform/qt/testing/x11_testkit.h"
+
+using namespace x11_testkit;
+
+namespace {
+
+constexpr int kScreenW = 1366, kScreenH = 768;
+constexpr double kTpp = 15;      // twips per pixel at 96 dpi
+constexpr int kBarPx = 28;       // the button bar: 420 twips
+const Rgb kBackground{40, 160, 60};
+const Rgb kCentre{230, 200, 20};
+
+bool near(const Rgb& a, const Rgb& b, int tolerance = 24) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+std::string temp_folder() {
+  static std::string dir = [] {
+    char tmpl[] = "/tmp/lumenpane-x11-XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    return std::string(d ? d : "/tmp");
+  }();
+  return dir;
+}
+
+// A picture made by ImageMagick: the background colour with a block of the
+// centre colour in its middle half.
+std::string make_picture(int w, int h, const std::string& name) {
+  const std::string path = temp_folder() + "/" + name;
+  std::ostringstream cmd;
+  cmd << "convert -size " << w << "x" << h << " 'xc:rgb(40,160,60)' -fill 'rgb(230,200,20)' -draw 'rectangle "
+      << w / 4 << "," << h / 4 << " " << 3 * w / 4 << "," << 3 * h / 4 << "' -quality 92 '" << path << "'";
+  if (std::system(cmd.str().c_str()) != 0) return "";
+  return path;
+}
+
+// Output of a command, or "" when it fails.
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    if (pclose(p) != 0) return "";
+  }
+  return out;
+}
+
+// The window manager has claimed the screen and its check window answers
+// (the frame extents the viewer asks for come from it).
+bool window_manager_ready() {
+  const std::string root = output_of("xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null");
+  const auto hash = root.find('#');
+  if (hash == std::string::npos) return false;
+  const std::string id = root.substr(hash + 2, root.find_first_of(" \n", hash + 2) - hash - 2);
+  return output_of("xprop -id " + id + " -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null").find(id) != std::string::npos;
+}
+
+// Whether a toolbar program runs anywhere on this machine (the viewer then
+// starts below it).
+bool toolbar_running() { return !output_of("pgrep -i -x tutorbar 2>/dev/null").empty(); }
+
+class ViewerX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(display_available());
+    ASSERT_TRUE(wait_until(window_manager_ready, 10000));
+    mouse_move(kScreenW / 2, kScreenH - 2);
+  }
+  void TearDown() override {
+    mouse_release(1);
+    mouse_release(3);
+    if (pid > 0 && !wait_program(pid, 0)) {
+      kill_program(pid);
+      wait_program(pid, 3000);
+    }
+    mouse_move(kScreenW / 2, kScreenH - 2);
+  }
+
+  void start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+    pid = run_program("Lumenpane", args, env);
+    ASSERT_GT(pid, 0);
+  }
+  std::optional<Window> viewer() {
+    for (Window w : find_windows_by_pid(pid)) {
+      if (window_title(w) == "Prismly" && window_viewable(w)) return w;
+    }
+    return std::nullopt;
+  }
+  // Waits for the window; its client area and its frame, root pixels.
+  bool shown() {
+    return wait_until([&] {
+      auto w = viewer();
+      if (!w) return false;
+      window = *w;
+      return true;
+    }, 10000);
+  }
+  // The window manager has made the viewer the active window (it then
+  // takes clicks on its buttons).
+  bool active() {
+    const std::string out = output_of("xprop -root -notype _NET_ACTIVE_WINDOW 2>/dev/null");
+    const auto hash = out.find('#');
+    if (hash == std::string::npos) return false;
+    return std::strtoul(out.c_str() + hash + 2, nullptr, 16) == window;
+  }
+  // Shown, painted and given the focus by the window manager: from then on
+  // it takes clicks as a user's (a click in the first moments after mapping
+  // can reach the window manager's focus handling instead).
+  bool settled() {
+    return shown() && wait_until([&] { return near(pixel_at(rx(client().width / 2), ry((client().height - kBarPx) / 2)), kCentre); }, 5000) &&
+           wait_until([&] { return active(); }, 5000);
+  }
+  // Some pixel of the rectangle (client pixels) has exactly this colour.
+  bool colour_in(const Rect& r, std::uint32_t rgb) {
+    const Image img = grab_rect(Rect{rx(r.x), ry(r.y), r.width, r.height});
+    for (std::uint32_t p : img.pixels)
+      if (p == rgb) return true;
+    return false;
+  }
+  Rect client() { return window_geometry(window).value_or(Rect{}); }
+  Rect frame() { return window_geometry(top_level_of(window)).value_or(Rect{}); }
+  // A point of the client area, root pixels.
+  int rx(double client_x) { return client().x + static_cast<int>(client_x); }
+  int ry(double client_y) { return client().y + static_cast<int>(client_y); }
+  // Centre of a control of the bar (twips inside the bar).
+  void click_in_bar(double left_twips, double width_twips, double top_twips, double height_twips) {
+    const Rect c = client();
+    const int bar_top = c.height - kBarPx;
+    click(c.x + static_cast<int>((left_twips + width_twips / 2) / kTpp),
+          c.y + bar_top + static_cast<int>((top_twips + height_twips / 2) / kTpp));
+  }
+  void click_button(double left_twips) { click_in_bar(left_twips, 540, 45, 330); }
+  // Moves the window away from where it is (through the window manager, as
+  // another client would) and waits until it has gone there.
+  bool displace(int dx, int dy) {
+    const Rect f = frame();
+    move_window(window, f.x + dx, f.y + dy);
+    return wait_until([&] { return frame().x != f.x && frame().y != f.y; }, 5000);
+  }
+  // The fitted client size the viewer must reach for a picture of w x h px,
+  // with the chrome that this window manager gives.
+  void expected_fit(int w_px, int h_px, double& fit_w, double& fit_h) {
+    const Rect f = frame(), c = client();
+    const double chrome_w = (f.width - c.width) * kTpp, chrome_h = (f.height - c.height) * kTpp;
+    const double a = kScreenW * kTpp - chrome_w, b = kScreenH * kTpp - chrome_h - kBarPx * kTpp;
+    fit_w = w_px * kTpp;
+    fit_h = h_px * kTpp;
+    double w0 = fit_w, h0 = fit_h;
+    if (w0 > h0 && w0 >= a) {
+      double nw = a, nh = std::nearbyint(a) / w0 * h0;
+      if (nh >= b) {
+        nh = b;
+        nw = std::nearbyint(b) / h0 * w0;
+      }
+      fit_w = nw;
+      fit_h = nh;
+    }
+    w0 = fit_w;
+    h0 = fit_h;
+    if (fit_w <= fit_h && fit_h >= b) {
+      double nh = b, nw = std::nearbyint(b) / h0 * w0;
+      if (nw >= a) {
+        nw = a;
+        nh = std::nearbyint(a) / w0 * h0;
+      }
+      fit_w = nw;
+      fit_h = nh;
+    }
+  }
+  bool client_is(int w, int h) {
+    return wait_until([&] {
+      const Rect c = client();
+      return std::abs(c.width - w) <= 1 && std::abs(c.height - h) <= 1;
+    }, 5000);
+  }
+
+  pid_t pid = -1;
+  Window window = 0;
+};
+
+TEST_F(ViewerX11, ALargePictureIsFittedToTheScreenAndCentred) {
+  const std::string pic = make_picture(2000, 1500, "wide.jpg");
+  ASSERT_FALSE(pic.empty());
+  const bool toolbar_before = toolbar_running();
+  start({pic});
+  ASSERT_TRUE(shown());
+  const bool toolbar_after = toolbar_running();
+  double fit_w = 0, fit_h = 0;
+  expected_fit(2000, 1500, fit_w, fit_h);
+  const int want_w = static_cast<int>(std::lround(fit_w / kTpp));
+  const int want_h = static_cast<int>(std::lround(fit_h / kTpp)) + kBarPx;
+  EXPECT_TRUE(client_is(want_w, want_h)) << client().width << "x" << client().height << " want " << want_w << "x"
+                                         << want_h;
+  // As tall as the screen: top edge 0 (below a running toolbar: 600
+  // twips), centred across.
+  const Rect f = frame();
+  if (toolbar_before == toolbar_after) EXPECT_EQ(f.y, toolbar_before ? 40 : 0);
+  EXPECT_LE(std::abs(f.x - (kScreenW - f.width) / 2), 1) << f.x;
+  std::printf("frame %d,%d %dx%d, client %dx%d\n", f.x, f.y, f.width, f.height, client().width, client().height);
+  // The whole picture is shown, stretched to the fitted size.
+  ASSERT_TRUE(wait_until([&] { return near(pixel_at(rx(want_w / 2), ry((want_h - kBarPx) / 2)), kCentre); }, 5000));
+  EXPECT_TRUE(near(pixel_at(rx(want_w / 8), ry((want_h - kBarPx) / 8)), kBackground));
+  EXPECT_TRUE(near(pixel_at(rx(want_w - 3), ry((want_h - kBarPx) * 0.9)), kBackground));
+  EXPECT_TRUE(near(pixel_at(rx(want_w * 0.3), ry((want_h - kBarPx) * 0.3)), kCentre));
+}
+
+TEST_F(ViewerX11, DraggingThePictureMovesTheWindowByThePointersDelta) {
+  const std::string pic = make_picture(800, 500, "small.jpg");
+  start({pic});
+  ASSERT_TRUE(settled());
+  const Rect before = frame();
+  const int x0 = rx(100), y0 = ry(80);
+  mouse_move(x0, y0);
+  mouse_press(1);
+  // Step by step, each step once the window has followed the one before:
+  // X reports a pointer position relative to where the window was when the
+  // pointer moved, so a step taken while a move is still on its way to the
+  // window manager would be measured from the old place.
+  for (int i = 1; i <= 6; ++i) {
+    mouse_move(x0 + 10 * i, y0 - 7 * i);
+    // Form positions are exact twips; the window lands on the nearest pixel.
+    const Rect want{before.x + 10 * i, before.y - 7 * i, before.width, before.height};
+    auto arrived = [&] {
+      const Rect f = frame();
+      return std::abs(f.x - want.x) <= 1 && std::abs(f.y - want.y) <= 1 && f.width == want.width;
+    };
+    ASSERT_TRUE(wait_until(arrived, 5000))
+        << "step " << i << ": " << frame().x << "," << frame().y << " want " << want.x << "," << want.y;
+  }
+  mouse_release(1);
+  // The point that was pressed is still under the pointer.
+  EXPECT_LE(std::abs(client().x + 100 - (x0 + 60)), 1);
+  EXPECT_LE(std::abs(client().y + 80 - (y0 - 42)), 1);
+}
+
+TEST_F(ViewerX11, AMarkingDragDrawsAFrameInTheChosenColour) {
+  const std::string pic = make_picture(800, 500, "mark.jpg");
+  start({pic});
+  ASSERT_TRUE(settled());
+  const Rect before = frame();
+  const int bar_top = client().height - kBarPx;
+  click_button(1424);  // 画框: the palette appears
+  ASSERT_TRUE(wait_until([&] { return colour_in(Rect{3480 / 15, bar_top + 8, 9, 13}, 0xFF0000u); }, 5000));
+  click_in_bar(3960, 135, 120, 195);  // blue
+  mouse_move(rx(60), ry(40));
+  mouse_press(1);
+  // The red start marker shows at the press.
+  ASSERT_TRUE(wait_until([&] { return colour_in(Rect{59, 39, 5, 5}, 0xFF0000u); }, 5000));
+  for (int i = 1; i <= 10; ++i) {
+    mouse_move(rx(60 + 16 * i), ry(40 + 9 * i));
+    x11_testkit::sync();
+  }
+  mouse_release(1);
+  // A frame from (60, 40) to (220, 130) client pixels, 2 pixels wide, in
+  // blue; the marker has gone.
+  auto blue_near = [&](int x, int y) { return colour_in(Rect{x - 1, y - 1, 4, 4}, 0x0000FFu); };
+  EXPECT_TRUE(wait_until([&] { return blue_near(140, 40) && blue_near(140, 129); }, 5000)) << "top and bottom edges";
+  EXPECT_TRUE(blue_near(60, 85)) << "left edge";
+  EXPECT_TRUE(blue_near(219, 85)) << "right edge";
+  EXPECT_TRUE(near(pixel_at(rx(140), ry(85)), kBackground)) << "inside stays the picture";
+  EXPECT_TRUE(near(pixel_at(rx(140), ry(34)), kBackground)) << "outside stays the picture";
+  EXPECT_TRUE(wait_until([&] { return !colour_in(Rect{57, 37, 10, 10}, 0xFF0000u); }, 5000)) << "marker hidden";
+  // Dragging on the picture drew instead of moving the window.
+  EXPECT_EQ(frame(), before);
+}
+
+TEST_F(ViewerX11, ResizingEnablesRestoreAndRestoreReturnsToTheFittedSize) {
+  const std::string pic = make_picture(800, 500, "zoom.jpg");
+  start({pic});
+  ASSERT_TRUE(settled());
+  const Rect fitted_client = client();
+  const Rect fitted_frame = frame();
+  // Disabled after opening: a click on it leaves a displaced window there.
+  ASSERT_TRUE(displace(-120, 40));
+  const Rect displaced = frame();
+  click_button(757);
+  EXPECT_FALSE(wait_until([&] { return frame() != displaced; }, 700)) << "restore is disabled after opening";
+  char cmd[128];
+  std::snprintf(cmd, sizeof cmd, "xdotool windowsize %lu 500 300", window);
+  ASSERT_EQ(std::system(cmd), 0);
+  ASSERT_TRUE(client_is(500, 300));
+  // The picture is stretched over the new client area: its centre block
+  // spans the middle half of it.
+  EXPECT_TRUE(wait_until([&] {
+    return near(pixel_at(rx(250), ry((300 - kBarPx) / 2)), kCentre) && near(pixel_at(rx(20), ry(20)), kBackground) &&
+           near(pixel_at(rx(480), ry(300 - kBarPx - 10)), kBackground) &&
+           near(pixel_at(rx(135), ry(78)), kCentre) && near(pixel_at(rx(115), ry(58)), kBackground);
+  }, 5000));
+  click_button(757);  // 复原, enabled by the resize
+  EXPECT_TRUE(client_is(fitted_client.width, fitted_client.height));
+  EXPECT_TRUE(wait_until([&] { return frame() == fitted_frame; }, 5000))
+      << frame().x << "," << frame().y << " want " << fitted_frame.x << "," << fitted_frame.y;
+  // Disabled again by the restore.
+  ASSERT_TRUE(displace(100, -30));
+  const Rect again = frame();
+  click_button(757);
+  EXPECT_FALSE(wait_until([&] { return frame() != again; }, 700)) << "restore is disabled after restoring";
+}
+
+TEST_F(ViewerX11, AMissingFileShowsTheNoticeAndEndsAfterOk) {
+  const std::string log = temp_folder() + "/msgbox.log";
+  std::remove(log.c_str());
+  start({temp_folder() + "/no such picture.jpg"}, {{"CHALKWISE_MSGBOX_LOG", log}});
+  std::string text;
+  ASSERT_TRUE(wait_until([&] {
+    std::ifstream in(log);
+    std::getline(in, text);
+    return !text.empty();
+  }, 10000));
+  EXPECT_NE(text.find("对不起，文件不存在！"), std::string::npos) << text;
+  // Only the box is on screen, never the viewer.
+  std::optional<Window> box;
+  ASSERT_TRUE(wait_until([&] {
+    for (Window w : find_windows_by_pid(pid)) {
+      if (window_viewable(w)) box = w;
+    }
+    return box.has_value();
+  }, 10000));
+  EXPECT_NE(window_title(*box), "Prismly");
+  EXPECT_FALSE(viewer().has_value());
+  activate_window(*box);
+  std::optional<int> status;
+  ASSERT_TRUE(wait_until([&] {
+    key_tap("Return");
+    status = wait_program(pid, 200);
+    return status.has_value();
+  }, 10000));
+  EXPECT_EQ(*status, 0);
+  pid = -1;
+}
+
+}  // namespace
