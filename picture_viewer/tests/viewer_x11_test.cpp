@@ -313,6 +313,25 @@ TEST_F(ViewerX11, ResizingEnablesRestoreAndRestoreReturnsToTheFittedSize) {
   EXPECT_FALSE(wait_until([&] { return frame() != again; }, 700)) << "restore is disabled after restoring";
 }
 
+TEST_F(ViewerX11, BitmapsGifsAndIconsOpenAtTheirNaturalSize) {
+  struct Format {
+    const char* file;
+    int w, h;
+  };
+  for (const Format f : {Format{"p.bmp", 300, 200}, Format{"p.gif", 240, 180}, Format{"p.ico", 48, 48}}) {
+    const std::string path = make_picture(f.w, f.h, f.file);
+    ASSERT_FALSE(path.empty()) << f.file;
+    start({path});
+    ASSERT_TRUE(shown()) << f.file;
+    EXPECT_TRUE(client_is(f.w, f.h + kBarPx)) << f.file << ": " << client().width << "x" << client().height;
+    EXPECT_TRUE(wait_until([&] { return near(pixel_at(rx(f.w / 2), ry(f.h / 2)), kCentre, 40); }, 5000)) << f.file;
+    EXPECT_TRUE(near(pixel_at(rx(2), ry(2)), kBackground, 40)) << f.file;
+    kill_program(pid);
+    wait_program(pid, 3000);
+    pid = -1;
+  }
+}
+
 TEST_F(ViewerX11, AMissingFileShowsTheNoticeAndEndsAfterOk) {
   const std::string log = temp_folder() + "/msgbox.log";
   std::remove(log.c_str());
