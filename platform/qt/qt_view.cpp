@@ -140,7 +140,8 @@ void QtView::ensure_extents() const {
     extents_known_ = true;
     return;
   }
-  if (auto e = x11::request_frame_extents(xid(), 500)) {
+  // Openbox answers within a millisecond; a loaded machine may take longer.
+  if (auto e = x11::request_frame_extents(xid(), 2000)) {
     extents_ = platform::FrameExtentsPx{e->left, e->top, e->right, e->bottom};
     extents_known_ = true;
   }

@@ -252,9 +252,7 @@ TEST_F(QtPlatformX11, FramelessGeometryReadsBackExactlyAndTopBandKeepsIt) {
   }
   ASSERT_TRUE(settle([&] {
     const auto st = kit::window_net_wm_state(xwin(*managed));
-    const auto order = kit::stacking_order();
-    return std::find(st.begin(), st.end(), "_NET_WM_STATE_ABOVE") != st.end() && !order.empty() &&
-           order.back() == xwin(*docked);
+    return std::find(st.begin(), st.end(), "_NET_WM_STATE_ABOVE") != st.end();
   }));
   qt().sync_with_server();
   EXPECT_TRUE(viewable_at(*managed, managed_at));

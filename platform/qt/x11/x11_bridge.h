@@ -84,8 +84,8 @@ struct Pointer {
   unsigned mask = 0;
 };
 Pointer query_pointer();
-// Keycodes for keysyms, resolved through the server's keyboard mapping.
-// Invalidate after a mapping change.
+// Keycodes for keysyms, resolved as XKeysymToKeycode does, from the server's
+// keyboard mapping (fetched again after invalidate, on a mapping change).
 void invalidate_keyboard_mapping();
 unsigned keycode_for_keysym(unsigned long keysym);  // 0 if none
 // The 32-byte key vector of XQueryKeymap.

@@ -1,10 +1,14 @@
-// Pointer, keyboard and cursors through Xlib on Qt's display.
+// Pointer, keyboard and cursors on Qt's connection.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xrender.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <map>
+#include <optional>
 
 #include "platform/qt/x11/x11_connection.h"
 
@@ -21,27 +25,50 @@ Pointer query_pointer() {
   return p;
 }
 
-void invalidate_keyboard_mapping() {
-  Display* d = display();
-  if (!d) return;
-  int min_code = 8, max_code = 255;
-  XDisplayKeycodes(d, &min_code, &max_code);
-  // Xlib caches the mapping and never sees Qt's events: tell it directly.
-  XMappingEvent ev{};
-  ev.type = MappingNotify;
-  ev.display = d;
-  ev.request = MappingKeyboard;
-  ev.first_keycode = min_code;
-  ev.count = max_code - min_code + 1;
-  XRefreshKeyboardMapping(&ev);
-  ev.request = MappingModifier;
-  XRefreshKeyboardMapping(&ev);
+namespace {
+// The server's keyboard mapping as last fetched: keysyms_per_keycode columns
+// for each keycode from min_keycode on.  Fetched through xcb, so it is fresh
+// whenever we ask (Xlib's own cache never sees Qt's events).
+struct KeyboardMapping {
+  int min_keycode = 0, max_keycode = -1, per_keycode = 0;
+  std::vector<std::uint32_t> keysyms;
+};
+std::optional<KeyboardMapping> g_mapping;
+
+const KeyboardMapping& mapping() {
+  if (g_mapping) return *g_mapping;
+  g_mapping.emplace();
+  xcb_connection_t* c = connection();
+  if (!c) return *g_mapping;
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  const int count = setup->max_keycode - setup->min_keycode + 1;
+  xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+      c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<uint8_t>(count)), nullptr);
+  if (!reply) return *g_mapping;
+  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+  const int n = xcb_get_keyboard_mapping_keysyms_length(reply);
+  g_mapping->min_keycode = setup->min_keycode;
+  g_mapping->max_keycode = setup->max_keycode;
+  g_mapping->per_keycode = reply->keysyms_per_keycode;
+  g_mapping->keysyms.assign(syms, syms + n);
+  free(reply);
+  return *g_mapping;
 }
+}  // namespace
+
+void invalidate_keyboard_mapping() { g_mapping.reset(); }
 
 unsigned keycode_for_keysym(unsigned long keysym) {
-  Display* d = display();
-  if (!d) return 0;
-  return XKeysymToKeycode(d, static_cast<KeySym>(keysym));
+  const KeyboardMapping& m = mapping();
+  if (m.per_keycode <= 0) return 0;
+  // As XKeysymToKeycode: the first column that has it, lowest keycode first.
+  const int codes = m.max_keycode - m.min_keycode + 1;
+  for (int col = 0; col < m.per_keycode; ++col)
+    for (int i = 0; i < codes; ++i) {
+      const std::size_t at = static_cast<std::size_t>(i) * m.per_keycode + col;
+      if (at < m.keysyms.size() && m.keysyms[at] == keysym) return static_cast<unsigned>(m.min_keycode + i);
+    }
+  return 0;
 }
 
 std::vector<unsigned char> query_keymap() {
