@@ -359,7 +359,10 @@ platform::DisplayList Form::build_display_list() const {
 }
 
 void Form::flush() {
-  if (!view_ || !dirty_) return;
+  // A hidden form keeps its changes until it is shown (Visible(true) pushes
+  // them before mapping): a window laid out while hidden, with a large
+  // picture passing through its natural size, costs the view nothing.
+  if (!view_ || !dirty_ || !visible_) return;
   dirty_ = false;
   std::vector<platform::RectPx> damage;
   if (full_damage_) {

@@ -128,3 +128,25 @@ TEST_F(FormTest, ControlArraysAreBoundsChecked) {
 }
 
 }  // namespace
+
+TEST(FormHiddenContent, AHiddenFormPaintsNothingUntilItIsShown) {
+  // A viewer lays out a huge picture at its natural size while hidden; the
+  // view must not be asked to draw that.
+  platform_sim::SimPlatform sim;
+  runtime::Session session{sim};
+  FormRef<ProbeForm> probe{[&] { return std::make_unique<ProbeForm>(session); }};
+  session.start([&] { probe.Load(); });
+  auto* v = sim.find_view("probe");
+  ASSERT_NE(v, nullptr);
+  const int before = v->content_updates();
+  session.dispatch([&] {
+    probe->Label1.Move(600, 600, 1800, 300);
+    probe->DoEvents();
+  });
+  EXPECT_EQ(v->content_updates(), before);
+  session.dispatch([&] { probe->Show(); });
+  EXPECT_EQ(v->content_updates(), before + 1);
+  EXPECT_TRUE(v->visible());
+  session.dispatch([&] { probe->Label1.Move(900, 600, 1800, 300); });
+  EXPECT_EQ(v->content_updates(), before + 2);
+}
