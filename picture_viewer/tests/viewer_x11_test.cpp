@@ -304,8 +304,13 @@ TEST_F(ViewerX11, ResizingEnablesRestoreAndRestoreReturnsToTheFittedSize) {
   }, 5000));
   click_button(757);  // 复原, enabled by the resize
   EXPECT_TRUE(client_is(fitted_client.width, fitted_client.height));
-  EXPECT_TRUE(wait_until([&] { return frame() == fitted_frame; }, 5000))
-      << frame().x << "," << frame().y << " want " << fitted_frame.x << "," << fitted_frame.y;
+  // Centred (never below the toolbar: that is for start-up only).
+  auto centred = [&] {
+    const Rect f = frame();
+    return f.width == fitted_frame.width && f.height == fitted_frame.height &&
+           std::abs(f.x - (kScreenW - f.width) / 2) <= 1 && std::abs(f.y - (kScreenH - f.height) / 2) <= 1;
+  };
+  EXPECT_TRUE(wait_until(centred, 5000)) << frame().x << "," << frame().y;
   // Disabled again by the restore.
   ASSERT_TRUE(displace(100, -30));
   const Rect again = frame();
