@@ -546,9 +546,33 @@ void QtView::deliver(platform::MouseKind kind, int button, int held, int shift, 
 void QtView::mousePressEvent(QMouseEvent* event) {
   const int bit = button_bit(event->button());
   if (!bit) return;
+  press(bit, event);
+}
+
+// Double clicks are paired here, not by Qt: Qt pairs presses across windows
+// and, after a drag or a click elsewhere, now and then not at all.  Windows
+// pairs two presses of one button on one window within the interval and a
+// few pixels of each other, and so do we, for window and capture events alike.
+bool QtView::pairs_with_last_press(int bit, std::uint32_t time_ms, const QPoint& at) const {
+  const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+  return g_last_press_view == this && last_press_button_ == bit && last_press_ms_ != 0 &&
+         time_ms - last_press_ms_ <= static_cast<std::uint32_t>(interval) && (at - last_press_pos_).manhattanLength() <= 8;
+}
+
+void QtView::note_press(int bit, std::uint32_t time_ms, const QPoint& at, bool paired) {
+  last_press_ms_ = paired ? 0 : (time_ms ? time_ms : 1);
+  last_press_button_ = bit;
+  last_press_pos_ = at;
   g_last_press_view = this;
-  deliver(platform::MouseKind::Down, bit, buttons_bits(event->buttons()), shift_bits(event->modifiers()),
-          event->position().x(), event->position().y());
+}
+
+void QtView::press(int bit, QMouseEvent* event) {
+  const QPoint at = event->globalPosition().toPoint();
+  const auto time_ms = static_cast<std::uint32_t>(event->timestamp());
+  const bool dbl = pairs_with_last_press(bit, time_ms, at);
+  note_press(bit, time_ms, at, dbl);
+  deliver(dbl ? platform::MouseKind::DoubleClick : platform::MouseKind::Down, bit, buttons_bits(event->buttons()),
+          shift_bits(event->modifiers()), event->position().x(), event->position().y());
 }
 
 void QtView::mouseReleaseEvent(QMouseEvent* event) {
@@ -564,12 +588,10 @@ void QtView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void QtView::mouseDoubleClickEvent(QMouseEvent* event) {
+  // Qt's own pairing is not used: this is a press like any other.
   const int bit = button_bit(event->button());
   if (!bit) return;
-  const bool same_view = g_last_press_view == this;
-  g_last_press_view = this;
-  deliver(same_view ? platform::MouseKind::DoubleClick : platform::MouseKind::Down, bit, buttons_bits(event->buttons()),
-          shift_bits(event->modifiers()), event->position().x(), event->position().y());
+  press(bit, event);
 }
 
 void QtView::handle_capture_event(const x11::Event& ev) {
@@ -581,14 +603,8 @@ void QtView::handle_capture_event(const x11::Event& ev) {
       const int bit = x11::button_bit(ev.detail);
       if (!bit) return;
       const QPoint at(ev.root_x, ev.root_y);
-      const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-      const bool dbl = g_last_press_view == this && last_press_button_ == bit && last_press_ms_ != 0 &&
-                       ev.time_ms - last_press_ms_ <= static_cast<std::uint32_t>(interval) &&
-                       (at - last_press_pos_).manhattanLength() <= 8;
-      last_press_ms_ = dbl ? 0 : (ev.time_ms ? ev.time_ms : 1);
-      last_press_button_ = bit;
-      last_press_pos_ = at;
-      g_last_press_view = this;
+      const bool dbl = pairs_with_last_press(bit, ev.time_ms, at);
+      note_press(bit, ev.time_ms, at, dbl);
       deliver(dbl ? platform::MouseKind::DoubleClick : platform::MouseKind::Down, bit,
               x11::buttons_from_state(ev.state) | bit, shift, x, y);
       break;

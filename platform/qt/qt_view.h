@@ -55,6 +55,9 @@ class QtView : public QWidget, public platform::View {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void press(int bit, QMouseEvent* event);
+  bool pairs_with_last_press(int bit, std::uint32_t time_ms, const QPoint& at) const;
+  void note_press(int bit, std::uint32_t time_ms, const QPoint& at, bool paired);
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
