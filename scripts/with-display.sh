@@ -22,12 +22,20 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
-echo "Xft.dpi: 96" | xrdb -merge
+# The server may take a moment to accept clients after announcing itself.
+for _ in $(seq 1 50); do
+  if echo "Xft.dpi: 96" | xrdb -merge 2>/dev/null; then break; fi
+  sleep 0.1
+done
 openbox >/dev/null 2>&1 &
 wm_pid=$!
-# wait until the window manager has claimed the screen
+# Wait until the window manager has claimed the screen and its check window
+# answers: windows made before that get no frame extents.
 for _ in $(seq 1 100); do
-  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
+  check="$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')"
+  if [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q '"'; then
+    if xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_REQUEST_FRAME_EXTENTS; then break; fi
+  fi
   sleep 0.1
 done
 set +e

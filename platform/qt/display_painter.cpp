@@ -163,6 +163,10 @@ void paint(QPainter& p, const ButtonItem& item, const PaintContext& ctx) {
   opt.rect = to_qrect(item.rect);
   opt.text = to_display_text(item.caption);
   opt.palette = palette_for(ctx, item.face);
+  // The style paints text from the palette's current group: a disabled
+  // button must read from the disabled group or it looks enabled.
+  opt.palette.setCurrentColorGroup(item.enabled ? QPalette::Active : QPalette::Disabled);
+  if (!item.enabled) opt.palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x6D, 0x6D, 0x6D));
   opt.state = QStyle::State_None;
   if (item.enabled) opt.state |= QStyle::State_Enabled;
   if (item.focused) opt.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;

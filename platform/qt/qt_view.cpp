@@ -566,25 +566,35 @@ void QtView::note_press(int bit, std::uint32_t time_ms, const QPoint& at, bool p
   g_last_press_view = this;
 }
 
+// Pointer position in client pixels, from the pointer's screen position and
+// where the window is meant to be.  Qt's own event position is relative to
+// where the window was when the pointer moved, so while a drag moves the
+// window queued moves would count the same travel twice.
+QPointF QtView::client_point(const QMouseEvent* event) const {
+  const platform::FrameExtentsPx e = framed() ? extents_ : platform::FrameExtentsPx{};
+  return event->globalPosition() - QPointF(outer_.x + e.left, outer_.y + e.top);
+}
+
 void QtView::press(int bit, QMouseEvent* event) {
   const QPoint at = event->globalPosition().toPoint();
   const auto time_ms = static_cast<std::uint32_t>(event->timestamp());
   const bool dbl = pairs_with_last_press(bit, time_ms, at);
   note_press(bit, time_ms, at, dbl);
+  const QPointF p = client_point(event);
   deliver(dbl ? platform::MouseKind::DoubleClick : platform::MouseKind::Down, bit, buttons_bits(event->buttons()),
-          shift_bits(event->modifiers()), event->position().x(), event->position().y());
+          shift_bits(event->modifiers()), p.x(), p.y());
 }
 
 void QtView::mouseReleaseEvent(QMouseEvent* event) {
   const int bit = button_bit(event->button());
   if (!bit) return;
-  deliver(platform::MouseKind::Up, bit, buttons_bits(event->buttons()), shift_bits(event->modifiers()),
-          event->position().x(), event->position().y());
+  const QPointF p = client_point(event);
+  deliver(platform::MouseKind::Up, bit, buttons_bits(event->buttons()), shift_bits(event->modifiers()), p.x(), p.y());
 }
 
 void QtView::mouseMoveEvent(QMouseEvent* event) {
-  deliver(platform::MouseKind::Move, 0, buttons_bits(event->buttons()), shift_bits(event->modifiers()),
-          event->position().x(), event->position().y());
+  const QPointF p = client_point(event);
+  deliver(platform::MouseKind::Move, 0, buttons_bits(event->buttons()), shift_bits(event->modifiers()), p.x(), p.y());
 }
 
 void QtView::mouseDoubleClickEvent(QMouseEvent* event) {

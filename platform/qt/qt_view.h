@@ -56,6 +56,7 @@ class QtView : public QWidget, public platform::View {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void press(int bit, QMouseEvent* event);
+  QPointF client_point(const QMouseEvent* event) const;
   bool pairs_with_last_press(int bit, std::uint32_t time_ms, const QPoint& at) const;
   void note_press(int bit, std::uint32_t time_ms, const QPoint& at, bool paired);
   void moveEvent(QMoveEvent* event) override;

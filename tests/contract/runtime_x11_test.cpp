@@ -127,6 +127,25 @@ TEST_F(RuntimeX11, RightButtonDragMovesByExactlyThePointersDelta) {
   EXPECT_TRUE(pump_until([&] { return keyed->drag.Dragging == 0; }));  // the release arrives last
 }
 
+TEST_F(RuntimeX11, FastDragDoesNotCountQueuedMovesTwice) {
+  keyed->Show();
+  ASSERT_TRUE(pump_until([&] { return kit::window_viewable(keyed->hWnd()); }));
+  settle(200);
+  const auto g0 = kit::window_geometry(keyed->hWnd());
+  ASSERT_TRUE(g0);
+  const int px = g0->x + 40, py = g0->y + 30;
+  kit::mouse_move(px, py);
+  settle(50);
+  kit::mouse_press(1);
+  for (int i = 1; i <= 6; ++i) kit::mouse_move(px + 10 * i, py - 7 * i);  // no pause: moves queue up
+  kit::mouse_release(1);
+  settle(300);
+  ASSERT_TRUE(pump_until([&] {
+    auto g = kit::window_geometry(keyed->hWnd());
+    return g && g->x == g0->x + 60 && g->y == g0->y - 42;
+  })) << "now at " << kit::window_geometry(keyed->hWnd())->x - g0->x << "," << kit::window_geometry(keyed->hWnd())->y - g0->y;
+}
+
 TEST_F(RuntimeX11, KeepOnTopChangesNeitherPositionNorSizeAlsoPartlyOffScreen) {
   keyed->Move(-60 * 15, 300 * 15);
   keyed->Show();

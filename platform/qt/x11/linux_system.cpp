@@ -56,6 +56,9 @@ bool process_running_named(const std::string& executable_name, const std::string
     const std::string pid = entry->d_name;
     if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](unsigned char c) { return std::isdigit(c); })) continue;
     const std::string base = proc_root + "/" + pid;
+    // Only this user's programs: another user's toolbar is not ours.
+    struct stat st {};
+    if (::stat(base.c_str(), &st) != 0 || st.st_uid != ::getuid()) continue;
     std::string comm = read_small_file(base + "/comm");
     while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\0')) comm.pop_back();
     if (!comm.empty() && lower_without_exe(comm) == wanted) {
