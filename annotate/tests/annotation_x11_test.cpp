@@ -184,9 +184,10 @@ TEST_F(AnnotationX11, DrawsOverAnotherWindowCapturesTheMouseAndGivesItBack) {
   // Freehand: red pixels along the stroke.
   ASSERT_TRUE(hotkey("r", [&] { return drawing(); }));
   drag(300, 550, 700, 600);
+  // The stroke reaches the screen move by move: wait for its far end too.
   ASSERT_TRUE(wait_until([] { return red_in({495, 568, 10, 14}); }, 5000)) << "no stroke in the middle";
   EXPECT_TRUE(red_in({300, 545, 12, 12}));
-  EXPECT_TRUE(red_in({690, 592, 12, 12}));
+  EXPECT_TRUE(wait_until([] { return red_in({690, 592, 12, 12}); }, 5000)) << "no stroke at the end";
   EXPECT_EQ(pixel_at(500, 450), kGreen);
   EXPECT_EQ(probe_presses(), 2u);
 
