@@ -289,7 +289,7 @@ void QtView::render(const QRegion& area_in) {
   update_shape_region(area);
 }
 
-void QtView::update_shape_region(const QRegion& area) {
+void QtView::update_shape_region(const QRegion& area, bool only_adds) {
   if (!key_known_) return;
   // Small damage far apart (two ends of a stroke) is cheaper rect by rect
   // than as one bounding box over the screen.
@@ -302,7 +302,15 @@ void QtView::update_shape_region(const QRegion& area) {
     // The mask path of the notes: the pixmap overload, "in colour" = holes.
     const QBitmap mask =
         QPixmap::fromImage(canvas_.copy(box)).createMaskFromColor(QColor::fromRgb(key_rgb_), Qt::MaskInColor);
-    shape_region_ = shape_region_.subtracted(QRegion(box)).united(QRegion(mask).translated(box.topLeft()));
+    const QRegion fresh = QRegion(mask).translated(box.topLeft());
+    // Drawing that only adds pixels (a stroke) can be sent as a union of its
+    // own pixels; anything else replaces the whole shape at the next send.
+    if (only_adds && !shape_full_ && shape_region_.intersected(QRegion(box)).subtracted(fresh).isEmpty()) {
+      shape_added_ += fresh;
+    } else {
+      shape_full_ = true;
+    }
+    shape_region_ = shape_region_.subtracted(QRegion(box)).united(fresh);
   }
   if (mode_ == Mode::ColourKey) schedule_shapes();
 }
@@ -335,7 +343,7 @@ void QtView::draw_transient(const platform::DisplayList& items) {
     QPainter p(&canvas_);
     paint_display_list(p, items, area, paint_context_);
   }
-  update_shape_region(area);
+  update_shape_region(area, true);
   requested_updates_ += area;
   update(area);
 }
@@ -397,6 +405,7 @@ void QtView::set_layered(const platform::Layered& params) {
 void QtView::enter_mode(Mode mode) {
   mode_ = mode;
   shapes_dirty_ = true;
+  shape_full_ = true;
   apply_shapes();
   if (mode == Mode::Capture) {
     if (!capture_window_) {
@@ -426,6 +435,15 @@ void QtView::apply_shapes() {
       x11::clear_input_shape(w);
       break;
     case Mode::ColourKey: {
+      if (!shape_full_) {
+        const std::vector<x11::Rect> added = to_x_rects(shape_added_);
+        x11::add_to_bounding_shape(w, added);
+        if (!bypass()) x11::add_to_input_shape(w, added);
+        shape_added_ = QRegion();
+        break;
+      }
+      shape_full_ = false;
+      shape_added_ = QRegion();
       const std::vector<x11::Rect> rects = to_x_rects(shape_region_);
       x11::set_bounding_shape(w, rects);
       // A bypassing key-colour window is a drawing surface: its figures show

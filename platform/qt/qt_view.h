@@ -73,7 +73,7 @@ class QtView : public QWidget, public platform::View {
   void place_client();
   void resize_canvas(const QSize& size);
   void render(const QRegion& area);  // content into the canvas (wipes transient drawing there)
-  void update_shape_region(const QRegion& area);
+  void update_shape_region(const QRegion& area, bool only_adds = false);
   void apply_shapes();
   void schedule_shapes();
   void enter_mode(Mode mode);
@@ -107,7 +107,9 @@ class QtView : public QWidget, public platform::View {
   platform::Layered layered_{};
   bool key_known_ = false;
   QRgb key_rgb_ = 0;
-  QRegion shape_region_;  // pixels that are not of the key colour
+  QRegion shape_region_;    // pixels that are not of the key colour
+  QRegion shape_added_;     // pixels to add to the sent shape
+  bool shape_full_ = true;  // the sent shape must be replaced whole
   bool shapes_dirty_ = false;
   QTimer shape_timer_;
 

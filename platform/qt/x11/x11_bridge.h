@@ -35,6 +35,9 @@ void set_bounding_shape(WindowId window, const std::vector<Rect>& rects);
 void clear_bounding_shape(WindowId window);
 void set_input_shape(WindowId window, const std::vector<Rect>& rects);
 void clear_input_shape(WindowId window);
+// Adds rectangles to the current shape (only new pixels need to travel).
+void add_to_bounding_shape(WindowId window, const std::vector<Rect>& rects);
+void add_to_input_shape(WindowId window, const std::vector<Rect>& rects);
 
 // ------------------------------------------------------------ capture window
 // A full-screen InputOnly override-redirect window that takes every button

@@ -11,7 +11,7 @@ namespace platform_qt::x11 {
 
 namespace {
 
-void set_shape(WindowId window, xcb_shape_kind_t kind, const std::vector<Rect>& rects) {
+void set_shape(WindowId window, xcb_shape_kind_t kind, const std::vector<Rect>& rects, bool replace = true) {
   xcb_connection_t* c = connection();
   if (!c || !window) return;
   std::vector<xcb_rectangle_t> xr;
@@ -25,7 +25,8 @@ void set_shape(WindowId window, xcb_shape_kind_t kind, const std::vector<Rect>& 
   // maximum request length; the first replaces, the rest add.
   const std::size_t chunk = 16000;
   std::size_t at = 0;
-  bool first = true;
+  bool first = replace;
+  if (!replace && xr.empty()) return;
   do {
     const std::size_t n = std::min(chunk, xr.size() - at);
     xcb_shape_rectangles(c, first ? XCB_SHAPE_SO_SET : XCB_SHAPE_SO_UNION, kind, XCB_CLIP_ORDERING_UNSORTED, window, 0,
@@ -49,5 +50,11 @@ void set_bounding_shape(WindowId window, const std::vector<Rect>& rects) {
 void clear_bounding_shape(WindowId window) { clear_shape(window, XCB_SHAPE_SK_BOUNDING); }
 void set_input_shape(WindowId window, const std::vector<Rect>& rects) { set_shape(window, XCB_SHAPE_SK_INPUT, rects); }
 void clear_input_shape(WindowId window) { clear_shape(window, XCB_SHAPE_SK_INPUT); }
+void add_to_bounding_shape(WindowId window, const std::vector<Rect>& rects) {
+  set_shape(window, XCB_SHAPE_SK_BOUNDING, rects, false);
+}
+void add_to_input_shape(WindowId window, const std::vector<Rect>& rects) {
+  set_shape(window, XCB_SHAPE_SK_INPUT, rects, false);
+}
 
 }  // namespace platform_qt::x11
