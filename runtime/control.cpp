@@ -486,6 +486,41 @@ void PictureBox::render(RenderContext& ctx) const {
   }
 }
 
+PictureBox::~PictureBox() {
+  if (child_ && owner_.view()) owner_.view()->destroy_child_window(child_);
+}
+
+std::uintptr_t PictureBox::hWnd() {
+  if (!child_ && owner_.view()) {
+    child_rect_ = owner_.to_px(abs_left(), abs_top(), Width(), Height());
+    child_ = owner_.view()->create_child_window(child_rect_);
+    child_visible_ = true;
+    if (child_ && !effectively_visible()) {
+      owner_.view()->set_child_visible(child_, false);
+      child_visible_ = false;
+    }
+  }
+  return child_;
+}
+
+void PictureBox::sync_native(bool form_has_view) {
+  if (!form_has_view) {
+    child_ = 0;  // the form's window went, and its children with it
+    return;
+  }
+  if (!child_) return;
+  const platform::RectPx r = owner_.to_px(abs_left(), abs_top(), Width(), Height());
+  if (!(r == child_rect_)) {
+    child_rect_ = r;
+    owner_.view()->set_child_geometry(child_, r);
+  }
+  const bool vis = effectively_visible();
+  if (vis != child_visible_) {
+    child_visible_ = vis;
+    owner_.view()->set_child_visible(child_, vis);
+  }
+}
+
 // ------------------------------------------------------------------ Timer
 
 Timer::Timer(Form& owner, std::string name) : owner_(owner), name_(std::move(name)) { owner_.register_timer(*this); }

@@ -313,11 +313,20 @@ class PictureBox : public WindowedControl {
   void BorderStyle(int v);
   bool is_container() const override { return true; }
   void render(RenderContext& ctx) const override;
+  // The native window of the box (made on first use, once the form has its
+  // window); another program's window can be put into it.  0 before that.
+  std::uintptr_t hWnd();
+  // Keeps the native window on the box's place (the form calls this).
+  void sync_native(bool form_has_view);
+  ~PictureBox() override;
 
  private:
   StdPicture picture_;
   std::uint32_t back_ = 0x8000000F;
   int border_ = 1;
+  std::uintptr_t child_ = 0;
+  platform::RectPx child_rect_{};
+  bool child_visible_ = true;
 };
 
 // Timer: fires OnTimer every Interval ms while Enabled and its form is loaded.

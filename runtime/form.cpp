@@ -362,6 +362,11 @@ void Form::flush() {
   // A hidden form keeps its changes until it is shown (Visible(true) pushes
   // them before mapping): a window laid out while hidden, with a large
   // picture passing through its natural size, costs the view nothing.
+  if (view_ && dirty_) {
+    for (Control* c : controls_) {
+      if (auto* box = dynamic_cast<PictureBox*>(c)) box->sync_native(true);
+    }
+  }
   if (!view_ || !dirty_ || !visible_) return;
   dirty_ = false;
   std::vector<platform::RectPx> damage;
@@ -418,6 +423,9 @@ bool Form::unload_now(int mode) {
   if (view_) {
     view_->set_visible(false);
     view_.reset();
+    for (Control* c : controls_) {
+      if (auto* box = dynamic_cast<PictureBox*>(c)) box->sync_native(false);
+    }
   }
   capture_ = nullptr;
   capture_form_ = false;

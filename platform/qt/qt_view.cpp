@@ -131,6 +131,36 @@ x11::WindowId QtView::xid() const { return static_cast<x11::WindowId>(winId()); 
 
 std::uintptr_t QtView::native_handle() const { return static_cast<std::uintptr_t>(winId()); }
 
+// ------------------------------------------------------------ child windows
+
+std::uintptr_t QtView::create_child_window(const RectPx& r) {
+  auto* child = new QWidget(this);
+  child->setAttribute(Qt::WA_NativeWindow);
+  child->setAttribute(Qt::WA_DontCreateNativeAncestors);
+  child->setGeometry(r.x, r.y, std::max(1, r.width), std::max(1, r.height));
+  child->show();
+  const auto id = static_cast<std::uintptr_t>(child->winId());
+  children_[id] = child;
+  return id;
+}
+
+void QtView::set_child_geometry(std::uintptr_t id, const RectPx& r) {
+  auto it = children_.find(id);
+  if (it != children_.end()) it->second->setGeometry(r.x, r.y, std::max(1, r.width), std::max(1, r.height));
+}
+
+void QtView::set_child_visible(std::uintptr_t id, bool visible) {
+  auto it = children_.find(id);
+  if (it != children_.end()) it->second->setVisible(visible);
+}
+
+void QtView::destroy_child_window(std::uintptr_t id) {
+  auto it = children_.find(id);
+  if (it == children_.end()) return;
+  delete it->second;
+  children_.erase(it);
+}
+
 bool QtView::framed() const { return !bypass() && spec_.border != platform::Border::None; }
 
 void QtView::ensure_extents() const {

@@ -6,6 +6,7 @@
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
+#include <map>
 
 #include <cstdint>
 #include <deque>
@@ -40,6 +41,10 @@ class QtView : public QWidget, public platform::View {
   void set_cursor(platform::Cursor cursor, const std::string& custom_icon_path) override;
   void activate() override;
   std::uintptr_t native_handle() const override;
+  std::uintptr_t create_child_window(const platform::RectPx& client_rect) override;
+  void set_child_geometry(std::uintptr_t child, const platform::RectPx& client_rect) override;
+  void set_child_visible(std::uintptr_t child, bool visible) override;
+  void destroy_child_window(std::uintptr_t child) override;
 
   // From the platform's native event filter.
   x11::WindowId capture_window() const { return capture_mapped_ ? capture_window_ : 0; }
@@ -107,6 +112,7 @@ class QtView : public QWidget, public platform::View {
   platform::Layered layered_{};
   bool key_known_ = false;
   QRgb key_rgb_ = 0;
+  std::map<std::uintptr_t, QWidget*> children_;  // native child windows by id
   QRegion shape_region_;    // pixels that are not of the key colour
   QRegion shape_added_;     // pixels to add to the sent shape
   bool shape_full_ = true;  // the sent shape must be replaced whole

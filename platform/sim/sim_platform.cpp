@@ -122,6 +122,25 @@ void SimView::set_cursor(Cursor cursor, const std::string& custom_icon_path) {
 
 void SimView::activate() { log("activate"); }
 
+std::uintptr_t SimView::create_child_window(const RectPx& client_rect) {
+  const std::uintptr_t id = (id_ << 8) + next_child_++;
+  children_[id] = Child{client_rect, true};
+  log("child", rect_text(client_rect));
+  return id;
+}
+
+void SimView::set_child_geometry(std::uintptr_t child, const RectPx& client_rect) {
+  auto it = children_.find(child);
+  if (it != children_.end()) it->second.rect = client_rect;
+}
+
+void SimView::set_child_visible(std::uintptr_t child, bool visible) {
+  auto it = children_.find(child);
+  if (it != children_.end()) it->second.visible = visible;
+}
+
+void SimView::destroy_child_window(std::uintptr_t child) { children_.erase(child); }
+
 void SimView::user_sets_geometry(const RectPx& outer_px) {
   geometry_ = outer_px;
   events_.on_geometry_changed(outer_px);

@@ -45,6 +45,15 @@ class SimView : public View {
   void set_cursor(Cursor cursor, const std::string& custom_icon_path) override;
   void activate() override;
   std::uintptr_t native_handle() const override { return id_; }
+  std::uintptr_t create_child_window(const RectPx& client_rect) override;
+  void set_child_geometry(std::uintptr_t child, const RectPx& client_rect) override;
+  void set_child_visible(std::uintptr_t child, bool visible) override;
+  void destroy_child_window(std::uintptr_t child) override;
+  struct Child {
+    RectPx rect;
+    bool visible = true;
+  };
+  const std::map<std::uintptr_t, Child>& children() const { return children_; }
 
   // ---- for tests
   const ViewSpec& spec() const { return spec_; }
@@ -83,6 +92,8 @@ class SimView : public View {
   Cursor cursor_ = Cursor::Default;
   std::string cursor_icon_;
   int content_updates_ = 0;
+  std::map<std::uintptr_t, Child> children_;
+  std::uintptr_t next_child_ = 1;
 };
 
 class SimPicture : public Picture {

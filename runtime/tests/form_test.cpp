@@ -150,3 +150,38 @@ TEST(FormHiddenContent, AHiddenFormPaintsNothingUntilItIsShown) {
   session.dispatch([&] { probe->Label1.Move(900, 600, 1800, 300); });
   EXPECT_EQ(v->content_updates(), before + 2);
 }
+
+namespace {
+
+class Host : public runtime::Form {
+ public:
+  explicit Host(runtime::Session& s) : Form(s, "Host") {
+    BorderStyle(0);
+    Caption("host");
+    Move(0, 0, 9000, 6000);
+    Picture1.Move(600, 300, 3000, 1500);
+  }
+  runtime::PictureBox Picture1{*this, "Picture1"};
+};
+
+TEST(PictureBoxHandle, NativeChildFollowsTheBoxAndGoesWithTheForm) {
+  platform_sim::SimPlatform sim;
+  runtime::Session session(sim);
+  runtime::FormRef<Host> host{[&] { return std::make_unique<Host>(session); }};
+  host->Show();
+  const std::uintptr_t h = host->Picture1.hWnd();
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(host->Picture1.hWnd(), h);  // one window, made once
+  auto* view = sim.find_view("host");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->children().at(h).rect, (platform::RectPx{40, 20, 200, 100}));
+  host->Picture1.Move(1500, 1500);
+  host->Picture1.Visible(false);
+  host->flush();
+  EXPECT_EQ(view->children().at(h).rect, (platform::RectPx{100, 100, 200, 100}));
+  EXPECT_FALSE(view->children().at(h).visible);
+  session.dispatch([&] { host.Unload(); });
+  EXPECT_EQ(sim.find_view("host"), nullptr);
+}
+
+}  // namespace

@@ -229,4 +229,35 @@ TEST_F(RuntimeX11, CaptureTakesEveryClickAndSeeThroughLetsThemThrough) {
   EXPECT_EQ(overlay->presses, 2);
 }
 
+class Host : public runtime::Form {
+ public:
+  explicit Host(runtime::Session& s) : Form(s, "Host") {
+    BorderStyle(0);
+    Caption("host");
+    Move(100 * 15, 120 * 15, 600 * 15, 400 * 15);
+    Picture1.Move(40 * 15, 30 * 15, 300 * 15, 200 * 15);
+  }
+  runtime::PictureBox Picture1{*this, "Picture1"};
+};
+
+TEST_F(RuntimeX11, PictureBoxHasANativeWindowOnItsPlace) {
+  runtime::FormRef<Host> host{[this] { return std::make_unique<Host>(session); }};
+  host->Show();
+  ASSERT_TRUE(pump_until([&] { return kit::window_viewable(host->hWnd()); }));
+  const auto child = static_cast<kit::Window>(host->Picture1.hWnd());
+  ASSERT_NE(child, 0u);
+  const auto form = kit::window_geometry(host->hWnd());
+  ASSERT_TRUE(form);
+  EXPECT_TRUE(pump_until([&] {
+    auto g = kit::window_geometry(child);
+    return g && g->x == form->x + 40 && g->y == form->y + 30 && g->width == 300 && g->height == 200;
+  }));
+  host->Picture1.Move(10 * 15, 10 * 15);
+  host->flush();
+  EXPECT_TRUE(pump_until([&] {
+    auto g = kit::window_geometry(child);
+    return g && g->x == form->x + 10 && g->y == form->y + 10;
+  }));
+}
+
 }  // namespace
