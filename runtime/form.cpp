@@ -112,10 +112,13 @@ void Form::Move(double left, double top, double width, double height) {
 double Form::ScaleWidth() const { return std::max(0.0, width_ - (frame_.left + frame_.right) * tppx()); }
 double Form::ScaleHeight() const { return std::max(0.0, height_ - (frame_.top + frame_.bottom) * tppy()); }
 
-double Form::ScaleX(double value, int from, int to) const {
+namespace {
+
+// One axis of ScaleX / ScaleY: through twips, with that axis's pixel size.
+double scale_axis(double value, int from, int to, double twips_per_pixel) {
   auto to_twips = [&](double v, int unit) {
     switch (unit) {
-      case kScalePixels: return v * tppx();
+      case kScalePixels: return v * twips_per_pixel;
       case kScalePoints: return v * 20.0;
       case kScaleHimetric: return v * 1440.0 / 2540.0;
       default: return v;
@@ -123,30 +126,17 @@ double Form::ScaleX(double value, int from, int to) const {
   };
   const double tw = to_twips(value, from);
   switch (to) {
-    case kScalePixels: return tw / tppx();
+    case kScalePixels: return tw / twips_per_pixel;
     case kScalePoints: return tw / 20.0;
     case kScaleHimetric: return tw * 2540.0 / 1440.0;
     default: return tw;
   }
 }
 
-double Form::ScaleY(double value, int from, int to) const {
-  auto to_twips = [&](double v, int unit) {
-    switch (unit) {
-      case kScalePixels: return v * tppy();
-      case kScalePoints: return v * 20.0;
-      case kScaleHimetric: return v * 1440.0 / 2540.0;
-      default: return v;
-    }
-  };
-  const double tw = to_twips(value, from);
-  switch (to) {
-    case kScalePixels: return tw / tppy();
-    case kScalePoints: return tw / 20.0;
-    case kScaleHimetric: return tw * 2540.0 / 1440.0;
-    default: return tw;
-  }
-}
+}  // namespace
+
+double Form::ScaleX(double value, int from, int to) const { return scale_axis(value, from, to, tppx()); }
+double Form::ScaleY(double value, int from, int to) const { return scale_axis(value, from, to, tppy()); }
 
 void Form::ClientSize(double width_twips, double height_twips) {
   client_w_design_ = width_twips;
