@@ -173,7 +173,7 @@ class Platform {
   virtual bool key_down(int virtual_key) const = 0;
 
   // Views.
-  virtual std::unique_ptr<View> create_view(const ViewSpec& spec, ViewEvents& events) = 0;
+  virtual std::unique_ptr<View> create_view(const ViewSpec& view_spec, ViewEvents& events) = 0;
 
   // Timers.  A timer fires on the event loop, never before its interval has
   // passed since it was started or last fired; callbacks may stop any timer,

@@ -373,15 +373,15 @@ void Form::flush() {
 // ------------------------------------------------------------------ load / unload
 
 platform::ViewSpec Form::view_spec() const {
-  platform::ViewSpec spec;
-  spec.border = border_style_ == 0 ? platform::Border::None
+  platform::ViewSpec wanted;
+  wanted.border = border_style_ == 0 ? platform::Border::None
                 : (border_style_ == 2 || border_style_ == 5) ? platform::Border::Sizable
                                                              : platform::Border::Fixed;
-  spec.management = bypass_wm_ ? platform::WindowManagement::Bypass : platform::WindowManagement::Managed;
-  spec.caption = caption_;
-  spec.icon_path = icon_path_;
-  spec.show_in_taskbar = show_in_taskbar_;
-  return spec;
+  wanted.management = bypass_wm_ ? platform::WindowManagement::Bypass : platform::WindowManagement::Managed;
+  wanted.caption = caption_;
+  wanted.icon_path = icon_path_;
+  wanted.show_in_taskbar = show_in_taskbar_;
+  return wanted;
 }
 
 void Form::load_now() {

@@ -89,8 +89,8 @@ TEST_F(Annotation, StartUpShowsHelpAndWaitsInvisiblyForAHotkey) {
   const platform::RectPx screen{0, 0, 1366, 768};
   EXPECT_EQ(overlay().geometry(), screen);
   EXPECT_EQ(surface().geometry(), screen);
-  EXPECT_EQ(overlay().spec().management, platform::WindowManagement::Bypass);
-  EXPECT_EQ(surface().spec().management, platform::WindowManagement::Bypass);
+  EXPECT_EQ(overlay().view_spec().management, platform::WindowManagement::Bypass);
+  EXPECT_EQ(surface().view_spec().management, platform::WindowManagement::Bypass);
   EXPECT_FALSE(overlay().visible());
   EXPECT_FALSE(surface().visible());
   EXPECT_EQ(overlay().top_band(), platform::TopBand::Topmost);

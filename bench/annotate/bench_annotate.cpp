@@ -68,9 +68,9 @@ class BenchPlatform : public platform::Platform {
     (void)real_.key_down(vk);
     return keys.count(vk) != 0;
   }
-  std::unique_ptr<platform::View> create_view(const platform::ViewSpec& spec, platform::ViewEvents& events) override {
-    sinks[spec.caption] = &events;
-    return real_.create_view(spec, events);
+  std::unique_ptr<platform::View> create_view(const platform::ViewSpec& view_spec, platform::ViewEvents& events) override {
+    sinks[view_spec.caption] = &events;
+    return real_.create_view(view_spec, events);
   }
   TimerId start_timer(int ms, std::function<void()> f) override { return real_.start_timer(ms, std::move(f)); }
   void stop_timer(TimerId id) override { real_.stop_timer(id); }

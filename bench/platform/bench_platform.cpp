@@ -56,9 +56,9 @@ int main(int argc, char** argv) {
   // rectangles and a freehand stroke drawn on it.
   const SizePx screen = qt.screen_size_px();
   NullEvents events;
-  ViewSpec spec;
-  spec.management = WindowManagement::Bypass;
-  auto overlay = qt.create_view(spec, events);
+  ViewSpec view_spec;
+  view_spec.management = WindowManagement::Bypass;
+  auto overlay = qt.create_view(view_spec, events);
   overlay->set_geometry({0, 0, screen.width, screen.height});
   DisplayList content{DisplayItem{FillRectItem{{0, 0, screen.width, screen.height}, 0xFFFFFF}, {}}};
   for (int i = 0; i < 17; ++i) {

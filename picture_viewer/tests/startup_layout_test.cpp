@@ -13,7 +13,7 @@ TEST(ViewerStartup, NoPathShowsTheSampleAtItsDesignSizeCentred) {
   FORM1& f = v.f();
   EXPECT_TRUE(v.view().visible());
   EXPECT_EQ(v.view().caption(), "Prismly");
-  EXPECT_EQ(v.view().spec().border, platform::Border::Sizable);
+  EXPECT_EQ(v.view().view_spec().border, platform::Border::Sizable);
   EXPECT_EQ(f.CmdPath, "");
   EXPECT_EQ(f.DesktopDir, v.sim.desktop_folder());
   // The sim frame is 8 + 8 px wide and 31 + 8 px high.

@@ -19,14 +19,14 @@ using namespace platform;
 
 QColor to_qcolor(Colour c) { return QColor(red_of(c), green_of(c), blue_of(c)); }
 
-QFont to_qfont(const FontSpec& spec, double twips_per_pixel) {
-  QFont font(QString::fromStdString(spec.name));
-  font.setFamilies({QString::fromStdString(spec.name)});
-  const int px = static_cast<int>(std::lround(spec.size_pt * 20.0 / (twips_per_pixel > 0 ? twips_per_pixel : 15)));
+QFont to_qfont(const FontSpec& font_spec, double twips_per_pixel) {
+  QFont font(QString::fromStdString(font_spec.name));
+  font.setFamilies({QString::fromStdString(font_spec.name)});
+  const int px = static_cast<int>(std::lround(font_spec.size_pt * 20.0 / (twips_per_pixel > 0 ? twips_per_pixel : 15)));
   font.setPixelSize(px < 1 ? 1 : px);
-  font.setBold(spec.bold);
-  font.setItalic(spec.italic);
-  font.setUnderline(spec.underline);
+  font.setBold(font_spec.bold);
+  font.setItalic(font_spec.italic);
+  font.setUnderline(font_spec.underline);
   font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
   font.setHintingPreference(QFont::PreferFullHinting);
   return font;

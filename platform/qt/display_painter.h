@@ -21,7 +21,7 @@ struct PaintContext {
 QColor to_qcolor(platform::Colour colour);
 // The family name exactly as given (fontconfig maps it); pixel size =
 // points x 20 / twips per pixel.
-QFont to_qfont(const platform::FontSpec& spec, double twips_per_pixel);
+QFont to_qfont(const platform::FontSpec& font_spec, double twips_per_pixel);
 
 // The pixels an item can touch (before its clip).
 QRect display_item_bounds(const platform::DisplayItem& item);

@@ -237,9 +237,9 @@ bool QtPlatform::key_down(int vk) const {
 
 // ------------------------------------------------------------ views
 
-std::unique_ptr<platform::View> QtPlatform::create_view(const platform::ViewSpec& spec,
+std::unique_ptr<platform::View> QtPlatform::create_view(const platform::ViewSpec& view_spec,
                                                         platform::ViewEvents& events) {
-  return std::make_unique<QtView>(*this, spec, events, twips_per_pixel_x(), control_style_.get());
+  return std::make_unique<QtView>(*this, view_spec, events, twips_per_pixel_x(), control_style_.get());
 }
 
 void QtPlatform::register_view(QtView* view) { views_.insert(view); }

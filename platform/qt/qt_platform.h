@@ -32,7 +32,7 @@ class QtPlatform : public platform::Platform {
   platform::PointPx cursor_pos_px() const override;
   bool key_down(int virtual_key) const override;
 
-  std::unique_ptr<platform::View> create_view(const platform::ViewSpec& spec, platform::ViewEvents& events) override;
+  std::unique_ptr<platform::View> create_view(const platform::ViewSpec& view_spec, platform::ViewEvents& events) override;
 
   TimerId start_timer(int interval_ms, std::function<void()> on_tick) override;
   void stop_timer(TimerId id) override;

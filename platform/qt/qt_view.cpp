@@ -30,11 +30,11 @@ std::int64_t steady_ms() {
       .count();
 }
 
-Qt::WindowFlags flags_for(const platform::ViewSpec& spec) {
+Qt::WindowFlags flags_for(const platform::ViewSpec& view_spec) {
   Qt::WindowFlags f = Qt::Window;
-  if (spec.management == platform::WindowManagement::Bypass)
+  if (view_spec.management == platform::WindowManagement::Bypass)
     return f | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint;
-  switch (spec.border) {
+  switch (view_spec.border) {
     case platform::Border::None:
       f |= Qt::FramelessWindowHint;
       break;
@@ -101,17 +101,17 @@ QtView* g_last_press_view = nullptr;
 
 }  // namespace
 
-QtView::QtView(QtPlatform& platform, const platform::ViewSpec& spec, platform::ViewEvents& events,
+QtView::QtView(QtPlatform& platform, const platform::ViewSpec& view_spec, platform::ViewEvents& events,
                double twips_per_pixel, QStyle* control_style)
-    : QWidget(nullptr, flags_for(spec)), platform_(platform), spec_(spec), events_(events) {
+    : QWidget(nullptr, flags_for(view_spec)), platform_(platform), spec_(view_spec), events_(events) {
   paint_context_.twips_per_pixel = twips_per_pixel;
   paint_context_.style = control_style;
   paint_context_.widget = this;
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   setMouseTracking(true);
-  setWindowTitle(QString::fromStdString(spec.caption));
-  if (!spec.icon_path.empty()) setWindowIcon(QIcon(QString::fromStdString(spec.icon_path)));
+  setWindowTitle(QString::fromStdString(view_spec.caption));
+  if (!view_spec.icon_path.empty()) setWindowIcon(QIcon(QString::fromStdString(view_spec.icon_path)));
   winId();  // the native window exists from now on: shapes and frame queries need it
   geometry_check_.setSingleShot(true);
   connect(&geometry_check_, &QTimer::timeout, this, [this] { check_reported_geometry(); });

@@ -24,7 +24,7 @@ class QtPlatform;
 
 class QtView : public QWidget, public platform::View {
  public:
-  QtView(QtPlatform& platform, const platform::ViewSpec& spec, platform::ViewEvents& events, double twips_per_pixel,
+  QtView(QtPlatform& platform, const platform::ViewSpec& view_spec, platform::ViewEvents& events, double twips_per_pixel,
          QStyle* control_style);
   ~QtView() override;
 

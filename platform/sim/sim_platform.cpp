@@ -54,8 +54,8 @@ class SimSound : public Sound {
 
 // ------------------------------------------------------------------ SimView
 
-SimView::SimView(SimPlatform& sim, ViewSpec spec, ViewEvents& events, std::uintptr_t id)
-    : sim_(sim), spec_(std::move(spec)), events_(events), id_(id), caption_(spec_.caption) {
+SimView::SimView(SimPlatform& sim, ViewSpec view_spec, ViewEvents& events, std::uintptr_t id)
+    : sim_(sim), spec_(std::move(view_spec)), events_(events), id_(id), caption_(spec_.caption) {
   if (spec_.border != Border::None && spec_.management == WindowManagement::Managed) frame_ = sim.frame_for_framed_views();
   log("create");
 }
@@ -163,8 +163,8 @@ SimPlatform::~SimPlatform() {
   for (SimView* v : views_) (void)v;  // views are owned by their forms
 }
 
-std::unique_ptr<View> SimPlatform::create_view(const ViewSpec& spec, ViewEvents& events) {
-  auto v = std::make_unique<SimView>(*this, spec, events, next_view_id_++);
+std::unique_ptr<View> SimPlatform::create_view(const ViewSpec& view_spec, ViewEvents& events) {
+  auto v = std::make_unique<SimView>(*this, view_spec, events, next_view_id_++);
   views_.push_back(v.get());
   return v;
 }

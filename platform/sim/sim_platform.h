@@ -30,7 +30,7 @@ struct NativeCall {
 
 class SimView : public View {
  public:
-  SimView(SimPlatform& sim, ViewSpec spec, ViewEvents& events, std::uintptr_t id);
+  SimView(SimPlatform& sim, ViewSpec view_spec, ViewEvents& events, std::uintptr_t id);
   ~SimView() override;
 
   void set_geometry(const RectPx& outer_px) override;
@@ -56,7 +56,7 @@ class SimView : public View {
   const std::map<std::uintptr_t, Child>& children() const { return children_; }
 
   // ---- for tests
-  const ViewSpec& spec() const { return spec_; }
+  const ViewSpec& view_spec() const { return spec_; }
   const std::string& caption() const { return caption_; }
   bool visible() const { return visible_; }
   const DisplayList& content() const { return content_; }
@@ -119,7 +119,7 @@ class SimPlatform : public Platform {
   double twips_per_pixel_y() const override { return tpp_y_; }
   PointPx cursor_pos_px() const override { return cursor_; }
   bool key_down(int virtual_key) const override { return keys_.count(virtual_key) != 0; }
-  std::unique_ptr<View> create_view(const ViewSpec& spec, ViewEvents& events) override;
+  std::unique_ptr<View> create_view(const ViewSpec& view_spec, ViewEvents& events) override;
   TimerId start_timer(int interval_ms, std::function<void()> on_tick) override;
   void stop_timer(TimerId id) override;
   void process_pending_events() override;

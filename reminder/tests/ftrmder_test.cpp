@@ -22,7 +22,7 @@ TEST(ReminderStartUp, DesignAndStartUpOrder) {
   auto& f = *r.clock;
   ASSERT_NE(r.view(), nullptr);
   EXPECT_TRUE(r.view()->visible());
-  EXPECT_EQ(r.view()->spec().border, platform::Border::None);
+  EXPECT_EQ(r.view()->view_spec().border, platform::Border::None);
   // Client 2460 x 1005 twips, top-left corner at the screen centre.
   EXPECT_EQ(r.geometry(), (RectPx{683, 384, 164, 67}));
   EXPECT_EQ(f.Left(), 10245);

@@ -15,10 +15,10 @@ struct Quiet : platform::ViewEvents {
 int main(int argc, char** argv) {
   platform_qt::QtPlatform qt(argc, argv);
   Quiet events;
-  platform::ViewSpec spec;
-  spec.management = platform::WindowManagement::Bypass;
-  spec.caption = "capture-probe";
-  auto view = qt.create_view(spec, events);
+  platform::ViewSpec view_spec;
+  view_spec.management = platform::WindowManagement::Bypass;
+  view_spec.caption = "capture-probe";
+  auto view = qt.create_view(view_spec, events);
   const platform::SizePx screen = qt.screen_size_px();
   view->set_geometry({0, 0, screen.width, screen.height});
   view->set_content({platform::DisplayItem{platform::FillRectItem{{0, 0, screen.width, screen.height}, 0xFFFFFF}, {}}},

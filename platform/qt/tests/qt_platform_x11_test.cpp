@@ -69,11 +69,11 @@ struct Shown {
 std::unique_ptr<Shown> show_view(WindowManagement management, Border border, const RectPx& outer,
                                  const DisplayList& content, std::optional<Layered> layered = std::nullopt) {
   auto s = std::make_unique<Shown>();
-  ViewSpec spec;
-  spec.border = border;
-  spec.management = management;
-  spec.caption = "probe";
-  s->view = qt().create_view(spec, s->events);
+  ViewSpec view_spec;
+  view_spec.border = border;
+  view_spec.management = management;
+  view_spec.caption = "probe";
+  s->view = qt().create_view(view_spec, s->events);
   s->view->set_geometry(outer);
   s->view->set_content(content, {RectPx{0, 0, outer.width, outer.height}});
   if (layered) s->view->set_layered(*layered);
@@ -269,11 +269,11 @@ TEST_F(QtPlatformX11, FramelessGeometryReadsBackExactlyAndTopBandKeepsIt) {
 }
 
 TEST_F(QtPlatformX11, FramedWindowPlacesItsFrameAndReportsMovesItDidNotAsk) {
-  ViewSpec spec;
-  spec.border = Border::Fixed;
-  spec.caption = "框架窗口";
+  ViewSpec view_spec;
+  view_spec.border = Border::Fixed;
+  view_spec.caption = "框架窗口";
   Recorder events;
-  auto view = qt().create_view(spec, events);
+  auto view = qt().create_view(view_spec, events);
   const FrameExtentsPx e = view->frame_extents();  // before the first show
   EXPECT_GT(e.top, 0);
   const RectPx outer{300, 200, 400, 300};
@@ -566,11 +566,11 @@ TEST_F(QtPlatformX11, KilledInCaptureModeTheDesktopGetsTheMouseBack) {
 // ---------------------------------------------------------------- the rest
 
 TEST_F(QtPlatformX11, CloseButtonAsksTheRuntimeInsteadOfClosing) {
-  ViewSpec spec;
-  spec.border = Border::Sizable;
-  spec.caption = "关闭测试";
+  ViewSpec view_spec;
+  view_spec.border = Border::Sizable;
+  view_spec.caption = "关闭测试";
   Recorder events;
-  auto view = qt().create_view(spec, events);
+  auto view = qt().create_view(view_spec, events);
   view->set_geometry({100, 100, 300, 200});
   view->set_visible(true);
   const auto win = static_cast<kit::Window>(view->native_handle());
