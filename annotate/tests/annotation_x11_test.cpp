@@ -11,15 +11,14 @@
 #include "annotate/fscrm1.h"
 #include "annotate/help_text.h"
 #include "platform/qt/testing/x11_testkit.h"
+#include "toolbar/tests/toolbar_driver.h"
 
 namespace fs = std::filesystem;
 using namespace x11_testkit;
 
 namespace {
 
-constexpr int kScreenW = 1366;
-constexpr int kBarW = 830, kBarH = 104;
-constexpr int kBarLeft = (kScreenW - kBarW) / 2;
+constexpr int kBarH = 104;
 const Rgb kGreen{0, 160, 0};  // the probe window
 
 std::string read_file(const fs::path& p) {
@@ -66,7 +65,7 @@ struct AnnotationX11 : ::testing::Test {
     boxes = dir / "boxes.log";
     bar = run_program("Tutorbar", {}, {{"CHALKWISE_MSGBOX_LOG", boxes.string()}});
     pids.push_back(bar);
-    ASSERT_TRUE(bar_at_y(2 - kBarH)) << "the toolbar did not dock";
+    ASSERT_TRUE(toolbar_driver::bar_at_y(2 - kBarH)) << "the toolbar did not dock";
   }
   void TearDown() override {
     for (const char* k : {"Control_L", "Alt_L", "k", "q", "r", "t"}) key_release(k);
@@ -78,22 +77,7 @@ struct AnnotationX11 : ::testing::Test {
     fs::remove_all(dir);
   }
 
-  std::optional<Rect> bar_geometry() {
-    for (Window w : find_windows_by_title("Chalkwise"))
-      if (window_viewable(w)) return window_geometry(w);
-    return std::nullopt;
-  }
-  bool bar_at_y(int y) {
-    return wait_until([&] {
-      auto g = bar_geometry();
-      return g && g->y == y;
-    }, 10000);
-  }
-  void click_annotation_button() {
-    mouse_move(683, 1);
-    ASSERT_TRUE(bar_at_y(0));
-    click(kBarLeft + (270 + 180 + 1700 * 2 + 180) / 15, (480 + 285 + 180) / 15);
-  }
+  void click_annotation_button() { ASSERT_TRUE(toolbar_driver::click_button(2)); }
   bool form_viewable(const char* caption) {
     for (Window w : find_windows_by_title(caption))
       if (window_viewable(w)) return true;

@@ -21,20 +21,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-long rss_kib(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string key;
-  long value = 0;
-  while (in >> key) {
-    if (key == "VmRSS:") {
-      in >> value;
-      return value;
-    }
-    std::getline(in, key);
-  }
-  return -1;
-}
-
 // A photo-like picture: a gradient with noise, and the centre block.
 bool make_picture(const std::string& path, int w, int h, bool noise) {
   const std::string cmd = "convert -size " + std::to_string(w) + "x" + std::to_string(h) +
@@ -71,7 +57,7 @@ Run first_fitted_paint(const std::string& path) {
   }, 30000);
   if (painted) r.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   wait_until([] { return false; }, 300);  // settle before reading memory
-  r.rss = rss_kib(pid);
+  r.rss = resident_kib(pid);
   kill_program(pid);
   wait_program(pid, 5000);
   return r;

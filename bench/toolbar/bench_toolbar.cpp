@@ -17,40 +17,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-long rss_kib(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string key;
-  long value = 0;
-  while (in >> key) {
-    if (key == "VmRSS:") {
-      in >> value;
-      return value;
-    }
-    std::getline(in, key);
-  }
-  return -1;
-}
-
-double cpu_seconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string s;
-  std::getline(in, s);
-  const auto close = s.rfind(')');
-  std::vector<std::string> f;
-  std::string cur;
-  for (std::size_t i = close + 2; i <= s.size(); ++i) {
-    if (i == s.size() || s[i] == ' ') {
-      f.push_back(cur);
-      cur.clear();
-    } else {
-      cur += s[i];
-    }
-  }
-  // fields after the name: state(0) ... utime(11) stime(12)
-  const double ticks = std::stod(f.at(11)) + std::stod(f.at(12));
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 struct Start {
   double ms = -1;
   long rss = -1;
@@ -68,7 +34,7 @@ Start measure(const std::string& program, const std::string& title, bool keep, p
   }, 20000);
   if (mapped) r.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   wait_until([] { return false; }, 300);  // let it settle before reading memory
-  r.rss = rss_kib(pid);
+  r.rss = resident_kib(pid);
   if (keep) {
     *out_pid = pid;
   } else {

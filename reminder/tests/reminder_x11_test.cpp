@@ -13,6 +13,7 @@
 
 #include "beneath_window.h"
 #include "platform/qt/testing/x11_testkit.h"
+#include "toolbar/tests/toolbar_driver.h"
 
 using namespace x11_testkit;
 using reminder_test::BeneathWindow;
@@ -20,8 +21,7 @@ using reminder_test::BeneathWindow;
 namespace {
 
 constexpr int kScreenW = 1366;
-constexpr int kBarW = 830, kBarH = 104;
-constexpr int kBarLeft = (kScreenW - kBarW) / 2;
+constexpr int kBarH = 104;
 // The clock: 2460 x 1005 twips, resting 150 twips from the top and right edges.
 constexpr int kClockW = 164, kClockH = 67;
 const Rect kRest{kScreenW - kClockW - 10, 10, kClockW, kClockH};
@@ -53,24 +53,10 @@ struct ReminderX11 : ::testing::Test {
     mouse_move(683, 600);
   }
 
-  std::optional<Rect> bar_geometry() {
-    for (Window w : find_windows_by_title("Chalkwise")) {
-      if (window_viewable(w)) return window_geometry(w);
-    }
-    return std::nullopt;
-  }
-  bool bar_at_y(int y) {
-    return wait_until([&] {
-      auto g = bar_geometry();
-      return g && g->y == y;
-    }, 10000);
-  }
+  bool bar_at_y(int y) { return toolbar_driver::bar_at_y(y); }
   // Shows the docked toolbar by touching its strip, then clicks 时间提醒.
   void click_reminder_button() {
-    mouse_move(683, 1);
-    ASSERT_TRUE(bar_at_y(0));
-    const int i = 4;
-    click(kBarLeft + (270 + 180 + 1700 * i + 180) / 15, (480 + 285 + 180) / 15);
+    ASSERT_TRUE(toolbar_driver::click_button(4));
     mouse_move(683, 600);
   }
   // The clock window of our toolbar, when it is on screen.

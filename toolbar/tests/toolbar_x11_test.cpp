@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/qt/testing/x11_testkit.h"
+#include "toolbar/tests/toolbar_driver.h"
 
 namespace fs = std::filesystem;
 using namespace x11_testkit;
@@ -60,27 +61,9 @@ struct TutorbarX11 : ::testing::Test {
     pids.push_back(p);
     return p;
   }
-  std::optional<Rect> bar_geometry() {
-    auto ws = find_windows_by_title("Chalkwise");
-    for (Window w : ws) {
-      if (window_viewable(w)) return window_geometry(w);
-    }
-    return std::nullopt;
-  }
-  bool bar_at_y(int y, int deadline_ms = 8000) {
-    return wait_until([&] {
-      auto g = bar_geometry();
-      return g && g->y == y;
-    }, deadline_ms);
-  }
-  // Shows the docked toolbar by touching its strip, then clicks button i.
-  void click_button(int i) {
-    mouse_move(683, 1);
-    ASSERT_TRUE(bar_at_y(0));
-    const int x = kBarLeft + (270 + 180 + 1700 * i + 180) / 15;
-    const int y = (480 + 285 + 180) / 15;
-    click(x, y);
-  }
+  std::optional<Rect> bar_geometry() { return toolbar_driver::bar_geometry(); }
+  bool bar_at_y(int y) { return toolbar_driver::bar_at_y(y); }
+  void click_button(int i) { ASSERT_TRUE(toolbar_driver::click_button(i)); }
 
   ProgramFolder folder;
   std::map<std::string, std::string> env;

@@ -109,6 +109,10 @@ pid_t run_program(const std::string& name, const std::vector<std::string>& args 
                   const std::map<std::string, std::string>& env = {});
 // Sends a signal (SIGTERM by default) to the process.
 void kill_program(pid_t pid, int signal_number = 15);
+// Resident memory of the process in KiB (VmRSS), or -1.
+long resident_kib(pid_t pid);
+// User plus system CPU time the process has used so far, in seconds, or -1.
+double cpu_seconds(pid_t pid);
 // Waits up to deadline_ms for the process to end; its exit status (128 + signal if killed), or nothing if still running.
 std::optional<int> wait_program(pid_t pid, int deadline_ms);
 
