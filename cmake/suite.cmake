@@ -15,7 +15,9 @@ function(suite_test name)
     add_test(NAME ${name}
       COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display.sh $<TARGET_FILE:${name}>
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT 600)
+    # Each counts as three processors (server, window manager, program), so a
+    # parallel run does not crowd the machine with displays.
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT 600 PROCESSORS 3)
   else()
     # Discovered tests keep only one environment entry (the list passes
     # through a generated script); scripts/test.sh exports the others.
