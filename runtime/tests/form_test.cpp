@@ -101,8 +101,6 @@ TEST_F(FormTest, CaptionsRoundTripExactly) {
 TEST_F(FormTest, ContainersClipAndOffsetChildren) {
   probe->Show();
   const auto& content = sim.views().back()->content();
-  const platform::PictureItem* pic = nullptr;
-  (void)pic;
   // Frame1 at (2000,1000) twips, Image1 at (150,150) inside; no picture, so
   // check the frame and the label positions instead.
   bool saw_frame = false;

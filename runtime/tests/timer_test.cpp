@@ -77,7 +77,6 @@ TEST_F(TimerTest, EndStopsEverythingAndSkipsTheRestOfTheProcedure) {
   EXPECT_FALSE(after_end);
   EXPECT_TRUE(session.ended());
   EXPECT_TRUE(sim.quit_called());
-  // An End reached inside a modal box ends the outer procedure too.
 }
 
 TEST_F(TimerTest, EndInsideAModalBoxUnwindsTheOuterProcedure) {

@@ -54,12 +54,8 @@ TEST_F(LauncherTest, AnnotationLoadsOnceThenShowsHelpInTwoWordings) {
   EXPECT_TRUE(app.annotation.FScrM2.Loaded());
   EXPECT_EQ(app.ScrMarkLoaded(), 1);
   EXPECT_EQ(form().Top(), hidden_top());
-  const auto toolbar_boxes = [&] {
-    int n = 0;
-    for (const auto& b : sim.message_boxes) n += b.title == "屏幕标注程序" && b.text == annotate::help_text(annotate::HelpWording::Picture) ? 1 : 0;
-    return n;
-  };
-  const int before = toolbar_boxes();
+  // The first click shows no box of the toolbar's (the annotation may show its own).
+  for (const auto& b : sim.message_boxes) EXPECT_NE(b.text, annotate::help_text(annotate::HelpWording::Picture));
 
   // Picture: picture wording, the overlay's polling keeps running.
   app.annotation.FScrM1->Timer1.Enabled(true);
@@ -74,7 +70,6 @@ TEST_F(LauncherTest, AnnotationLoadsOnceThenShowsHelpInTwoWordings) {
   EXPECT_EQ(sim.message_boxes[0].text, annotate::help_text(annotate::HelpWording::Picture));
   EXPECT_EQ(sim.message_boxes[0].buttons, 4096);
   EXPECT_TRUE(timer_during_box);
-  (void)before;
 
   // Caption: caption wording, polling off only while the box is open.
   sim.message_boxes.clear();
@@ -110,13 +105,11 @@ TEST_F(LauncherTest, ReminderIsRestartedOnEveryClick) {
   click_picture(4);
   ASSERT_TRUE(app.FTrmder.Loaded());
   EXPECT_TRUE(app.FTrmder->Visible());
-  auto* first = app.FTrmder.if_loaded();
   const auto destroyed_before = sim.calls_of("destroy").size();
   click_caption(4);
   ASSERT_TRUE(app.FTrmder.Loaded());
   EXPECT_EQ(sim.calls_of("destroy").size(), destroyed_before + 1);  // the old one was unloaded
   EXPECT_TRUE(app.FTrmder->Visible());
-  (void)first;
 }
 
 TEST_F(LauncherTest, HelpOpensTheDocumentAndOnlyTheCaptionHides) {
