@@ -75,12 +75,12 @@ void FScrM1::Form_Resize() {
 
 void FScrM1::ColourKeyMode() {
   ExStyle |= kWsExLayered;
-  common::make_see_through(*this, kWhite, 0, common::kLwaColourKey);
+  common::make_see_through(*this, kWhite, 0, platform::kColourKey);
 }
 
 void FScrM1::CaptureMode() {
   ExStyle |= kWsExLayered;
-  common::make_see_through(*this, 0, 1, common::kLwaAlpha);
+  common::make_see_through(*this, 0, 1, platform::kAlpha);
 }
 
 // The first showing of a form sizes it, which runs its resize procedure.

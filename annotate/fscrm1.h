@@ -25,7 +25,7 @@ inline constexpr int kVkHelp = 0x48;   // H
 inline constexpr int kVkExit = 0x54;   // T
 
 inline constexpr const char* kExitQuestion = "   点击“确认”按钮后将退出屏幕标注功能，确认退出吗？     ";
-inline constexpr int kExitButtons = 0x1044;  // Yes/No, information icon, system-modal
+inline constexpr int kExitButtons = runtime::kMsgYesNo | runtime::kMsgInformation | runtime::kMsgSystemModal;
 
 class FScrM1 : public runtime::Form {
  public:

@@ -41,7 +41,7 @@ FScrM2::FScrM2(runtime::Session& session, common::ToolbarLink&, AnnotationForms&
 
 void FScrM2::ColourKeyMode() {
   ExStyle |= kWsExLayered;
-  common::make_see_through(*this, kWhite, 0, common::kLwaColourKey);
+  common::make_see_through(*this, kWhite, 0, platform::kColourKey);
 }
 
 void FScrM2::Form_Load() {

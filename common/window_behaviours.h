@@ -29,9 +29,8 @@ void make_grip(runtime::Control& grip, DragState& s, runtime::Form& window);
 void keep_on_top(runtime::Form& window);
 void not_topmost(runtime::Form& window);
 
-// ---- see-through background.
-constexpr std::uint32_t kLwaColourKey = 1;
-constexpr std::uint32_t kLwaAlpha = 2;
+// ---- see-through background.  `flags` is platform::kColourKey or
+// platform::kAlpha.
 void make_see_through(runtime::Form& window, std::uint32_t key_colour, std::uint8_t alpha, std::uint32_t flags);
 
 // ---- comparing with the cursor: all four bounds inclusive, pixels.
@@ -41,7 +40,7 @@ bool point_in_inclusive(float x, float y, float left, float top, float width, fl
 inline constexpr const char* kToolbarTitle = "Chalkwise提示：";
 inline constexpr const char* kAnnotateTitle = "屏幕标注程序";
 inline constexpr const char* kRollCallTitle = "随机点名程序提示：";
-constexpr int kNoticeButtons = 4096;  // OK only, system-modal
+constexpr int kNoticeButtons = runtime::kMsgOkOnly | runtime::kMsgSystemModal;
 // A system-modal OK box with the tool's title; returns the answer.
 int notice(runtime::Form& window, const std::string& text, const std::string& title, int buttons = kNoticeButtons);
 

@@ -143,18 +143,42 @@ struct LocalTime {
 
 enum class FileKinds { NormalOnly, IncludeHiddenAndSystem };
 
-enum class MessageResult : int { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+class View;
+
+// A message box, already decoded by the runtime: a backend reads fields and
+// never sees the runtime's flag values.
+enum class MessageResult : int { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+enum class MessageButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+enum class MessageIcon { None, Critical, Question, Exclamation, Information };
+enum class Modality {
+  Application,  // blocks the program's own windows
+  System,       // also stays above every other program's windows while open
+};
 
 struct MessageBoxRequest {
   std::string text;   // exactly as given; shown as plain text
-  std::string title;
-  int buttons = 0;    // the runtime's button/icon/modality flags
+  std::string title;  // never empty: the runtime puts the program's title in
+  MessageButtons buttons = MessageButtons::Ok;
+  MessageIcon icon = MessageIcon::None;
+  MessageResult default_answer = MessageResult::Ok;  // always one of answers_of(buttons)
+  Modality modality = Modality::Application;
+  // The view of the form that opened the box (null when none is shown):
+  // the box is transient for it and shows above it.
+  const View* owner = nullptr;
 };
+
+// The answers a box with these buttons can give, in the order the buttons
+// stand (the first is the default unless the request names another).
+std::vector<MessageResult> answers_of(MessageButtons buttons);
+// The answer when the box is closed without a button (Escape or the close
+// box): the cancelling button where there is one.
+MessageResult close_answer(MessageButtons buttons);
 
 struct OpenFileRequest {
   std::string title;
   std::string filter;    // "description|patterns|description|patterns"
   std::string init_dir;
+  const View* owner = nullptr;  // as for message boxes
 };
 
 // ---------------------------------------------------------------- platform

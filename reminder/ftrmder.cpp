@@ -52,7 +52,7 @@ void FTrmder::Form_Load() {
   drag.Dragging = 0;
   NowHM = "00:00";
   NowHMS = "00:00:00";
-  common::make_see_through(*this, kKeyRed, 0, common::kLwaColourKey);
+  common::make_see_through(*this, kKeyRed, 0, platform::kColourKey);
   Label1.Caption(runtime::Format(Now(), "hh:mm"));
   common::keep_on_top(*this);
 

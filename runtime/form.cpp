@@ -230,7 +230,10 @@ void Form::Refresh() {
 // ------------------------------------------------------------------ services
 
 int Form::MsgBox(const std::string& prompt, int buttons, const std::string& title) {
-  return session_.MsgBox(prompt, buttons, title);
+  return session_.MsgBox(prompt, buttons, title, this);
+}
+std::string Form::ShowOpen(const std::string& title, const std::string& filter, const std::string& init_dir) {
+  return session_.ShowOpen(title, filter, init_dir, this);
 }
 void Form::DoEvents() { session_.DoEvents(); }
 void Form::End() { session_.End(); }

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "runtime/control.h"
 #include "runtime/datetime.h"
+#include "runtime/msgbox.h"
 #include "runtime/picture.h"
 
 namespace runtime {
@@ -20,18 +21,6 @@ class Session;
 
 // Scale codes of ScaleX / ScaleY.
 enum ScaleUnit : int { kScaleUser = 0, kScaleTwips = 1, kScalePoints = 2, kScalePixels = 3, kScaleHimetric = 8 };
-
-// Message box flags and answers.
-enum MsgBoxFlags : int {
-  kMsgOkOnly = 0,
-  kMsgYesNo = 4,
-  kMsgCritical = 0x10,
-  kMsgQuestion = 0x20,
-  kMsgExclamation = 0x30,
-  kMsgInformation = 0x40,
-  kMsgSystemModal = 4096,
-};
-enum MsgBoxResult : int { kMsgOk = 1, kMsgCancel = 2, kMsgYes = 6, kMsgNo = 7 };
 
 class Form : private platform::ViewEvents {
  public:
@@ -115,7 +104,11 @@ class Form : private platform::ViewEvents {
   const platform::Layered& layered() const { return layered_; }
 
   // ---- runtime services, as a form's code uses them
-  int MsgBox(const std::string& prompt, int buttons = 0, const std::string& title = "");
+  // `buttons` is a sum of MsgBoxStyle names; the box belongs to this form.
+  int MsgBox(const std::string& prompt, int buttons = kMsgOkOnly, const std::string& title = "");
+  // The file-open dialog, owned by this form: the chosen path, or "" when
+  // cancelled.
+  std::string ShowOpen(const std::string& title, const std::string& filter, const std::string& init_dir);
   void DoEvents();
   void End();
   DateTime Now() const;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "runtime/form.h"
+#include "runtime/msgbox.h"
 
 namespace runtime {
 
@@ -30,9 +31,17 @@ double Session::ScreenHeight() const { return platform_.screen_size_px().height 
 double Session::TwipsPerPixelX() const { return platform_.twips_per_pixel_x(); }
 double Session::TwipsPerPixelY() const { return platform_.twips_per_pixel_y(); }
 
-int Session::MsgBox(const std::string& prompt, int buttons, const std::string& title) {
+namespace {
+// The view a modal call belongs to: the form's, while it is shown.
+const platform::View* owner_view(const Form* owner) {
+  return owner && owner->Visible() ? owner->view() : nullptr;
+}
+}  // namespace
+
+int Session::MsgBox(const std::string& prompt, int buttons, const std::string& title, const Form* owner) {
+  platform::MessageBoxRequest req = decode_msgbox(prompt, buttons, title, app_title_);
+  req.owner = owner_view(owner);
   flush_all();
-  platform::MessageBoxRequest req{prompt, title, buttons};
   const auto r = platform_.message_box(req);
   check_ended();
   return static_cast<int>(r);
@@ -70,9 +79,10 @@ bool Session::FileExists(const std::string& path, platform::FileKinds kinds) con
   return platform_.file_exists(path, kinds);
 }
 
-std::string Session::ShowOpen(const std::string& title, const std::string& filter, const std::string& init_dir) {
+std::string Session::ShowOpen(const std::string& title, const std::string& filter, const std::string& init_dir,
+                              const Form* owner) {
   flush_all();
-  auto chosen = platform_.open_file_dialog(platform::OpenFileRequest{title, filter, init_dir});
+  auto chosen = platform_.open_file_dialog(platform::OpenFileRequest{title, filter, init_dir, owner_view(owner)});
   check_ended();
   return chosen ? *chosen : std::string{};
 }

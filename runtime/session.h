@@ -38,6 +38,9 @@ class Session {
   std::string AppPath() const;       // folder of the running program
   bool AppPrevInstance();            // another copy runs (asked once)
   std::string Command() const;       // the command line as one string
+  // The program's title: the title of a message box that has none of its own.
+  const std::string& AppTitle() const { return app_title_; }
+  void AppTitle(const std::string& title) { app_title_ = title; }
 
   // ---- Screen, twips
   double ScreenWidth() const;
@@ -46,7 +49,9 @@ class Session {
   double TwipsPerPixelY() const;
 
   // ---- services
-  int MsgBox(const std::string& prompt, int buttons, const std::string& title);
+  // `buttons` is a sum of MsgBoxStyle names (runtime/msgbox.h); the box is
+  // transient for `owner` when that form is shown.
+  int MsgBox(const std::string& prompt, int buttons, const std::string& title, const Form* owner = nullptr);
   void DoEvents();
   [[noreturn]] void End();
   DateTime Now() const;
@@ -60,7 +65,8 @@ class Session {
   void Shell(const std::string& program, const std::vector<std::string>& args = {});
   bool FileExists(const std::string& path, platform::FileKinds kinds) const;
   // The file-open dialog: the chosen path, or "" when cancelled.
-  std::string ShowOpen(const std::string& title, const std::string& filter, const std::string& init_dir);
+  std::string ShowOpen(const std::string& title, const std::string& filter, const std::string& init_dir,
+                       const Form* owner = nullptr);
 
   // ---- running
   // Runs `f` as one event from the platform.
@@ -92,6 +98,7 @@ class Session {
   std::vector<std::unique_ptr<Form>> graveyard_;
   RandomGenerator random_;
   std::optional<bool> prev_instance_;
+  std::string app_title_;
   int depth_ = 0;
   bool ended_ = false;
   bool started_ = false;

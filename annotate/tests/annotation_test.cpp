@@ -84,7 +84,8 @@ TEST_F(Annotation, StartUpShowsHelpAndWaitsInvisiblyForAHotkey) {
   ASSERT_EQ(sim.message_boxes.size(), 1u);
   EXPECT_EQ(sim.message_boxes[0].text, annotate::help_text(annotate::HelpWording::Caption));
   EXPECT_EQ(sim.message_boxes[0].title, "屏幕标注程序");
-  EXPECT_EQ(sim.message_boxes[0].buttons, 4096);
+  EXPECT_EQ(sim.message_boxes[0].buttons, platform::MessageButtons::Ok);
+  EXPECT_EQ(sim.message_boxes[0].modality, platform::Modality::System);
 
   const platform::RectPx screen{0, 0, 1366, 768};
   EXPECT_EQ(overlay().geometry(), screen);
@@ -118,7 +119,7 @@ TEST_F(Annotation, BoxesStopBothTimersWhileOpen) {
   std::vector<Seen> seen;
   sim.on_message_box = [&](const platform::MessageBoxRequest& r) {
     seen.push_back({m1().Timer1.Enabled(), toolbar->Timer1.Enabled()});
-    return (r.buttons & 0xF) == 4 ? platform::MessageResult::No : platform::MessageResult::Ok;
+    return r.buttons == platform::MessageButtons::YesNo ? platform::MessageResult::No : platform::MessageResult::Ok;
   };
   hotkey({annotate::kVkHelp});
   hotkey({annotate::kVkExit});
@@ -221,7 +222,8 @@ TEST_F(Annotation, HelpShowsTheTextAndLeavesBothFormsShown) {
   hotkey({annotate::kVkHelp});
   ASSERT_EQ(sim.message_boxes.size(), 1u);
   EXPECT_EQ(sim.message_boxes[0].text, annotate::help_text(annotate::HelpWording::Caption));
-  EXPECT_EQ(sim.message_boxes[0].buttons, 4096);
+  EXPECT_EQ(sim.message_boxes[0].buttons, platform::MessageButtons::Ok);
+  EXPECT_EQ(sim.message_boxes[0].modality, platform::Modality::System);
   EXPECT_TRUE(overlay().visible());
   EXPECT_TRUE(surface().visible());
   int activations = 0;
@@ -238,7 +240,10 @@ TEST_F(Annotation, NoToTheExitQuestionKeepsEverything) {
   ASSERT_EQ(sim.message_boxes.size(), 1u);
   EXPECT_EQ(sim.message_boxes[0].text, "   点击“确认”按钮后将退出屏幕标注功能，确认退出吗？     ");
   EXPECT_EQ(sim.message_boxes[0].title, "屏幕标注程序");
-  EXPECT_EQ(sim.message_boxes[0].buttons, 0x1044);
+  EXPECT_EQ(sim.message_boxes[0].buttons, platform::MessageButtons::YesNo);
+  EXPECT_EQ(sim.message_boxes[0].icon, platform::MessageIcon::Information);
+  EXPECT_EQ(sim.message_boxes[0].default_answer, platform::MessageResult::Yes);
+  EXPECT_EQ(sim.message_boxes[0].modality, platform::Modality::System);
   ASSERT_TRUE(forms->FScrM1.Loaded());
   ASSERT_TRUE(forms->FScrM2.Loaded());
   EXPECT_EQ(visible_shapes(), std::vector<int>{1});

@@ -79,7 +79,7 @@ class BenchPlatform : public platform::Platform {
   void quit(int code) override { real_.quit(code); }
   platform::MessageResult message_box(const platform::MessageBoxRequest& r) override {
     ++boxes;
-    return (r.buttons & 0xF) == 4 ? platform::MessageResult::No : platform::MessageResult::Ok;
+    return r.buttons == platform::MessageButtons::YesNo ? platform::MessageResult::No : platform::MessageResult::Ok;
   }
   std::optional<std::string> open_file_dialog(const platform::OpenFileRequest&) override { return std::nullopt; }
   bool start_program(const std::string&, const std::vector<std::string>&) override { return false; }

@@ -90,7 +90,7 @@ TEST(KeepOnTop, LogsTheCallsAndKeepsGeometry) {
   const auto before = f->view()->geometry();
   common::keep_on_top(*f);
   common::not_topmost(*f);
-  common::make_see_through(*f, 0xFF, 0, common::kLwaColourKey);
+  common::make_see_through(*f, 0xFF, 0, platform::kColourKey);
   EXPECT_EQ(f->view()->geometry(), before);
   const auto top = sim.calls_of("topmost");
   ASSERT_EQ(top.size(), 1u);

@@ -139,7 +139,8 @@ TEST(ViewerOpen, AFileTheLoaderCannotReadKeepsThePreviousPicture) {
   v.click(f.Command3);
   ASSERT_EQ(v.sim.message_boxes.size(), 1u);
   EXPECT_EQ(v.sim.message_boxes[0].text, "对不起，无法打开该图像文件！");
-  EXPECT_EQ(v.sim.message_boxes[0].buttons, 0);
+  EXPECT_EQ(v.sim.message_boxes[0].buttons, platform::MessageButtons::Ok);
+  EXPECT_EQ(v.sim.message_boxes[0].modality, platform::Modality::Application);
   EXPECT_EQ(f.LayoutReady, 1);
   EXPECT_EQ(f.Image1.Picture().width_px(), 418);
   EXPECT_TRUE(f.Image1.Stretch());

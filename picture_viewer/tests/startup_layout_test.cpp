@@ -67,7 +67,8 @@ TEST(ViewerStartup, APathNamingNoFileShowsTheNoticeAndEnds) {
     v.start(cmd);
     ASSERT_EQ(v.sim.message_boxes.size(), 1u) << cmd;
     EXPECT_EQ(v.sim.message_boxes[0].text, "对不起，文件不存在！");
-    EXPECT_EQ(v.sim.message_boxes[0].buttons, 0);
+    EXPECT_EQ(v.sim.message_boxes[0].buttons, platform::MessageButtons::Ok);
+    EXPECT_EQ(v.sim.message_boxes[0].modality, platform::Modality::Application);
     EXPECT_TRUE(v.sim.calls_of("show").empty()) << cmd;
     EXPECT_FALSE(v.loaded());
     EXPECT_TRUE(v.sim.quit_called());

@@ -139,14 +139,30 @@ std::vector<unsigned long> keysyms_for(int vk) {
   }
 }
 
-QString chinese_button_text(QMessageBox::StandardButton b) {
-  switch (b) {
-    case QMessageBox::Ok: return QStringLiteral("确定");
-    case QMessageBox::Cancel: return QStringLiteral("取消");
-    case QMessageBox::Yes: return QStringLiteral("是(&Y)");
-    case QMessageBox::No: return QStringLiteral("否(&N)");
-    default: return {};
+QString button_text(platform::MessageResult answer) {
+  switch (answer) {
+    case platform::MessageResult::Ok: return QStringLiteral("确定");
+    case platform::MessageResult::Cancel: return QStringLiteral("取消");
+    case platform::MessageResult::Abort: return QStringLiteral("中止(&A)");
+    case platform::MessageResult::Retry: return QStringLiteral("重试(&R)");
+    case platform::MessageResult::Ignore: return QStringLiteral("忽略(&I)");
+    case platform::MessageResult::Yes: return QStringLiteral("是(&Y)");
+    case platform::MessageResult::No: return QStringLiteral("否(&N)");
   }
+  return {};
+}
+
+QMessageBox::ButtonRole button_role(platform::MessageResult answer) {
+  switch (answer) {
+    case platform::MessageResult::Ok:
+    case platform::MessageResult::Yes:
+    case platform::MessageResult::Retry:
+    case platform::MessageResult::Ignore: return QMessageBox::AcceptRole;
+    case platform::MessageResult::No: return QMessageBox::NoRole;
+    case platform::MessageResult::Cancel:
+    case platform::MessageResult::Abort: return QMessageBox::RejectRole;
+  }
+  return QMessageBox::AcceptRole;
 }
 
 }  // namespace
@@ -285,46 +301,29 @@ platform::MessageResult QtPlatform::message_box(const platform::MessageBoxReques
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   box.setText(text);
-  switch (request.buttons & 0x70) {
-    case 0x10: box.setIcon(QMessageBox::Critical); break;
-    case 0x20: box.setIcon(QMessageBox::Question); break;
-    case 0x30: box.setIcon(QMessageBox::Warning); break;
-    case 0x40: box.setIcon(QMessageBox::Information); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
+  switch (request.icon) {
+    case platform::MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case platform::MessageIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case platform::MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case platform::MessageIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case platform::MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
   }
-  std::vector<QMessageBox::StandardButton> buttons;
-  switch (request.buttons & 0x0F) {
-    case 1: buttons = {QMessageBox::Ok, QMessageBox::Cancel}; break;
-    case 3: buttons = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}; break;
-    case 4: buttons = {QMessageBox::Yes, QMessageBox::No}; break;
-    default: buttons = {QMessageBox::Ok}; break;
+  std::map<QAbstractButton*, platform::MessageResult> answers;
+  for (platform::MessageResult answer : platform::answers_of(request.buttons)) {
+    QPushButton* button = box.addButton(button_text(answer), button_role(answer));
+    answers[button] = answer;
+    if (answer == request.default_answer) box.setDefaultButton(button);
+    if (answer == platform::close_answer(request.buttons)) box.setEscapeButton(button);
   }
-  for (auto b : buttons) {
-    box.addButton(b);
-    if (QAbstractButton* button = box.button(b)) button->setText(chinese_button_text(b));
-  }
-  const std::size_t default_index = static_cast<std::size_t>((request.buttons >> 8) & 0x3);
-  box.setDefaultButton(buttons[default_index < buttons.size() ? default_index : 0]);
-  if (buttons.size() == 1) box.setEscapeButton(buttons[0]);
-  else if (std::find(buttons.begin(), buttons.end(), QMessageBox::Cancel) != buttons.end())
-    box.setEscapeButton(QMessageBox::Cancel);
-  const bool system_modal = (request.buttons & 0x1000) != 0;
   box.setWindowModality(Qt::ApplicationModal);
-  if (system_modal || (request.buttons & 0x40000)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  if (request.modality == platform::Modality::System) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   {
     ModalScope modal(*this);
     box.exec();
   }
-  switch (box.standardButton(box.clickedButton())) {
-    case QMessageBox::Yes: return platform::MessageResult::Yes;
-    case QMessageBox::No: return platform::MessageResult::No;
-    case QMessageBox::Cancel: return platform::MessageResult::Cancel;
-    case QMessageBox::Ok: return platform::MessageResult::Ok;
-    default:
-      // Closed by the window's close button: the escape answer.
-      if (buttons.size() == 1) return platform::MessageResult::Ok;
-      return buttons.back() == QMessageBox::No ? platform::MessageResult::No : platform::MessageResult::Cancel;
-  }
+  const auto clicked = answers.find(box.clickedButton());
+  // Closed by the window's close button: the escape answer.
+  return clicked != answers.end() ? clicked->second : platform::close_answer(request.buttons);
 }
 
 std::optional<std::string> QtPlatform::open_file_dialog(const platform::OpenFileRequest& request) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 namespace platform_sim {
 namespace {
@@ -286,8 +287,22 @@ void SimPlatform::quit(int exit_code) {
 
 MessageResult SimPlatform::message_box(const MessageBoxRequest& request) {
   message_boxes.push_back(request);
-  if (on_message_box) return on_message_box(request);
-  return (request.buttons & 0xF) == 4 ? MessageResult::Yes : MessageResult::Ok;
+  const std::vector<MessageResult> possible = answers_of(request.buttons);
+  if (std::find(possible.begin(), possible.end(), request.default_answer) == possible.end()) {
+    std::fprintf(stderr, "simulated platform: a default answer %d that no button of this box gives\n",
+                 static_cast<int>(request.default_answer));
+    std::abort();
+  }
+  if (!on_message_box) return request.default_answer;
+  const MessageResult answer = on_message_box(request);
+  // A script may only press a button the box has: a real box gives no other
+  // answer, so logic tested on anything else would be tested on fiction.
+  if (std::find(possible.begin(), possible.end(), answer) == possible.end()) {
+    std::fprintf(stderr, "simulated platform: answer %d to a box without that button (\"%s\")\n",
+                 static_cast<int>(answer), request.title.c_str());
+    std::abort();
+  }
+  return answer;
 }
 
 std::optional<std::string> SimPlatform::open_file_dialog(const OpenFileRequest& request) {

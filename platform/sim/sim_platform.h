@@ -184,7 +184,8 @@ class SimPlatform : public Platform {
 
   // ---- modal answers
   // Called for every message box; may advance time (timers keep running).
-  // Default: the first button (OK / Yes).
+  // It must answer with a button the box has (anything else aborts the
+  // test).  Without it: the default button, as Return would press it.
   std::function<MessageResult(const MessageBoxRequest&)> on_message_box;
   std::vector<MessageBoxRequest> message_boxes;
   std::deque<std::optional<std::string>> file_dialog_answers;  // nothing left: cancel

@@ -61,7 +61,7 @@ TEST_F(TimerTest, TimersKeepTickingWhileAMessageBoxIsOpen) {
     sim.advance(1000);  // the teacher reads the box for a second
     return platform::MessageResult::Ok;
   };
-  session.dispatch([&] { probe->MsgBox("x", 4096, "t"); });
+  session.dispatch([&] { probe->MsgBox("x", runtime::kMsgSystemModal, "t"); });
   EXPECT_EQ(n, 10);
 }
 
@@ -88,7 +88,7 @@ TEST_F(TimerTest, EndInsideAModalBoxUnwindsTheOuterProcedure) {
     return platform::MessageResult::Ok;
   };
   session.dispatch([&] {
-    probe->MsgBox("x", 0, "t");
+    probe->MsgBox("x", runtime::kMsgOkOnly, "t");
     after_box = true;
   });
   EXPECT_FALSE(after_box);

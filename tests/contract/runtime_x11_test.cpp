@@ -84,7 +84,7 @@ bool magenta_in(const kit::Image& img) {
 }
 
 TEST_F(RuntimeX11, RedKeyShowsTheWindowBeneathAndTheDigitsAndLetsClicksThrough) {
-  common::make_see_through(*keyed, 0x0000FF, 0, common::kLwaColourKey);
+  common::make_see_through(*keyed, 0x0000FF, 0, platform::kColourKey);
   keyed->Show();
   common::keep_on_top(*keyed);
   ASSERT_TRUE(pump_until([&] { return kit::window_viewable(keyed->hWnd()); }));
@@ -202,7 +202,7 @@ class Overlay : public runtime::Form {
 
 TEST_F(RuntimeX11, CaptureTakesEveryClickAndSeeThroughLetsThemThrough) {
   runtime::FormRef<Overlay> overlay{[this] { return std::make_unique<Overlay>(session); }};
-  common::make_see_through(*overlay, 0xFFFFFF, 0, common::kLwaColourKey);
+  common::make_see_through(*overlay, 0xFFFFFF, 0, platform::kColourKey);
   overlay->Show();
   common::keep_on_top(*overlay);
   settle(300);
@@ -211,7 +211,7 @@ TEST_F(RuntimeX11, CaptureTakesEveryClickAndSeeThroughLetsThemThrough) {
   EXPECT_TRUE(pump_until([&] { return below->presses == b0 + 1; }));
   EXPECT_EQ(overlay->presses, 0);
 
-  common::make_see_through(*overlay, 0, 1, common::kLwaAlpha);  // capture
+  common::make_see_through(*overlay, 0, 1, platform::kAlpha);  // capture
   settle(200);
   b0 = below->presses;
   kit::click(400, 300);
@@ -222,7 +222,7 @@ TEST_F(RuntimeX11, CaptureTakesEveryClickAndSeeThroughLetsThemThrough) {
   // It still looks invisible: the blue window shows through.
   EXPECT_EQ(kit::pixel_at(400, 300), (kit::Rgb{0, 0, 255}));
 
-  common::make_see_through(*overlay, 0xFFFFFF, 0, common::kLwaColourKey);
+  common::make_see_through(*overlay, 0xFFFFFF, 0, platform::kColourKey);
   settle(200);
   kit::click(400, 300);
   EXPECT_TRUE(pump_until([&] { return below->presses == b0 + 1; }));

@@ -41,7 +41,8 @@ TEST_F(LauncherTest, MissingProgramIsNamedAndTheToolbarGoesOn) {
   click_picture(1);
   ASSERT_EQ(sim.message_boxes.size(), 1u);
   EXPECT_EQ(sim.message_boxes[0].title, "Chalkwise提示：");
-  EXPECT_EQ(sim.message_boxes[0].buttons, 4096);
+  EXPECT_EQ(sim.message_boxes[0].buttons, platform::MessageButtons::Ok);
+  EXPECT_EQ(sim.message_boxes[0].modality, platform::Modality::System);
   EXPECT_NE(sim.message_boxes[0].text.find("图像浏览"), std::string::npos);
   EXPECT_NE(sim.message_boxes[0].text.find("Lumenpane"), std::string::npos);
   EXPECT_FALSE(session.ended());
@@ -68,7 +69,8 @@ TEST_F(LauncherTest, AnnotationLoadsOnceThenShowsHelpInTwoWordings) {
   click_picture(2);
   ASSERT_EQ(sim.message_boxes.size(), 1u);
   EXPECT_EQ(sim.message_boxes[0].text, annotate::help_text(annotate::HelpWording::Picture));
-  EXPECT_EQ(sim.message_boxes[0].buttons, 4096);
+  EXPECT_EQ(sim.message_boxes[0].buttons, platform::MessageButtons::Ok);
+  EXPECT_EQ(sim.message_boxes[0].modality, platform::Modality::System);
   EXPECT_TRUE(timer_during_box);
 
   // Caption: caption wording, polling off only while the box is open.

@@ -144,7 +144,8 @@ TEST_F(ToolbarFixture, SecondCopyShowsTheNoticeAndEnds) {
   ASSERT_EQ(sim.message_boxes.size(), 1u);
   EXPECT_EQ(sim.message_boxes[0].text, "      您好，Chalkwise已运行、贴边隐藏于屏幕顶端！   \r\n");
   EXPECT_EQ(sim.message_boxes[0].title, "Chalkwise提示：");
-  EXPECT_EQ(sim.message_boxes[0].buttons, 4096);
+  EXPECT_EQ(sim.message_boxes[0].buttons, platform::MessageButtons::Ok);
+  EXPECT_EQ(sim.message_boxes[0].modality, platform::Modality::System);
   EXPECT_TRUE(session.ended());
   EXPECT_FALSE(app.Form1.Loaded());
   EXPECT_TRUE(sim.calls_of("show").empty());  // never shown

@@ -404,9 +404,20 @@ bool capture_window_up() {
 }
 
 
+// A system-modal OK box, as the toolbar's notices are.
+MessageBoxRequest notice(const std::string& text, const std::string& title, MessageIcon icon = MessageIcon::None) {
+  MessageBoxRequest r;
+  r.text = text;
+  r.title = title;
+  r.icon = icon;
+  r.modality = Modality::System;
+  return r;
+}
+
 // Shows the box and closes it from outside, as a user would: focus it and
-// press Return.  `while_open` runs once the box is on screen.
-MessageResult answer_with_return(const MessageBoxRequest& request, const std::function<void()>& while_open = {}) {
+// press `key`.  `while_open` runs once the box is on screen.
+MessageResult answer_with_key(const MessageBoxRequest& request, const std::string& key,
+                              const std::function<void()>& while_open = {}) {
   std::int64_t last_try = 0;
   bool seen = false;
   const Platform::TimerId closer = qt().start_timer(50, [&] {
@@ -417,7 +428,7 @@ MessageResult answer_with_return(const MessageBoxRequest& request, const std::fu
       seen = true;
       last_try = qt().monotonic_ms();
       kit::activate_window(w);
-      kit::key_tap("Return");
+      kit::key_tap(key);
     }
   });
   const MessageResult answer = qt().message_box(request);
@@ -425,6 +436,34 @@ MessageResult answer_with_return(const MessageBoxRequest& request, const std::fu
   return answer;
 }
 
+MessageResult answer_with_return(const MessageBoxRequest& request, const std::function<void()>& while_open = {}) {
+  return answer_with_key(request, "Return", while_open);
+}
+
+TEST_F(QtPlatformX11, ReturnGivesTheDefaultButtonAndEscapeTheCancellingOne) {
+  struct Case {
+    MessageButtons buttons;
+    MessageResult default_answer;
+    MessageResult on_escape;
+  };
+  const Case cases[] = {
+      {MessageButtons::Ok, MessageResult::Ok, MessageResult::Ok},
+      {MessageButtons::OkCancel, MessageResult::Cancel, MessageResult::Cancel},
+      {MessageButtons::YesNo, MessageResult::No, MessageResult::No},
+      {MessageButtons::YesNoCancel, MessageResult::No, MessageResult::Cancel},
+      {MessageButtons::AbortRetryIgnore, MessageResult::Ignore, MessageResult::Abort},
+      {MessageButtons::RetryCancel, MessageResult::Retry, MessageResult::Cancel},
+  };
+  for (const Case& c : cases) {
+    MessageBoxRequest r;
+    r.text = "?";
+    r.title = "按钮测试";
+    r.buttons = c.buttons;
+    r.default_answer = c.default_answer;
+    EXPECT_EQ(answer_with_key(r, "Return"), c.default_answer) << static_cast<int>(c.buttons);
+    EXPECT_EQ(answer_with_key(r, "Escape"), c.on_escape) << static_cast<int>(c.buttons);
+  }
+}
 
 TEST_F(QtPlatformX11, MessageBoxLogsTheExactTextAndAnswersOk) {
   const std::string log = "/tmp/chalkwise-msgbox-test-" + std::to_string(::getpid()) + ".log";
@@ -433,7 +472,7 @@ TEST_F(QtPlatformX11, MessageBoxLogsTheExactTextAndAnswersOk) {
   const std::string title = "屏幕标注程序";
   const std::string text = "  请注意：\u3000\u3000按左Ctrl+左Alt+K画框\r\n第二行  \r\n";
 
-  const MessageResult answer = answer_with_return({text, title, 4096 + 0x30});
+  const MessageResult answer = answer_with_return(notice(text, title, MessageIcon::Exclamation));
   ::unsetenv("CHALKWISE_MSGBOX_LOG");
   EXPECT_EQ(answer, MessageResult::Ok);
 
@@ -450,7 +489,7 @@ TEST_F(QtPlatformX11, CaptureStepsAsideWhileABoxIsOpen) {
                            fill({0, 0, screen.width, screen.height}, kWhite), Layered{0, 1, kAlpha});
   ASSERT_TRUE(settle(capture_window_up));
   bool up_while_open = true;
-  EXPECT_EQ(answer_with_return({"  帮助\r\n", "屏幕标注程序", 4096}, [&] { up_while_open = capture_window_up(); }),
+  EXPECT_EQ(answer_with_return(notice("  帮助\r\n", "屏幕标注程序"), [&] { up_while_open = capture_window_up(); }),
             MessageResult::Ok);
   EXPECT_FALSE(up_while_open) << "the box must be clickable";
   EXPECT_TRUE(settle(capture_window_up));
