@@ -1,0 +1,19 @@
+// Pagewell: the document viewer program.
+#include <memory>
+
+#include "document_viewer/form1.h"
+#include "office/word_processor.h"
+#include "platform/qt/qt_platform.h"
+#include "runtime/form.h"
+#include "runtime/session.h"
+
+int main(int argc, char** argv) {
+  platform_qt::QtPlatform platform(argc, argv);
+  // Outlives the window: ending it ends every word processor it started.
+  const std::unique_ptr<office::WordProcessorLauncher> word = office::create_word_processor_launcher();
+  runtime::Session session(platform);
+  runtime::FormRef<document_viewer::Form1> form{
+      [&] { return std::make_unique<document_viewer::Form1>(session, *word); }};
+  session.start([&] { form->Show(); });
+  return session.run();
+}
