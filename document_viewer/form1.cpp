@@ -379,7 +379,7 @@ void Form1::Command4_Click() {
   CommonDialog1.FileName.clear();
   CommonDialog1.Filter = kOpenFilter;
   CommonDialog1.InitDir = DesktopDir;
-  CommonDialog1.FileName = session().ShowOpen(kOpenTitle, CommonDialog1.Filter, CommonDialog1.InitDir);
+  CommonDialog1.FileName = ShowOpen(kOpenTitle, CommonDialog1.Filter, CommonDialog1.InitDir);
 
   if (!CommonDialog1.FileName.empty() && CommonDialog1.FileName != DocPath) {
     OpenPath = CommonDialog1.FileName;
