@@ -31,15 +31,64 @@ function(suite_test name)
   endif()
 endfunction()
 
-# suite_asset(TARGET FILE [RENAME name]): copy a file beside the programs.
-function(suite_asset target file)
+# suite_asset(TARGET FILE... [RENAME name]): files a program looks up beside
+# itself.  Each lands in build/bin/ under its own name (or RENAME, for a
+# single file) and in the installed program folder; TARGET is built after
+# them.  suite_finish_assets() at the end of the top-level list makes one
+# copy rule per file that depends on its source, so replacing a source and
+# rebuilding always refreshes the copy.
+function(suite_asset target)
   cmake_parse_arguments(A "" "RENAME" "" ${ARGN})
-  get_filename_component(base ${file} NAME)
-  if(A_RENAME)
-    set(base ${A_RENAME})
+  set(files ${A_UNPARSED_ARGUMENTS})
+  if(NOT files)
+    message(FATAL_ERROR "suite_asset(${target}): no file given")
   endif()
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${SUITE_BIN_DIR}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${SUITE_BIN_DIR}/${base}
-    VERBATIM)
+  list(LENGTH files count)
+  if(A_RENAME AND NOT count EQUAL 1)
+    message(FATAL_ERROR "suite_asset(${target}): RENAME needs exactly one file")
+  endif()
+  foreach(file ${files})
+    get_filename_component(file ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT EXISTS ${file})
+      message(FATAL_ERROR "suite_asset(${target}): ${file} does not exist")
+    endif()
+    get_filename_component(name ${file} NAME)
+    if(A_RENAME)
+      set(name ${A_RENAME})
+    endif()
+    # One name beside the programs, one source: a second program may name
+    # the same file again, but never another file under the same name.
+    get_property(known GLOBAL PROPERTY SUITE_ASSET_NAMES)
+    list(FIND known ${name} at)
+    if(at EQUAL -1)
+      set_property(GLOBAL APPEND PROPERTY SUITE_ASSET_NAMES ${name})
+      set_property(GLOBAL APPEND PROPERTY SUITE_ASSET_SOURCES ${file})
+    else()
+      get_property(sources GLOBAL PROPERTY SUITE_ASSET_SOURCES)
+      list(GET sources ${at} other)
+      if(NOT other STREQUAL file)
+        message(FATAL_ERROR "suite_asset: ${name} beside the programs would be both ${other} and ${file}")
+      endif()
+    endif()
+  endforeach()
+  add_dependencies(${target} suite_assets)
+endfunction()
+
+# The copy rules and install rules of every file named by suite_asset().
+function(suite_finish_assets)
+  get_property(names GLOBAL PROPERTY SUITE_ASSET_NAMES)
+  get_property(sources GLOBAL PROPERTY SUITE_ASSET_SOURCES)
+  set(outputs)
+  foreach(name source IN ZIP_LISTS names sources)
+    set(out ${SUITE_BIN_DIR}/${name})
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${SUITE_BIN_DIR}
+      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${out}
+      DEPENDS ${source}
+      COMMENT "Copying ${name} beside the programs"
+      VERBATIM)
+    list(APPEND outputs ${out})
+    install(FILES ${source} DESTINATION ${SUITE_INSTALL_PROGRAM_DIR} RENAME ${name})
+  endforeach()
+  add_custom_target(suite_assets ALL DEPENDS ${outputs})
 endfunction()
