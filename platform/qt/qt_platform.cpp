@@ -29,6 +29,7 @@
 #include "platform/qt/x11/linux_system.h"
 #include "platform/qt/timer_host.h"
 #include "platform/qt/x11/x11_bridge.h"
+#include "platform/qt/x11/x11_instance.h"
 
 namespace platform_qt {
 
@@ -364,12 +365,9 @@ std::string QtPlatform::command_line() const {
 }
 
 bool QtPlatform::previous_instance() {
-  if (!previous_instance_) {
-    const char* display = std::getenv("DISPLAY");
-    instance_lock_ = std::make_unique<InstanceLock>(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString(),
-                                                    display ? display : "");
-    previous_instance_ = instance_lock_->held_elsewhere();
-  }
+  // Asked once: from then on this process holds the selection (or another does).
+  if (!previous_instance_)
+    previous_instance_ = !x11::claim_instance(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
   return *previous_instance_;
 }
 

@@ -17,7 +17,6 @@ namespace platform_qt {
 class QtView;
 class TimerHost;
 class X11EventFilter;
-class InstanceLock;
 
 class QtPlatform : public platform::Platform {
  public:
@@ -78,7 +77,6 @@ class QtPlatform : public platform::Platform {
   std::unique_ptr<QStyle> control_style_;  // buttons and frames of the forms
   std::unique_ptr<TimerHost> timers_;
   std::unique_ptr<X11EventFilter> filter_;
-  std::unique_ptr<InstanceLock> instance_lock_;
   std::optional<bool> previous_instance_;
   std::set<QtView*> views_;
   mutable std::map<unsigned long, unsigned> keycodes_;

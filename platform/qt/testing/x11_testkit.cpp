@@ -199,6 +199,35 @@ bool window_input_only(Window w) {
   return XGetWindowAttributes(dpy(), w, &attrs) && attrs.c_class == InputOnly;
 }
 
+std::optional<std::string> window_text_property(Window w, const std::string& property) {
+  if (!dpy()) return std::nullopt;
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::optional<std::string> out;
+  if (XGetWindowProperty(dpy(), w, atom(property.c_str()), 0, 1 << 20, False, AnyPropertyType, &actual, &format,
+                         &count, &after, &data) == Success &&
+      data) {
+    if (format == 8 && (actual == atom("UTF8_STRING") || actual == XA_STRING))
+      out = std::string(reinterpret_cast<const char*>(data), count);
+    XFree(data);
+  }
+  return out;
+}
+
+Window window_transient_for(Window w) {
+  if (!dpy()) return 0;
+  ::Window owner = 0;
+  if (!XGetTransientForHint(dpy(), w, &owner)) return 0;
+  return owner;
+}
+
+Window selection_owner(const std::string& selection) {
+  if (!dpy()) return 0;
+  return XGetSelectionOwner(dpy(), atom(selection.c_str()));
+}
+
 std::vector<std::string> window_net_wm_state(Window w) {
   std::vector<std::string> out;
   if (!dpy()) return out;
@@ -338,7 +367,7 @@ std::string bin_dir() {
 }
 
 pid_t run_program(const std::string& name, const std::vector<std::string>& args,
-                  const std::map<std::string, std::string>& env) {
+                  const std::map<std::string, std::string>& env, const std::vector<std::string>& unset) {
   const std::string path = name.find('/') == 0 ? name : bin_dir() + "/" + name;
   std::vector<std::string> argv_s{path};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
@@ -352,6 +381,7 @@ pid_t run_program(const std::string& name, const std::vector<std::string>& args,
     if (eq != std::string::npos) merged[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
   for (const auto& [k, v] : env) merged[k] = v;
+  for (const std::string& k : unset) merged.erase(k);
   std::vector<std::string> env_s;
   for (const auto& [k, v] : merged) env_s.push_back(k + "=" + v);
   std::vector<char*> envp;

@@ -64,6 +64,12 @@ bool window_override_redirect(Window window);
 bool window_input_only(Window window);
 // Names of the atoms in the window's _NET_WM_STATE (e.g. "_NET_WM_STATE_ABOVE").
 std::vector<std::string> window_net_wm_state(Window window);
+// A UTF-8 text property of the window (type UTF8_STRING or STRING), if set.
+std::optional<std::string> window_text_property(Window window, const std::string& property);
+// The window named by the window's WM_TRANSIENT_FOR, or 0.
+Window window_transient_for(Window window);
+// The window that owns the selection with this atom name, or 0.
+Window selection_owner(const std::string& selection);
 // Top-level windows of the root in stacking order, bottom first.
 std::vector<Window> stacking_order();
 // The root child that contains `window` (its frame when managed), or the window itself.
@@ -104,9 +110,10 @@ void keycode_event(unsigned keycode, bool press);
 // ---------------------------------------------------------------- programs
 // The folder of the built programs: $SUITE_BIN_DIR (set by suite_test), else "build/bin" from the working folder.
 std::string bin_dir();
-// Starts bin_dir()/name (or an absolute path) with args; env entries are added to (or replace) the environment; the pid, or -1.
+// Starts bin_dir()/name (or an absolute path) with args; env entries are added to (or replace) the environment,
+// the variables named in `unset` are removed from it; the pid, or -1.
 pid_t run_program(const std::string& name, const std::vector<std::string>& args = {},
-                  const std::map<std::string, std::string>& env = {});
+                  const std::map<std::string, std::string>& env = {}, const std::vector<std::string>& unset = {});
 // Sends a signal (SIGTERM by default) to the process.
 void kill_program(pid_t pid, int signal_number = 15);
 // Resident memory of the process in KiB (VmRSS), or -1.

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/qt/x11/linux_system.h"
+#include "platform/qt/x11/x11_instance.h"
 
 namespace {
 
@@ -86,21 +87,14 @@ TEST(QtProcessRunning, FindsProcessesByExecutableNameIgnoringCaseAndExe) {
   EXPECT_FALSE(platform_qt::process_running_named(""));
 }
 
-TEST(QtInstanceLock, SecondHolderSeesTheFirstUntilItEnds) {
-  TempDir runtime;
-  ::chmod(runtime.path.c_str(), 0700);
-  ::setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
-  {
-    platform_qt::InstanceLock first("Tutorbar", ":7");
-    EXPECT_FALSE(first.held_elsewhere());
-    platform_qt::InstanceLock second("Tutorbar", ":7");
-    EXPECT_TRUE(second.held_elsewhere());
-    platform_qt::InstanceLock other_display("Tutorbar", ":8");
-    EXPECT_FALSE(other_display.held_elsewhere());
-  }
-  platform_qt::InstanceLock again("Tutorbar", ":7");
-  EXPECT_FALSE(again.held_elsewhere());
-  ::unsetenv("XDG_RUNTIME_DIR");
+TEST(QtInstanceSelection, OneNamePerProgramAndUserWhateverTheSpelling) {
+  using platform_qt::x11::instance_selection_name;
+  EXPECT_EQ(instance_selection_name("Tutorbar", 1000), "_CHALKWISE_INSTANCE_TUTORBAR_U1000");
+  EXPECT_EQ(instance_selection_name("tutorbar.EXE", 1000), "_CHALKWISE_INSTANCE_TUTORBAR_U1000");
+  EXPECT_NE(instance_selection_name("Tutorbar", 1001), instance_selection_name("Tutorbar", 1000));
+  EXPECT_NE(instance_selection_name("Lumenpane", 1000), instance_selection_name("Tutorbar", 1000));
+  // Only letters and digits reach the atom's name.
+  EXPECT_EQ(instance_selection_name("a b-c/图", 0), "_CHALKWISE_INSTANCE_A_B_C_____U0");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/qt/qt_picture.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/testing/x11_testkit.h"
+#include "platform/qt/x11/x11_instance.h"
 
 namespace {
 
@@ -600,6 +601,99 @@ TEST_F(QtPlatformX11, KilledInCaptureModeTheDesktopGetsTheMouseBack) {
   kit::click(510, 380);
   ASSERT_TRUE(settle([&] { return got_click(below->events); }));
   EXPECT_EQ(presses(below->events), 1) << "the click made while capturing must not have reached the window";
+}
+
+// ---------------------------------------------------------------- single instance
+
+// The display's number from $DISPLAY (":5", ":5.0", "unix:5" all give "5").
+std::string display_number() {
+  std::string d = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  d = d.substr(d.find(':') + 1);
+  return d.substr(0, d.find('.'));
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+const std::string& probe_selection() {
+  static const std::string name = platform_qt::x11::instance_selection_name(
+      std::filesystem::path(INSTANCE_PROBE).filename().string(), ::getuid());
+  return name;
+}
+
+TEST_F(QtPlatformX11, OfManyStartedAtOnceExactlyOneRunsHoweverTheDisplayIsNamed) {
+  const std::string dir = "/tmp/chalkwise-instance-" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/runtime");
+  std::filesystem::permissions(dir + "/runtime", std::filesystem::perms::owner_all);
+  const std::string n = display_number();
+  const std::vector<std::string> spellings = {":" + n, ":" + n + ".0", "unix:" + n};
+  const std::string program = std::filesystem::path(INSTANCE_PROBE).filename().string();
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(kit::selection_owner(probe_selection()), 0u);
+    EXPECT_FALSE(platform_qt::x11::instance_running(program));
+    constexpr int kStarts = 20;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < kStarts; ++i) {
+      const std::string out = dir + "/" + std::to_string(round) + "-" + std::to_string(i);
+      // The desktop's variables differ too: half of them have no runtime folder.
+      std::map<std::string, std::string> env{{"DISPLAY", spellings[i % spellings.size()]}};
+      std::vector<std::string> unset;
+      if (i % 2) unset.push_back("XDG_RUNTIME_DIR");
+      else env["XDG_RUNTIME_DIR"] = dir + "/runtime";
+      pids.push_back(kit::run_program(INSTANCE_PROBE, {out}, env, unset));
+      ASSERT_GT(pids.back(), 0);
+    }
+    std::vector<std::string> answers(kStarts);
+    ASSERT_TRUE(kit::wait_until([&] {
+      for (int i = 0; i < kStarts; ++i)
+        if (answers[i].empty()) answers[i] = read_text(dir + "/" + std::to_string(round) + "-" + std::to_string(i));
+      return std::none_of(answers.begin(), answers.end(), [](const std::string& a) { return a.empty(); });
+    }, 60000)) << "not every probe answered";
+    int owners = 0;
+    pid_t owner = -1;
+    for (int i = 0; i < kStarts; ++i) {
+      if (answers[i] == "owner") {
+        ++owners;
+        owner = pids[i];
+      } else {
+        EXPECT_EQ(answers[i], "refused");
+        EXPECT_EQ(kit::wait_program(pids[i], kDeadlineMs), 0);
+      }
+    }
+    ASSERT_EQ(owners, 1) << "round " << round;
+    EXPECT_NE(kit::selection_owner(probe_selection()), 0u);
+    EXPECT_TRUE(platform_qt::x11::instance_running(program));
+    // However it ends, its selection goes with it.
+    kit::kill_program(owner, SIGKILL);
+    EXPECT_EQ(kit::wait_program(owner, kDeadlineMs), 128 + SIGKILL);
+    EXPECT_TRUE(settle([] { return kit::selection_owner(probe_selection()) == 0; }));
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(QtPlatformX11, AProgramTheInstanceStartedDoesNotKeepItsSelectionAlive) {
+  const std::string dir = "/tmp/chalkwise-instance-child-" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const pid_t probe = kit::run_program(INSTANCE_PROBE, {dir + "/answer", "/bin/sh", "-c",
+                                                        "echo $$ > '" + dir + "/child.part' && mv '" + dir +
+                                                            "/child.part' '" + dir + "/child' && exec sleep 60"});
+  ASSERT_GT(probe, 0);
+  ASSERT_TRUE(kit::wait_until([&] { return !read_text(dir + "/child").empty(); }, 20000));
+  EXPECT_EQ(read_text(dir + "/answer"), "owner");
+  const pid_t child = std::stoi(read_text(dir + "/child"));
+  kit::kill_program(probe, SIGKILL);
+  EXPECT_EQ(kit::wait_program(probe, kDeadlineMs), 128 + SIGKILL);
+  EXPECT_TRUE(settle([] { return kit::selection_owner(probe_selection()) == 0; }))
+      << "the child keeps the dead instance's selection";
+  EXPECT_EQ(::kill(child, 0), 0) << "the child should still run";
+  ::kill(child, SIGKILL);
+  std::filesystem::remove_all(dir);
 }
 
 // ---------------------------------------------------------------- the rest

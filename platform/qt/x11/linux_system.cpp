@@ -1,15 +1,12 @@
 #include "platform/qt/x11/linux_system.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -162,40 +159,6 @@ std::string joined_arguments(const std::vector<std::string>& args) {
     out += args[i];
   }
   return out;
-}
-
-InstanceLock::InstanceLock(const std::string& program, const std::string& display) {
-  std::string dir;
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && is_directory(runtime)) {
-    dir = runtime;
-  } else {
-    dir = "/tmp/chalkwise-" + std::to_string(::getuid());
-    ::mkdir(dir.c_str(), 0700);
-    // Use the folder only if it is ours and private (not someone's trap).
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077)) {
-      held_elsewhere_ = false;
-      return;
-    }
-  }
-  std::string name = program;
-  for (char& c : name)
-    if (c == '/') c = '_';
-  std::string disp = display;
-  for (char& c : disp)
-    if (c == '/' || c == ':') c = '_';
-  path_ = dir + "/" + name + "-display" + disp + ".lock";
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd_ < 0) return;
-  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    held_elsewhere_ = errno == EWOULDBLOCK;
-    ::close(fd_);
-    fd_ = -1;
-  }
-}
-
-InstanceLock::~InstanceLock() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 std::string executable_folder() {

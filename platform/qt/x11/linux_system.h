@@ -1,6 +1,6 @@
 #pragma once
 // The Linux side of the backend that needs no window system: processes,
-// files, folders, the single-instance lock, signals.  Plain POSIX, no Qt.
+// files, folders, signals.  Plain POSIX, no Qt.
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,25 +26,6 @@ std::string qt_filter_from(const std::string& filter);
 
 // The arguments after argv[0] as one string, as the user typed them.
 std::string joined_arguments(const std::vector<std::string>& args_after_program);
-
-// One copy per program and display: an flock held for the process lifetime
-// on a file in $XDG_RUNTIME_DIR (or a private /tmp/chalkwise-<uid> folder).
-class InstanceLock {
- public:
-  // Takes the lock if free.  held_elsewhere() tells whether another process
-  // (or another InstanceLock) holds it.
-  InstanceLock(const std::string& program, const std::string& display);
-  ~InstanceLock();
-  InstanceLock(const InstanceLock&) = delete;
-  InstanceLock& operator=(const InstanceLock&) = delete;
-  bool held_elsewhere() const { return held_elsewhere_; }
-  const std::string& path() const { return path_; }
-
- private:
-  int fd_ = -1;
-  bool held_elsewhere_ = false;
-  std::string path_;
-};
 
 // The folder of the running executable (/proc/self/exe), empty if unknown.
 std::string executable_folder();
