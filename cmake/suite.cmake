@@ -17,6 +17,10 @@ function(suite_test name)
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     # Each counts as three processors (server, window manager, program), so a
     # parallel run does not crowd the machine with displays.
+    # A real backend inside the test binary itself ends it on an error no
+    # event procedure handled, so the test fails (programs the test kit
+    # starts get the same from the kit).
+    list(APPEND env "CHALKWISE_END_ON_UNHANDLED_ERROR=1")
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT 600 PROCESSORS 3)
   else()
     # Discovered tests keep only one environment entry (the list passes

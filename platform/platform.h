@@ -241,6 +241,12 @@ class Platform {
   virtual std::shared_ptr<Picture> load_picture(const std::string& path) = 0;
   // nullptr when there is no audio device or the file cannot be played.
   virtual std::unique_ptr<Sound> open_sound(const std::string& path) = 0;
+
+  // Errors.  An error that no event procedure handled, as its message
+  // (UTF-8).  The program goes on after it; the backend makes it seen: the
+  // real one on standard error, the simulated one as a failure of the running
+  // test.
+  virtual void report_unhandled_error(const std::string& what_utf8) = 0;
 };
 
 }  // namespace platform

@@ -1,16 +1,13 @@
 #include "runtime/session.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "runtime/form.h"
 #include "runtime/msgbox.h"
 
 namespace runtime {
 
-Session::Session(platform::Platform& platform) : platform_(platform) {
-  on_unhandled_error = [](const std::string& what) { std::fprintf(stderr, "运行时错误：%s\n", what.c_str()); };
-}
+Session::Session(platform::Platform& platform) : platform_(platform) {}
 
 Session::~Session() {
   // Forms still loaded belong to their FormRefs; only the buried ones are ours.
@@ -94,10 +91,10 @@ void Session::dispatch(const std::function<void()>& f) {
     f();
   } catch (const EndProgram&) {
     end_now();
-  } catch (const Error& e) {
-    if (on_unhandled_error) on_unhandled_error(e.what());
   } catch (const std::exception& e) {
-    if (on_unhandled_error) on_unhandled_error(e.what());
+    // Runtime errors (Error) and faults alike; no notice box: a faulty timer
+    // procedure would stack one box per tick in front of the class.
+    platform_.report_unhandled_error(e.what());
   }
   --depth_;
   if (depth_ == 0) after_outermost_event();

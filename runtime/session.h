@@ -69,7 +69,10 @@ class Session {
                        const Form* owner = nullptr);
 
   // ---- running
-  // Runs `f` as one event from the platform.
+  // Runs `f` as one event from the platform.  An error that `f` leaves
+  // unhandled goes to the platform's report_unhandled_error, once, and the
+  // program goes on: one faulty procedure must not end a program in front of
+  // a class.
   void dispatch(const std::function<void()>& f);
   // Runs the start-up form's load (and shows it) as the first event.
   void start(const std::function<void()>& load_and_show);
@@ -77,9 +80,6 @@ class Session {
   int run();
   bool ended() const { return ended_; }
   int depth() const { return depth_; }
-  // What happens to an error no procedure handled (default: one line on
-  // standard error; the program goes on).
-  std::function<void(const std::string&)> on_unhandled_error;
 
   // ---- bookkeeping used by forms
   void form_loaded(Form& f);

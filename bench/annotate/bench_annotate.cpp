@@ -94,6 +94,7 @@ class BenchPlatform : public platform::Platform {
   std::int64_t monotonic_ms() const override { return real_.monotonic_ms(); }
   std::shared_ptr<platform::Picture> load_picture(const std::string& p) override { return real_.load_picture(p); }
   std::unique_ptr<platform::Sound> open_sound(const std::string& p) override { return real_.open_sound(p); }
+  void report_unhandled_error(const std::string& what) override { real_.report_unhandled_error(what); }
 
   int boxes = 0;
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -28,6 +29,7 @@
 #include "platform/qt/qt_view.h"
 #include "platform/qt/x11/linux_system.h"
 #include "platform/qt/timer_host.h"
+#include "platform/qt/unhandled_error_exit.h"
 #include "platform/qt/x11/x11_bridge.h"
 #include "platform/qt/x11/x11_instance.h"
 
@@ -170,6 +172,7 @@ QMessageBox::ButtonRole button_role(platform::MessageResult answer) {
 
 QtPlatform::QtPlatform(int& argc, char** argv) {
   prepare_environment();
+  if (const char* v = std::getenv(kEndOnUnhandledErrorVariable)) end_on_unhandled_error_ = std::string(v) == "1";
   app_ = std::make_unique<QApplication>(argc, argv);
   app_->setQuitOnLastWindowClosed(false);
   if (auto* x = app_->nativeInterface<QNativeInterface::QX11Application>()) x11::attach(x->display(), x->connection());
@@ -406,6 +409,16 @@ std::shared_ptr<platform::Picture> QtPlatform::load_picture(const std::string& p
 
 std::unique_ptr<platform::Sound> QtPlatform::open_sound(const std::string& path) {
   return QtSound::open(QString::fromStdString(path));
+}
+
+// ------------------------------------------------------------ errors
+
+void QtPlatform::report_unhandled_error(const std::string& what_utf8) {
+  std::fprintf(stderr, "运行时错误：%s\n", what_utf8.c_str());
+  if (end_on_unhandled_error_) {
+    std::fflush(stderr);
+    std::_Exit(kUnhandledErrorExitCode);
+  }
 }
 
 }  // namespace platform_qt

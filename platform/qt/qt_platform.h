@@ -57,6 +57,9 @@ class QtPlatform : public platform::Platform {
 
   std::shared_ptr<platform::Picture> load_picture(const std::string& path) override;
   std::unique_ptr<platform::Sound> open_sound(const std::string& path) override;
+  // One line on standard error; under the real-window test kit the program
+  // then ends (see unhandled_error_exit.h).
+  void report_unhandled_error(const std::string& what_utf8) override;
 
   // Backend extras (tests and benchmarks): wait until the X server has
   // handled every request sent so far.
@@ -84,6 +87,7 @@ class QtPlatform : public platform::Platform {
   mutable std::int64_t keymap_at_us_ = 0;
   double dpi_ = 96;
   int modal_depth_ = 0;
+  bool end_on_unhandled_error_ = false;
   friend class ModalScope;
 };
 

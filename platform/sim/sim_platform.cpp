@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+
 namespace platform_sim {
 namespace {
 
@@ -303,6 +305,11 @@ MessageResult SimPlatform::message_box(const MessageBoxRequest& request) {
     std::abort();
   }
   return answer;
+}
+
+void SimPlatform::report_unhandled_error(const std::string& what_utf8) {
+  unhandled_errors_.push_back(what_utf8);
+  if (!unhandled_errors_expected_) ADD_FAILURE() << "unhandled error in an event procedure: " << what_utf8;
 }
 
 std::optional<std::string> SimPlatform::open_file_dialog(const OpenFileRequest& request) {

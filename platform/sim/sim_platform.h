@@ -139,6 +139,15 @@ class SimPlatform : public Platform {
   std::int64_t monotonic_ms() const override { return now_ms_; }
   std::shared_ptr<Picture> load_picture(const std::string& path) override;
   std::unique_ptr<Sound> open_sound(const std::string& path) override;
+  // Fails the running test (GoogleTest), unless the test expects unhandled
+  // errors; recorded either way.
+  void report_unhandled_error(const std::string& what_utf8) override;
+
+  // ---- errors no event procedure handled
+  const std::vector<std::string>& unhandled_errors() const { return unhandled_errors_; }
+  // For a test about unhandled errors themselves: they no longer fail it, and
+  // it checks unhandled_errors() instead.
+  void expect_unhandled_errors() { unhandled_errors_expected_ = true; }
 
   // ---- virtual time
   // Moves time forward, firing every timer that falls due, in time order.
@@ -256,6 +265,8 @@ class SimPlatform : public Platform {
   std::map<std::string, SizePx> pictures_;
   bool quit_called_ = false;
   int exit_code_ = 0;
+  std::vector<std::string> unhandled_errors_;
+  bool unhandled_errors_expected_ = false;
 };
 
 }  // namespace platform_sim

@@ -54,7 +54,7 @@ TEST(ReminderSound, NoFileOrNoAudioDeviceLeavesTheClockSilentAndWorking) {
     EXPECT_EQ(r.look(), "-D");
     EXPECT_TRUE(r.sim.sound_log.empty());
     EXPECT_TRUE(r.sim.message_boxes.empty());
-    EXPECT_TRUE(r.unhandled.empty());
+    EXPECT_TRUE(r.sim.unhandled_errors().empty());
   }
 }
 

@@ -162,7 +162,7 @@ TEST(ReminderFlash, FirstTwentyOneSecondsOfEveryHour) {
   EXPECT_TRUE(restored_at_21);
   // Seconds 0 to 20 of 14:00 and 0 to 4 of 15:00, five ticks a second or so.
   EXPECT_GT(flash_ticks, 100);
-  EXPECT_TRUE(r.unhandled.empty());
+  EXPECT_TRUE(r.sim.unhandled_errors().empty());
 }
 
 TEST(ReminderFlash, OnlyMinuteZeroOfAnyHourCounts) {
@@ -298,7 +298,7 @@ TEST(ReminderReopen, TheToolbarButtonRestartsAtTheCentre) {
 
   r.sim.set_wall_clock(9, 16, 0);
   r.reopen();
-  EXPECT_TRUE(r.unhandled.empty());
+  EXPECT_TRUE(r.sim.unhandled_errors().empty());
   ASSERT_EQ(std::count_if(r.sim.views().begin(), r.sim.views().end(),
                           [](auto* w) { return w->caption() == "时间提醒"; }),
             1);
@@ -344,7 +344,7 @@ TEST(ReminderPicture, MissingPictureLeavesAWorkingClock) {
   r.tick();
   EXPECT_EQ(r.clock->Label1.Caption(), "14:00");
   EXPECT_TRUE(r.sim.message_boxes.empty());
-  EXPECT_TRUE(r.unhandled.empty());
+  EXPECT_TRUE(r.sim.unhandled_errors().empty());
 }
 
 }  // namespace

@@ -28,13 +28,11 @@ struct Rig {
   runtime::Session session{sim};
   runtime::FormRef<ToolbarStandIn> toolbar{[this] { return std::make_unique<ToolbarStandIn>(session); }};
   runtime::FormRef<reminder::FTrmder> clock{[this] { return std::make_unique<reminder::FTrmder>(session); }};
-  std::vector<std::string> unhandled;
 
   explicit Rig(int width_px = 1366, int height_px = 768) {
     sim.set_screen_px(width_px, height_px);
     sim.add_picture(sim.program_folder() + "/alarm.png", 68, 67);
     sim.add_file(sim.program_folder() + "/ringbegin.wav");
-    session.on_unhandled_error = [this](const std::string& e) { unhandled.push_back(e); };
   }
 
   // The first opening, as the program's first event.

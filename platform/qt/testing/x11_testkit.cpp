@@ -1,5 +1,8 @@
 #include "platform/qt/testing/x11_testkit.h"
 
+// Before the X headers, whose macros (None, Status, Bool) it must not see.
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -10,11 +13,14 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+
+#include "platform/qt/unhandled_error_exit.h"
 
 extern char** environ;
 
@@ -366,6 +372,45 @@ std::string bin_dir() {
   return "build/bin";
 }
 
+namespace {
+
+// Children of this process that have ended: pid -> exit status as
+// wait_program reports it.  Kept so a status is read once, reported once, and
+// no signal goes to a pid that has been reaped (and may be reused).
+std::map<pid_t, int>& ended_children() {
+  static std::map<pid_t, int> ended;
+  return ended;
+}
+// Programs started with the unhandled-error variable on: pid -> path.
+std::map<pid_t, std::string>& watched_programs() {
+  static std::map<pid_t, std::string> watched;
+  return watched;
+}
+
+// The child's exit status if it has ended (without waiting); a watched
+// program that ended on an unhandled error fails the running test.
+std::optional<int> collect(pid_t pid, bool* not_a_child = nullptr) {
+  if (auto it = ended_children().find(pid); it != ended_children().end()) return it->second;
+  int status = 0;
+  const pid_t r = ::waitpid(pid, &status, WNOHANG);
+  if (r != pid) {
+    if (not_a_child) *not_a_child = r < 0;
+    return std::nullopt;
+  }
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  ended_children()[pid] = code;
+  if (auto w = watched_programs().find(pid); w != watched_programs().end()) {
+    if (WIFEXITED(status) && code == platform_qt::kUnhandledErrorExitCode) {
+      ADD_FAILURE() << w->second << " (pid " << pid
+                    << ") ended on an error no event procedure handled; its message is on standard error";
+    }
+    watched_programs().erase(w);
+  }
+  return code;
+}
+
+}  // namespace
+
 pid_t run_program(const std::string& name, const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env, const std::vector<std::string>& unset) {
   const std::string path = name.find('/') == 0 ? name : bin_dir() + "/" + name;
@@ -380,6 +425,9 @@ pid_t run_program(const std::string& name, const std::vector<std::string>& args,
     const auto eq = entry.find('=');
     if (eq != std::string::npos) merged[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
+  // A program of ours ends at once on an unhandled error, and the test that
+  // started it fails (see collect); a test may still say otherwise in `env`.
+  merged[platform_qt::kEndOnUnhandledErrorVariable] = "1";
   for (const auto& [k, v] : env) merged[k] = v;
   for (const std::string& k : unset) merged.erase(k);
   std::vector<std::string> env_s;
@@ -389,24 +437,24 @@ pid_t run_program(const std::string& name, const std::vector<std::string>& args,
   envp.push_back(nullptr);
   pid_t pid = -1;
   if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+  ended_children().erase(pid);
+  if (auto v = merged.find(platform_qt::kEndOnUnhandledErrorVariable); v != merged.end() && v->second == "1") {
+    watched_programs()[pid] = path;
+  }
   return pid;
 }
 
 void kill_program(pid_t pid, int signal_number) {
-  if (pid > 0) ::kill(pid, signal_number);
+  if (pid > 0 && !collect(pid)) ::kill(pid, signal_number);
 }
 
 std::optional<int> wait_program(pid_t pid, int deadline_ms) {
   std::optional<int> result;
   wait_until(
       [&] {
-        int status = 0;
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) {
-          result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-          return true;
-        }
-        return r < 0;  // not our child (or already reaped)
+        bool not_a_child = false;
+        result = collect(pid, &not_a_child);
+        return result.has_value() || not_a_child;
       },
       deadline_ms);
   return result;

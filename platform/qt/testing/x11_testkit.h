@@ -112,15 +112,18 @@ void keycode_event(unsigned keycode, bool press);
 std::string bin_dir();
 // Starts bin_dir()/name (or an absolute path) with args; env entries are added to (or replace) the environment,
 // the variables named in `unset` are removed from it; the pid, or -1.
+// The program runs with CHALKWISE_END_ON_UNHANDLED_ERROR=1 (unless env says otherwise): one of ours then ends on an error
+// no event procedure handled, and the kit fails the running test as soon as it sees that end (kill, wait).
 pid_t run_program(const std::string& name, const std::vector<std::string>& args = {},
                   const std::map<std::string, std::string>& env = {}, const std::vector<std::string>& unset = {});
-// Sends a signal (SIGTERM by default) to the process.
+// Sends a signal (SIGTERM by default) to the process, unless it has already ended.
 void kill_program(pid_t pid, int signal_number = 15);
 // Resident memory of the process in KiB (VmRSS), or -1.
 long resident_kib(pid_t pid);
 // User plus system CPU time the process has used so far, in seconds, or -1.
 double cpu_seconds(pid_t pid);
-// Waits up to deadline_ms for the process to end; its exit status (128 + signal if killed), or nothing if still running.
+// Waits up to deadline_ms for the process to end; its exit status (128 + signal if killed), or nothing if still running
+// (or not a child).  An ended child's status stays readable.
 std::optional<int> wait_program(pid_t pid, int deadline_ms);
 
 }  // namespace x11_testkit
