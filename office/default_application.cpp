@@ -13,17 +13,18 @@ namespace {
 
 class DefaultApplication : public Application {
  public:
-  Workbook& workbooks_open(const std::string& filename, const std::string& password) override {
+  Workbook& workbooks_open(const std::string& filename, const std::string& password,
+                           OpenMode mode = OpenMode::Edit) override {
     check_running();
     try {
-      active_ = &embedded_.workbooks_open(filename, password);
+      active_ = &embedded_.workbooks_open(filename, password, mode);
       return *active_;
     } catch (const SpreadsheetError& e) {
       if (e.kind() != SpreadsheetErrorKind::UnsupportedFormat || !is_legacy(filename)) throw;
       if (!legacy_) legacy_ = detail::create_legacy_engine();
       if (!legacy_) throw;
       legacy_->set_display_alerts(display_alerts_);
-      active_ = &legacy_->workbooks_open(filename, password);
+      active_ = &legacy_->workbooks_open(filename, password, mode);
       return *active_;
     }
   }

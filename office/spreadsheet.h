@@ -8,6 +8,29 @@
 // Rows and columns count from 1, as in the workbook's own addressing.  Text
 // is UTF-8.  References returned stay valid until quit() or the end of the
 // Application object; nothing else invalidates them.
+//
+// Sharing a workbook file with other programs (every engine behind
+// create_application() keeps to this):
+// - Opening for editing takes the lock of the workbook: a lock file
+//   ".~lock.NAME#" beside it in the form the office suites write (so they
+//   show the file as in use), held under an advisory lock (flock) of ours.
+//   Another program of ours that opens the same file for editing waits for
+//   the lock (up to kLockWaitMs, then Locked), so writers of one workbook
+//   take turns.  The lock ends with quit() or the Application object;
+//   the lock file is removed then.  Our own lock never stops our own save.
+//   A lock file of ours whose holder has died (nobody holds its flock) is
+//   stale and is taken over at once.
+// - A lock file of another program (".~lock.NAME#" not of ours, "~$NAME")
+//   does not stop the open: cells read as usual, save() fails with Locked
+//   and save_as() still works.
+// - save() writes only if the file on disk is still the one that was opened
+//   (same content; a mere touch does not count as a change).  Otherwise it
+//   fails with ChangedOnDisk and the file on disk is left as it is; the
+//   edits are still in memory and save_as() can put them in a new file.
+// - Every write is atomic: the new content goes into an unnamed temporary
+//   file in the target folder and is linked in only when complete, so a
+//   program killed mid-save leaves the old file (or, for an instant, one
+//   ".chalkwise-*" name, which the next save in that folder removes).
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +39,16 @@
 #include "office/spreadsheet_error.h"
 
 namespace office {
+
+// How long workbooks_open() waits for another program of ours that holds
+// the workbook open for editing.
+inline constexpr int kLockWaitMs = 5000;
+
+// Workbooks.Open's ReadOnly argument.
+enum class OpenMode {
+  Edit,      // takes the lock; save() writes the file back
+  ReadOnly,  // no lock, no lock file; save() fails (Io), save_as() works
+};
 
 // What is written into a cell: a number, or text.  Empty text clears the cell
 // (its formatting stays).
@@ -54,26 +87,39 @@ class Workbook {
   virtual Worksheet& worksheets(std::string_view name) = 0;
   // Save: writes the workbook back to the file it was opened from, in its
   // own format and, if it was protected, with the same open password.  The
-  // file is replaced whole or not at all.
+  // file is replaced whole or not at all.  Locked when another program's
+  // lock file is beside it; ChangedOnDisk when the file is no longer the
+  // one that was opened (the file is then left as it is).
   virtual void save() = 0;
+  // SaveCopyAs into a new file: the workbook as it is in memory (with its
+  // edits), always as an .xlsx package (the path must end in ".xlsx"),
+  // protected with the same open password when the opened file was
+  // protected.  Written atomically and never over an existing file
+  // (AlreadyExists; nothing is written).  The workbook stays bound to its
+  // own file: path(), the lock and later save() calls are unchanged.
+  virtual void save_as(const std::string& path) = 0;
   virtual const std::string& path() const = 0;
 };
 
 class Application {
  public:
   virtual ~Application() = default;
-  // Workbooks.Open(Filename, , , , Password).  A protected workbook needs the
-  // password; an unprotected one opens whatever password is given.  The
-  // opened workbook becomes the active one.
-  virtual Workbook& workbooks_open(const std::string& filename, const std::string& password) = 0;
+  // Workbooks.Open(Filename, , ReadOnly, , Password).  A protected workbook
+  // needs the password; an unprotected one opens whatever password is
+  // given.  The opened workbook becomes the active one.  Opening a file this
+  // instance already has open returns that workbook (edits included).
+  // Edit takes the workbook's lock first (see above).
+  virtual Workbook& workbooks_open(const std::string& filename, const std::string& password,
+                                   OpenMode mode = OpenMode::Edit) = 0;
   // DisplayAlerts.  No engine here ever asks the user anything; the flag is
   // kept so that the calls stay the same as the application's.
   virtual void set_display_alerts(bool on) = 0;
   virtual bool display_alerts() const = 0;
   // ActiveWorkbook: the workbook opened last.
   virtual Workbook& active_workbook() = 0;
-  // Quit: closes every workbook without saving and ends the instance.  Every
-  // later call fails with SpreadsheetErrorKind::Closed.  Safe to call twice.
+  // Quit: closes every workbook without saving, releases their locks and
+  // ends the instance.  Every later call fails with
+  // SpreadsheetErrorKind::Closed.  Safe to call twice.
   virtual void quit() = 0;
 };
 

@@ -13,6 +13,8 @@ runtime::ErrorNumber error_number_for(SpreadsheetErrorKind kind) {
     case SpreadsheetErrorKind::Io: return ErrorNumber::kPathFileAccess;
     case SpreadsheetErrorKind::Locked: return ErrorNumber::kFileAlreadyOpen;
     case SpreadsheetErrorKind::Closed: return ErrorNumber::kObjectVariableNotSet;
+    case SpreadsheetErrorKind::ChangedOnDisk: return ErrorNumber::kPathFileAccess;
+    case SpreadsheetErrorKind::AlreadyExists: return ErrorNumber::kPathFileAccess;
   }
   return ErrorNumber::kAutomation;
 }
@@ -27,6 +29,8 @@ const char* reason_text(SpreadsheetErrorKind kind) {
     case SpreadsheetErrorKind::Io: return "读写文件失败";
     case SpreadsheetErrorKind::Locked: return "文件正被其他程序打开";
     case SpreadsheetErrorKind::Closed: return "工作簿没有打开";
+    case SpreadsheetErrorKind::ChangedOnDisk: return "文件在打开之后已被其他程序改动";
+    case SpreadsheetErrorKind::AlreadyExists: return "同名文件已经存在";
   }
   return "未知错误";
 }

@@ -17,6 +17,8 @@ enum class SpreadsheetErrorKind {
   Io,                 // the file system refused a read or a write
   Locked,             // another program holds the workbook open
   Closed,             // the application instance has quit or no workbook is open
+  ChangedOnDisk,      // another program changed the file since it was opened; it is left as it is
+  AlreadyExists,      // a new file was asked for where a file already is
 };
 
 class SpreadsheetError : public runtime::Error {

@@ -1,6 +1,9 @@
 #include "office/workbook_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,30 +11,50 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 
+#include "office/file_io.h"
 #include "office/spreadsheet_error.h"
+#include "office/workbook_lock.h"
 
 namespace office {
 namespace {
 
-[[noreturn]] void io_error(const std::string& what, int err) {
-  std::string why;
-  switch (err) {
-    case ENOENT: why = "找不到文件"; break;
-    case EACCES:
-    case EPERM: why = "没有访问权限"; break;
-    case EROFS: why = "所在位置是只读的"; break;
-    case ENOSPC:
-    case EDQUOT: why = "磁盘空间不足"; break;
-    case EFBIG: why = "超过了文件大小限制"; break;
-    case EISDIR: why = "这是一个文件夹"; break;
-    case EMFILE:
-    case ENFILE: why = "打开的文件太多"; break;
-    default: why = std::strerror(err); break;
+long long ns_of(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
+
+std::array<unsigned char, 32> digest_of(const std::string& bytes) {
+  std::array<unsigned char, 32> out{};
+  unsigned int len = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), out.data(), &len, EVP_sha256(), nullptr) != 1) {
+    throw SpreadsheetError(SpreadsheetErrorKind::Io, "无法计算文件的校验值");
   }
-  throw SpreadsheetError(SpreadsheetErrorKind::Io, what + "：" + why);
+  return out;
 }
+
+void fill_stamp(FileStamp& stamp, const struct stat& st) {
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.mtime_ns = ns_of(st.st_mtim);
+  stamp.ctime_ns = ns_of(st.st_ctim);
+}
+
+bool same_status(const FileStamp& stamp, const struct stat& st) {
+  return stamp.device == st.st_dev && stamp.inode == st.st_ino && stamp.size == st.st_size &&
+         stamp.mtime_ns == ns_of(st.st_mtim) && stamp.ctime_ns == ns_of(st.st_ctim);
+}
+
+[[noreturn]] void changed(const std::string& path) {
+  throw SpreadsheetError(SpreadsheetErrorKind::ChangedOnDisk, "文件在打开之后已被其他程序改动：" + path);
+}
+
+bool ends_with_xlsx(const std::string& path) {
+  if (path.size() < 5) return false;
+  std::string ext = path.substr(path.size() - 5);
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ext == ".xlsx";
+}
+
+}  // namespace
 
 std::string dir_of(const std::string& path) {
   auto slash = path.rfind('/');
@@ -45,33 +68,6 @@ std::string base_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-void sync_dir(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
-}  // namespace
-
 std::string resolve_workbook_path(const std::string& filename) {
   if (filename.empty()) throw SpreadsheetError(SpreadsheetErrorKind::Io, "没有给出文件名");
   char buf[PATH_MAX];
@@ -79,25 +75,20 @@ std::string resolve_workbook_path(const std::string& filename) {
   return buf;
 }
 
-std::string read_workbook_file(const std::string& path, std::size_t max_bytes) {
+std::string read_workbook_file(const std::string& path, std::size_t max_bytes, FileStamp* stamp) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) io_error("无法打开 " + path, errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int e = errno;
-    ::close(fd);
-    io_error("无法打开 " + path, e);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    io_error("无法打开 " + path, EISDIR);
-  }
+  if (::fstat(fd, &st) != 0) io_error("无法打开 " + path, errno);
+  if (S_ISDIR(st.st_mode)) io_error("无法打开 " + path, EISDIR);
   if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
     throw SpreadsheetError(SpreadsheetErrorKind::Io, "无法打开 " + path + "：不是普通文件");
   }
   if (static_cast<std::size_t>(st.st_size) > max_bytes) {
-    ::close(fd);
     throw SpreadsheetError(SpreadsheetErrorKind::TooLarge, "文件太大：" + path);
   }
   std::string out(static_cast<std::size_t>(st.st_size), '\0');
@@ -106,100 +97,136 @@ std::string read_workbook_file(const std::string& path, std::size_t max_bytes) {
     ssize_t n = ::read(fd, out.data() + done, out.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      io_error("读取失败 " + path, e);
+      io_error("读取失败 " + path, errno);
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   out.resize(done);
+  if (stamp) {
+    // The status after the read: a change during it shows as a change of
+    // status later, and the digest is of what was really read.
+    if (::fstat(fd, &st) != 0) io_error("无法打开 " + path, errno);
+    fill_stamp(*stamp, st);
+    stamp->digest = digest_of(out);
+  }
   return out;
 }
 
-void check_not_locked(const std::string& path) {
-  std::string dir = dir_of(path);
-  std::string base = base_of(path);
+void check_not_locked(const std::string& path, const WorkbookLock* own) {
+  std::string office_lock = dir_of(path) + "/~$" + base_of(path);
+  std::string other_lock = WorkbookLock::lock_file_path(path);
   struct stat st;
-  std::string office_lock = dir + "/~$" + base;
-  std::string other_lock = dir + "/.~lock." + base + "#";
-  if (::lstat(office_lock.c_str(), &st) == 0 || ::lstat(other_lock.c_str(), &st) == 0) {
-    throw SpreadsheetError(SpreadsheetErrorKind::Locked, "文件正被其他程序打开：" + path);
-  }
+  bool foreign = ::lstat(office_lock.c_str(), &st) == 0 ||
+                 (::lstat(other_lock.c_str(), &st) == 0 && !(own && own->holds(other_lock)));
+  if (foreign) throw SpreadsheetError(SpreadsheetErrorKind::Locked, "文件正被其他程序打开：" + path);
 }
 
-std::string sibling_temp_path(const std::string& path) {
-  std::random_device rd;
-  std::string dir = dir_of(path);
-  std::string base = base_of(path);
-  auto dot = base.rfind('.');
-  std::string ext = dot == std::string::npos ? "" : base.substr(dot);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char tag[16];
-    std::snprintf(tag, sizeof tag, "%08x", rd());
-    std::string candidate = dir + "/.chalkwise-" + tag + ext;
+void check_unchanged(const std::string& path, const FileStamp& stamp, std::size_t max_bytes) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) changed(path);  // removed or moved away
+  if (same_status(stamp, st)) return;
+  if (!S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > max_bytes || st.st_size != stamp.size) {
+    changed(path);
+  }
+  FileStamp now;
+  try {
+    read_workbook_file(path, max_bytes, &now);
+  } catch (const SpreadsheetError&) {
+    changed(path);
+  }
+  if (now.digest != stamp.digest) changed(path);
+}
+
+void remove_stale_temporaries(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  const std::size_t prefix = sizeof kTempPrefix - 1;
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strncmp(e->d_name, kTempPrefix, prefix) != 0) continue;
+    std::string name = dir + "/" + e->d_name;
     struct stat st;
-    if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) return candidate;
-  }
-  throw SpreadsheetError(SpreadsheetErrorKind::Io, "无法创建临时文件");
-}
-
-void move_over(const std::string& temp_path, const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
-    ::chmod(temp_path.c_str(), st.st_mode & 07777);
-    if (::geteuid() == 0) {
-      if (::chown(temp_path.c_str(), st.st_uid, st.st_gid) != 0) {
-        // keeping root's ownership is harmless for the save itself
-      }
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    // A save in progress holds its file's flock; a killed one holds none.
+    struct stat fst;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &fst) == 0 && ::lstat(name.c_str(), &st) == 0 &&
+        fst.st_dev == st.st_dev && fst.st_ino == st.st_ino) {
+      ::unlink(name.c_str());
     }
-  }
-  int fd = ::open(temp_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
     ::close(fd);
   }
-  if (::rename(temp_path.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(temp_path.c_str());
-    io_error("无法保存 " + path, e);
-  }
-  sync_dir(dir_of(path));
+  ::closedir(d);
 }
 
-void replace_file(const std::string& path, const std::string& bytes) {
+FileStamp replace_file(const std::string& path, const std::string& bytes, const FileStamp* expected,
+                       std::size_t max_bytes) {
+  const std::string dir = dir_of(path);
+  const std::string what = "无法保存 " + path;
+  remove_stale_temporaries(dir);
   struct stat orig;
   bool have_orig = ::stat(path.c_str(), &orig) == 0;
-  std::string tmpl = dir_of(path) + "/.chalkwise-XXXXXX";
-  std::string name = tmpl;
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) io_error("无法保存 " + path, errno);
-  auto fail = [&](int e) {
-    ::close(fd);
-    ::unlink(name.c_str());
-    io_error("无法保存 " + path, e);
-  };
-  if (!write_all(fd, bytes)) fail(errno);
-  // mkstemp creates the file 0600: give it the original's permissions.
-  if (have_orig) {
-    if (::fchmod(fd, orig.st_mode & 07777) != 0) fail(errno);
-    if (::geteuid() == 0 && ::fchown(fd, orig.st_uid, orig.st_gid) != 0) {
-      // ownership stays root's; the content is what matters
-    }
+  NewFile f(dir, what);
+  f.write_all(bytes);
+  f.finish(have_orig ? orig.st_mode : 0644, have_orig ? orig.st_uid : 0, have_orig ? orig.st_gid : 0,
+           have_orig && ::geteuid() == 0);
+  // The last look before the original is replaced.
+  if (expected) check_unchanged(path, *expected, max_bytes);
+  f.rename_over(path);
+  FileStamp stamp;
+  struct stat st;
+  if (::fstat(f.fd(), &st) == 0) fill_stamp(stamp, st);
+  stamp.digest = digest_of(bytes);
+  return stamp;
+}
+
+void create_file(const std::string& path, const std::string& bytes) {
+  const std::string dir = dir_of(path);
+  const std::string what = "无法保存 " + path;
+  remove_stale_temporaries(dir);
+  NewFile f(dir, what);
+  f.write_all(bytes);
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  f.finish(0666 & ~mask, 0, 0, false);
+  if (!f.link_as(path)) {
+    throw SpreadsheetError(SpreadsheetErrorKind::AlreadyExists, "同名文件已经存在：" + path);
   }
-  if (::fsync(fd) != 0) fail(errno);
-  if (::close(fd) != 0) {
-    int e = errno;
-    ::unlink(name.c_str());
-    io_error("无法保存 " + path, e);
+}
+
+// ---------------------------------------------------------------- WorkbookFile
+
+WorkbookFile::WorkbookFile(const std::string& filename, OpenMode mode, Locking locking, std::size_t max_bytes)
+    : mode_(mode), max_bytes_(max_bytes) {
+  path_ = resolve_workbook_path(filename);
+  // The lock comes first, so what is read is what no writer of ours changes.
+  if (mode == OpenMode::Edit && locking == Locking::Take) lock_ = WorkbookLock::acquire(path_, kLockWaitMs);
+  bytes_ = read_workbook_file(path_, max_bytes, &stamp_);
+}
+
+WorkbookFile::~WorkbookFile() = default;
+WorkbookFile::WorkbookFile(WorkbookFile&&) noexcept = default;
+WorkbookFile& WorkbookFile::operator=(WorkbookFile&&) noexcept = default;
+
+void WorkbookFile::check_can_save() const {
+  if (mode_ == OpenMode::ReadOnly) {
+    throw SpreadsheetError(SpreadsheetErrorKind::Io, "工作簿是以只读方式打开的，不能保存：" + path_);
   }
-  if (::rename(name.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(name.c_str());
-    io_error("无法保存 " + path, e);
+  check_not_locked(path_, lock_.get());
+  check_unchanged(path_, stamp_, max_bytes_);
+}
+
+void WorkbookFile::save(const std::string& bytes) {
+  check_can_save();
+  stamp_ = replace_file(path_, bytes, &stamp_, max_bytes_);
+}
+
+void WorkbookFile::save_copy(const std::string& path, const std::string& bytes) {
+  if (!ends_with_xlsx(path)) {
+    throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat, "另存的文件名必须以 .xlsx 结尾：" + path);
   }
-  sync_dir(dir_of(path));
+  create_file(path, bytes);
 }
 
 }  // namespace office

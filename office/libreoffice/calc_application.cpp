@@ -1,5 +1,7 @@
 #include "office/libreoffice/calc_application.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -144,8 +146,11 @@ class CalcSheet : public Worksheet {
 
 class CalcWorkbook : public Workbook {
  public:
-  CalcWorkbook(uno::Reference<lang::XComponent> doc, std::string path, std::string password, bool foreign_lock)
-      : doc_(std::move(doc)), path_(std::move(path)), password_(std::move(password)), foreign_lock_(foreign_lock) {}
+  CalcWorkbook(uno::Reference<lang::XComponent> doc, WorkbookFile file, std::string password, std::string scratch_dir)
+      : doc_(std::move(doc)),
+        file_(std::move(file)),
+        password_(std::move(password)),
+        scratch_dir_(std::move(scratch_dir)) {}
   ~CalcWorkbook() override { close(); }
 
   Worksheet& worksheets(std::string_view name) override {
@@ -167,40 +172,35 @@ class CalcWorkbook : public Workbook {
     throw SpreadsheetError(SpreadsheetErrorKind::MissingSheet, "找不到工作表 " + std::string(name));
   }
 
-  // Stores into a new file beside the original with the same filter and
-  // password, re-reads it, then moves it over the original.
+  // The office stores into its own private folder with the same filter and
+  // password; the engine's atomic save then puts that over the original.
   void save() override {
-    if (foreign_lock_) throw SpreadsheetError(SpreadsheetErrorKind::Locked, "文件正被其他程序打开：" + path_);
-    std::string temp = sibling_temp_path(path_);
+    file_.check_can_save();
+    OUString filter;
     try {
       uno::Reference<frame::XModel> model(doc_, uno::UNO_QUERY_THROW);
-      OUString filter;
       for (const beans::PropertyValue& p : model->getArgs()) {
         if (p.Name == "FilterName") p.Value >>= filter;
       }
-      std::vector<beans::PropertyValue> args = {prop("FilterName", uno::Any(filter)), prop("Overwrite", uno::Any(true))};
-      if (!password_.empty()) args.push_back(prop("Password", uno::Any(u(password_))));
-      uno::Reference<frame::XStorable> storable(doc_, uno::UNO_QUERY_THROW);
-      storable->storeToURL(file_url(temp), uno::Sequence<beans::PropertyValue>(args.data(), args.size()));
     } catch (const uno::Exception& e) {
-      std::remove(temp.c_str());
-      failed(SpreadsheetErrorKind::Io, "无法保存 " + path_, e);
+      failed(SpreadsheetErrorKind::Io, "无法保存 " + path(), e);
     }
-    std::string written;
-    try {
-      written = read_workbook_file(temp, xlsx::kMaxFileBytes);
-    } catch (...) {
-      std::remove(temp.c_str());
-      throw;
+    std::string written = store(filter, password_.empty() ? nullptr : &password_);
+    if (xlsx::detect_file_kind(written) == xlsx::FileKind::Unknown) {
+      throw SpreadsheetError(SpreadsheetErrorKind::Io, "无法保存 " + path() + "：写出的文件不完整");
     }
-    if (written.empty() || xlsx::detect_file_kind(written) == xlsx::FileKind::Unknown) {
-      std::remove(temp.c_str());
-      throw SpreadsheetError(SpreadsheetErrorKind::Io, "无法保存 " + path_ + "：写出的文件不完整");
-    }
-    move_over(temp, path_);
+    file_.save(written);
   }
 
-  const std::string& path() const override { return path_; }
+  // An .xlsx package from the office, checked by the embedded engine and
+  // protected by it (Agile, like every protected file the suite writes).
+  void save_as(const std::string& new_path) override {
+    std::string package = store("Calc MS Excel 2007 XML", nullptr);
+    xlsx::XlsxWorkbook::open_bytes(package, "", new_path);  // throws when it is not a readable workbook
+    WorkbookFile::save_copy(new_path, password_.empty() ? package : xlsx::protect_package(package, password_));
+  }
+
+  const std::string& path() const override { return file_.path(); }
 
   void close() {
     sheets_.clear();
@@ -219,10 +219,31 @@ class CalcWorkbook : public Workbook {
   }
 
  private:
+  // The whole stored file; nothing of it stays in the scratch folder.
+  std::string store(const OUString& filter, const std::string* password) {
+    std::string temp = scratch_dir_ + "/store" + std::to_string(++stores_);
+    struct Remover {
+      const std::string& path;
+      ~Remover() { std::remove(path.c_str()); }
+    } remover{temp};
+    try {
+      std::vector<beans::PropertyValue> args = {prop("FilterName", uno::Any(filter)), prop("Overwrite", uno::Any(true))};
+      if (password) args.push_back(prop("Password", uno::Any(u(*password))));
+      uno::Reference<frame::XStorable> storable(doc_, uno::UNO_QUERY_THROW);
+      storable->storeToURL(file_url(temp), uno::Sequence<beans::PropertyValue>(args.data(), args.size()));
+    } catch (const uno::Exception& e) {
+      failed(SpreadsheetErrorKind::Io, "无法保存 " + path(), e);
+    }
+    std::string written = read_workbook_file(temp, xlsx::kMaxFileBytes);
+    if (written.empty()) throw SpreadsheetError(SpreadsheetErrorKind::Io, "无法保存 " + path() + "：写出的文件是空的");
+    return written;
+  }
+
   uno::Reference<lang::XComponent> doc_;
-  std::string path_;
+  WorkbookFile file_;
   std::string password_;
-  bool foreign_lock_;
+  std::string scratch_dir_;
+  int stores_ = 0;
   std::vector<std::pair<std::string, std::unique_ptr<CalcSheet>>> sheets_;
 };
 
@@ -261,19 +282,21 @@ struct CalcApplication::Impl {
 CalcApplication::CalcApplication() : impl_(std::make_unique<Impl>()) {}
 CalcApplication::~CalcApplication() { quit(); }
 
-Workbook& CalcApplication::workbooks_open(const std::string& filename, const std::string& password) {
+Workbook& CalcApplication::workbooks_open(const std::string& filename, const std::string& password,
+                                          OpenMode mode) {
   impl_->check();
   std::string path = resolve_workbook_path(filename);
-  std::string bytes = read_workbook_file(path, xlsx::kMaxFileBytes);
-  if (bytes.empty()) throw SpreadsheetError(SpreadsheetErrorKind::Damaged, "文件是空的");
-  if (xlsx::detect_file_kind(bytes) == xlsx::FileKind::Unknown) {
-    throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat, "不是电子表格文件");
+  for (auto it = impl_->books.begin(); it != impl_->books.end(); ++it) {
+    if ((*it)->path() != path) continue;
+    std::rotate(it, it + 1, impl_->books.end());
+    return *impl_->books.back();
   }
-  bool foreign_lock = false;
-  try {
-    check_not_locked(path);
-  } catch (const SpreadsheetError&) {
-    foreign_lock = true;
+  WorkbookFile file(path, mode, WorkbookFile::Locking::Take, xlsx::kMaxFileBytes);
+  std::string bytes = file.take_bytes();
+  if (bytes.empty()) throw SpreadsheetError(SpreadsheetErrorKind::Damaged, "文件是空的");
+  xlsx::FileKind kind = xlsx::detect_file_kind(bytes);
+  if (kind == xlsx::FileKind::Unknown) {
+    throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat, "不是电子表格文件");
   }
   if (!impl_->office) impl_->office = std::make_unique<OfficeProcess>();
   std::string used_password;
@@ -283,11 +306,12 @@ Workbook& CalcApplication::workbooks_open(const std::string& filename, const std
     used_password = password;
   }
   if (!doc.is()) {
-    bool is_protected = legacy_file_is_protected(bytes) || xlsx::detect_file_kind(bytes) == xlsx::FileKind::Protected;
+    bool is_protected = legacy_file_is_protected(bytes) || kind == xlsx::FileKind::Protected;
     throw SpreadsheetError(is_protected ? SpreadsheetErrorKind::WrongPassword : SpreadsheetErrorKind::Damaged,
                            is_protected ? "打开密码不正确" : "LibreOffice 无法打开 " + path);
   }
-  impl_->books.push_back(std::make_unique<CalcWorkbook>(doc, path, used_password, foreign_lock));
+  impl_->books.push_back(
+      std::make_unique<CalcWorkbook>(doc, std::move(file), used_password, impl_->office->scratch_dir()));
   return *impl_->books.back();
 }
 

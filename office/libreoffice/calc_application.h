@@ -15,7 +15,8 @@ class CalcApplication : public Application {
 
   // Tries without the password first and with it only when that fails: an
   // unprotected file loaded with a password would be saved protected.
-  Workbook& workbooks_open(const std::string& filename, const std::string& password) override;
+  Workbook& workbooks_open(const std::string& filename, const std::string& password,
+                           OpenMode mode = OpenMode::Edit) override;
   void set_display_alerts(bool on) override;
   bool display_alerts() const override;
   Workbook& active_workbook() override;

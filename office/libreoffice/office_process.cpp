@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <thread>
 #include <vector>
@@ -40,6 +41,24 @@ OUString u(const std::string& s) { return OUString(s.data(), static_cast<sal_Int
   throw SpreadsheetError(SpreadsheetErrorKind::Io, "无法启动 LibreOffice：" + why);
 }
 
+// The suite keeps the lock files of the workbooks it opens itself (with a
+// lock of its own that tells a live holder from a dead one); the office must
+// neither stop at ours nor write or remove its own over it.
+void write_profile_settings(const std::string& profile) {
+  std::error_code ec;
+  std::filesystem::create_directories(profile + "/user", ec);
+  std::filesystem::create_directories(profile + "/scratch", ec);
+  std::ofstream out(profile + "/user/registrymodifications.xcu");
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+         "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
+  for (const char* name : {"UseLocking", "UseDocumentOOoLockFile", "UseDocumentSystemFileLocking"}) {
+    out << "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"" << name
+        << "\" oor:op=\"fuse\"><value>false</value></prop></item>\n";
+  }
+  out << "</oor:items>\n";
+}
+
 }  // namespace
 
 OfficeProcess::OfficeProcess(int timeout_ms) {
@@ -48,6 +67,7 @@ OfficeProcess::OfficeProcess(int timeout_ms) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "chalkwise-lo-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) cannot_start("无法创建临时配置目录");
   profile_dir_ = tmpl;
+  write_profile_settings(profile_dir_);
   std::random_device rd;
   pipe_name_ = "chalkwise_" + std::to_string(getpid()) + "_" + std::to_string(rd());
 

@@ -25,6 +25,9 @@ class OfficeProcess {
   struct Remote;
   Remote& remote() { return *remote_; }
   pid_t pid() const { return pid_; }
+  // A folder of this instance's own (removed with it) for files the office
+  // writes before the engine takes them.
+  std::string scratch_dir() const { return profile_dir_ + "/scratch"; }
   void shutdown();
 
  private:

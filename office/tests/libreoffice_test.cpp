@@ -11,8 +11,11 @@
 
 #include <cerrno>
 
+#include <filesystem>
+
 #include "office/libreoffice/calc_application.h"
 #include "office/spreadsheet.h"
+#include "office/workbook_lock.h"
 #include "test_support.h"
 
 namespace office {
@@ -136,6 +139,81 @@ TEST(DefaultApplication, SendsLegacyWorkbooksToCalcAndPackagesToTheEmbeddedEngin
   auto again = create_application();
   EXPECT_EQ(again->workbooks_open(xls, "582qwt").worksheets("sheet1").cell_text(7, 3), "1");
   again->quit();
+}
+
+// The lock of a legacy workbook is ours, as for any other: LibreOffice
+// neither stops at it nor writes its own over it, and other LibreOffice
+// instances see the file as in use until quit.
+TEST(CalcEngine, HoldsOurLockFileThatOtherOfficesRespect) {
+  if (!test::have_libreoffice_fixtures()) GTEST_SKIP() << "LibreOffice is not installed";
+  TempDir dir;
+  std::string xls = dir.copy_fixture("lo_plain.xls", "名单.xls");
+  std::string lock = WorkbookLock::lock_file_path(std::filesystem::canonical(xls).string());
+  std::string job = "[{\"file\":\"" + xls + "\",\"password\":null,\"cells\":[[7,3]]}]";
+  auto app = create_application();
+  Workbook& book = app->workbooks_open(xls, "582qwt");
+  ASSERT_TRUE(std::filesystem::exists(lock));
+  std::string ours = test::read_file(lock);
+  EXPECT_TRUE(is_own_lock_file_content(ours)) << ours;
+  book.worksheets("sheet1").set_cell(7, 3, CellValue::number(3));
+  book.save();
+  EXPECT_EQ(test::read_file(lock), ours);
+  EXPECT_NE(check_with_libreoffice(job).find(R"({"opened": false)"), std::string::npos) << "in use while we hold it";
+  app->quit();
+  EXPECT_FALSE(std::filesystem::exists(lock));
+  EXPECT_NE(check_with_libreoffice(job).find(R"("string": "3")"), std::string::npos);
+}
+
+TEST(CalcEngine, SaveAsPutsALegacyWorkbookIntoANewXlsxProtectedLikeTheOriginal) {
+  if (!test::have_libreoffice_fixtures()) GTEST_SKIP() << "LibreOffice is not installed";
+  struct Case {
+    const char* fixture;
+    const char* password;  // "-": plain
+  };
+  for (Case c : {Case{"lo_plain.xls", "-"}, Case{"lo_protected.xls", "582qwt"}}) {
+    TempDir dir;
+    std::string xls = dir.copy_fixture(c.fixture);
+    std::string before = test::read_file(xls);
+    std::string copy = dir.file("名单（点名结果）.xlsx");
+    auto app = create_application();
+    Worksheet& sheet = app->workbooks_open(xls, "582qwt").worksheets("sheet1");
+    sheet.set_cell(7, 3, CellValue::number(1));
+    sheet.set_cell(9, 3, CellValue::number(2));
+    app->active_workbook().save_as(copy);
+    EXPECT_THROW(app->active_workbook().save_as(copy), SpreadsheetError);
+    app->quit();
+    EXPECT_EQ(test::read_file(xls), before) << c.fixture;
+    auto r = test::run({test::python(), test::tool("read_openpyxl.py"), copy, c.password, "sheet1", "C7", "C8", "C9",
+                        "C4", "B6"});
+    ASSERT_EQ(r.exit_code, 0) << c.fixture << r.err;
+    EXPECT_NE(r.out.find(R"("values": [1, null, 2, "三年二班", "学生1"])"), std::string::npos) << c.fixture << r.out;
+    if (std::string(c.password) != "-") {
+      auto plain_try = test::run({test::python(), test::tool("read_openpyxl.py"), copy, "-", "sheet1", "C7"});
+      EXPECT_NE(plain_try.exit_code, 0) << "protected like the original";
+    }
+  }
+}
+
+TEST(CalcEngine, SaveLeavesALegacyWorkbookChangedOnDiskAsItIs) {
+  if (!test::have_libreoffice_fixtures()) GTEST_SKIP() << "LibreOffice is not installed";
+  TempDir dir;
+  std::string xls = dir.copy_fixture("lo_plain.xls");
+  auto app = create_application();
+  Workbook& book = app->workbooks_open(xls, "582qwt");
+  book.worksheets("sheet1").set_cell(7, 3, CellValue::number(1));
+  std::string theirs = test::read_file(test::fixture_dir() + "/lo_protected.xls");
+  test::write_file(xls, theirs);
+  try {
+    book.save();
+    ADD_FAILURE() << "saved over a changed file";
+  } catch (const SpreadsheetError& e) {
+    EXPECT_EQ(e.kind(), SpreadsheetErrorKind::ChangedOnDisk);
+  }
+  EXPECT_EQ(test::read_file(xls), theirs);
+  book.save_as(dir.file("draws.xlsx"));
+  app->quit();
+  auto again = create_application();
+  EXPECT_EQ(again->workbooks_open(dir.file("draws.xlsx"), "").worksheets("sheet1").cell_text(7, 3), "1");
 }
 
 }  // namespace

@@ -1,14 +1,27 @@
 #include "office/xlsx/xlsx_application.h"
 
+#include <algorithm>
+
+#include "office/xlsx/limits.h"
+
 namespace office::xlsx {
 
 void XlsxApplication::check_running() const {
   if (quit_) throw SpreadsheetError(SpreadsheetErrorKind::Closed, "电子表格程序已经退出");
 }
 
-Workbook& XlsxApplication::workbooks_open(const std::string& filename, const std::string& password) {
+Workbook& XlsxApplication::workbooks_open(const std::string& filename, const std::string& password,
+                                          OpenMode mode) {
   check_running();
-  books_.push_back(XlsxWorkbook::open_file(filename, password));
+  std::string path = resolve_workbook_path(filename);
+  for (auto it = books_.begin(); it != books_.end(); ++it) {
+    if ((*it)->path() != path) continue;
+    // Already open here: that workbook becomes the active one again.
+    std::rotate(it, it + 1, books_.end());
+    return *books_.back();
+  }
+  books_.push_back(
+      XlsxWorkbook::open(WorkbookFile(path, mode, WorkbookFile::Locking::Take, kMaxFileBytes), password));
   return *books_.back();
 }
 

@@ -10,7 +10,8 @@ namespace office::xlsx {
 
 class XlsxApplication : public Application {
  public:
-  Workbook& workbooks_open(const std::string& filename, const std::string& password) override;
+  Workbook& workbooks_open(const std::string& filename, const std::string& password,
+                           OpenMode mode = OpenMode::Edit) override;
   void set_display_alerts(bool on) override;
   bool display_alerts() const override;
   Workbook& active_workbook() override;

@@ -88,9 +88,15 @@ class XlsxWorkbook::Sheet : public Worksheet {
 XlsxWorkbook::~XlsxWorkbook() { OPENSSL_cleanse(password_.data(), password_.size()); }
 
 std::unique_ptr<XlsxWorkbook> XlsxWorkbook::open_file(const std::string& filename, const std::string& password) {
-  std::string path = resolve_workbook_path(filename);
-  std::string bytes = read_workbook_file(path, kMaxFileBytes);
-  return open_bytes(std::move(bytes), password, path);
+  return open(WorkbookFile(filename, OpenMode::Edit, WorkbookFile::Locking::None, kMaxFileBytes), password);
+}
+
+std::unique_ptr<XlsxWorkbook> XlsxWorkbook::open(WorkbookFile file, const std::string& password) {
+  std::string bytes = file.take_bytes();
+  std::string path = file.path();
+  auto book = open_bytes(std::move(bytes), password, std::move(path));
+  book->file_.emplace(std::move(file));
+  return book;
 }
 
 std::unique_ptr<XlsxWorkbook> XlsxWorkbook::open_bytes(std::string bytes, const std::string& password,
@@ -188,14 +194,27 @@ std::string XlsxWorkbook::build(std::string& package) {
 }
 
 void XlsxWorkbook::save() {
-  check_not_locked(path_);
+  if (file_) {
+    file_->check_can_save();
+  } else {
+    check_not_locked(path_);
+  }
   std::string package;
   std::string file = build(package);
-  replace_file(path_, file);
+  if (file_) {
+    file_->save(file);
+  } else {
+    replace_file(path_, file);
+  }
   // Later edits and saves start from what is now on disk.  The shared
   // strings part never changes, so items already loaded stay valid.
   zip_ = std::make_unique<ZipPackage>(std::move(package));
   parts_ = find_package_parts(*zip_);
+}
+
+void XlsxWorkbook::save_as(const std::string& path) {
+  std::string package;
+  WorkbookFile::save_copy(path, build(package));
 }
 
 std::string protect_package(std::string_view package, const std::string& password) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "office/spreadsheet.h"
+#include "office/workbook_file.h"
 #include "office/xlsx/encryption.h"
 #include "office/xlsx/package_parts.h"
 #include "office/xlsx/sheet_document.h"
@@ -28,16 +29,21 @@ FileKind detect_file_kind(std::string_view bytes);
 
 class XlsxWorkbook : public Workbook {
  public:
-  // Reads filename (symbolic links resolved).  The password is used only
-  // when the file is protected.
+  // Reads filename (symbolic links resolved) without taking its lock (the
+  // application takes it; this is for tools and tests).  The password is
+  // used only when the file is protected.
   static std::unique_ptr<XlsxWorkbook> open_file(const std::string& filename, const std::string& password);
-  // The same from bytes already in memory; path is where save() writes.
+  // The workbook in file, which the caller has opened (and locked).
+  static std::unique_ptr<XlsxWorkbook> open(WorkbookFile file, const std::string& password);
+  // The same from bytes already in memory; path is where save() writes
+  // (without the checks against changes on disk).
   static std::unique_ptr<XlsxWorkbook> open_bytes(std::string bytes, const std::string& password,
                                                   std::string path);
   ~XlsxWorkbook() override;
 
   Worksheet& worksheets(std::string_view name) override;
   void save() override;
+  void save_as(const std::string& path) override;
   const std::string& path() const override { return path_; }
 
   // The file save() would write, already re-read and checked in memory.
@@ -51,6 +57,7 @@ class XlsxWorkbook : public Workbook {
   std::string build(std::string& package);
 
   std::string path_;
+  std::optional<WorkbookFile> file_;
   bool protected_ = false;
   std::string password_;  // kept only for protected files that need new keys
   std::optional<AgileProtection> protection_;

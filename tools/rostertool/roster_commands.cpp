@@ -6,7 +6,9 @@
 namespace rostertool {
 
 void show(office::Application& app, const std::string& file, const std::string& password, std::ostream& out) {
-  office::Workbook& book = app.workbooks_open(file, password);
+  // Looking does not need the lock: show works while the roll call has the
+  // roster open.
+  office::Workbook& book = app.workbooks_open(file, password, office::OpenMode::ReadOnly);
   office::Worksheet& sheet = book.worksheets("sheet1");
   out << "总人数=" << sheet.cell_text(2, 3) << "\n";
   out << "参加抽签人数=" << sheet.cell_text(3, 3) << "\n";

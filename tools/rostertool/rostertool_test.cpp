@@ -1,12 +1,18 @@
 // rostertool as a user runs it: the real binary on real files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "office/xlsx/xlsx_workbook.h"
 #include "test_support.h"
+
+extern "C" char** environ;
 
 namespace {
 
@@ -111,6 +117,41 @@ TEST_F(RosterTool, FailuresNameTheReasonAndLeaveTheFile) {
     if (fs::is_regular_file(c.file)) EXPECT_EQ(read_file(c.file), before) << c.file;
   }
   EXPECT_EQ(tool({"frobnicate"}).exit_code, 2);
+}
+
+// Two writers started together, many times over: each keeps its edit,
+// because the second waits for the first one's lock.
+TEST_F(RosterTool, ConcurrentWritersOfOneWorkbookKeepEveryEdit) {
+  TempDir dir;
+  std::string path = dir.copy_fixture("plain.xlsx");
+  auto start = [&](const std::string& cell, const std::string& value) {
+    std::vector<std::string> argv = {binary(), "set", path, cell, value};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+  };
+  for (int i = 1; i <= 20; ++i) {
+    pid_t a = start("C7", std::to_string(i));
+    pid_t b = start("C8", std::to_string(i));
+    for (pid_t p : {a, b}) {
+      int status = -1;
+      ASSERT_EQ(::waitpid(p, &status, 0), p);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << i;
+    }
+    RunResult r = tool({"show", path});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string n = std::to_string(i);
+    EXPECT_NE(r.out.find("\n7\t2023002\t学生2\t" + n + "\n8\t2023003\t学生3\t" + n + "\n"), std::string::npos)
+        << "round " << i << ": " << r.out;
+  }
+  EXPECT_FALSE(fs::exists(dir.file(".~lock.plain.xlsx#")));
 }
 
 }  // namespace

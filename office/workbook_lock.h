@@ -1,0 +1,46 @@
+#pragma once
+// The lock a workbook opened for editing holds until it is closed: the lock
+// file ".~lock.NAME#" beside it, in the form the office suites write
+// (",user,host,date,url;" with our own name and url), so that they show the
+// file as in use, held under an advisory lock (flock) of ours for as long as
+// this object lives.  The flock is what tells a live holder from a dead one:
+// a lock file of ours that nobody holds is stale and is taken over.
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+namespace office {
+
+class WorkbookLock {
+ public:
+  // Takes the lock of the workbook at path (a resolved path).  Waits up to
+  // wait_ms while another live program of ours holds it, then Locked.
+  // Null when the lock cannot be taken for a reason a save will report
+  // itself: another program's lock file is there, or the folder cannot be
+  // written.
+  static std::unique_ptr<WorkbookLock> acquire(const std::string& path, int wait_ms);
+  // Removes the lock file (when it is still ours) and ends the flock.
+  ~WorkbookLock();
+  WorkbookLock(const WorkbookLock&) = delete;
+  WorkbookLock& operator=(const WorkbookLock&) = delete;
+
+  // The lock file's path for a workbook path.
+  static std::string lock_file_path(const std::string& path);
+  // Whether lock_path is the very lock file this object holds.
+  bool holds(const std::string& lock_path) const;
+
+ private:
+  WorkbookLock(std::string lock_path, int fd);
+  std::string lock_path_;
+  int fd_ = -1;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
+
+// The content of a lock file of ours (exposed for tests).
+std::string own_lock_file_content();
+// Whether content is a lock file written by one of our programs.
+bool is_own_lock_file_content(const std::string& content);
+
+}  // namespace office
