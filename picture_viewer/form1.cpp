@@ -479,10 +479,7 @@ void FORM1::EndMarking() {
   MarkMode = -1;
 }
 
-void FORM1::repaint_bar() {
-  invalidate_twips(Frame2.Left(), Frame2.Top(), Frame2.Width(), Frame2.Height(), 0);
-  flush();
-}
+void FORM1::repaint_bar() { Frame2.Refresh(); }
 
 void FORM1::pump(int times) {
   for (int i = 0; i < times; ++i) DoEvents();

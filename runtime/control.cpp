@@ -101,6 +101,14 @@ void Control::ZOrder(int position) {
   }
 }
 
+void Control::Refresh() {
+  double l, t, w, h;
+  bounds_twips(l, t, w, h);
+  const double ox = container_ ? container_->abs_left() : 0, oy = container_ ? container_->abs_top() : 0;
+  owner_.invalidate_twips(ox + l, oy + t, w, h, 0);
+  owner_.flush();
+}
+
 void Control::bounds_twips(double& l, double& t, double& w, double& h) const {
   l = left_;
   t = top_;

@@ -69,6 +69,8 @@ class Control {
   void Container(Control& container);
   // 0: to the front of its layer; 1: to the back.
   void ZOrder(int position = 0);
+  // Repaints the control's area now (everything in it, at once).
+  void Refresh();
 
   // Event procedures, assigned by the form.  Coordinates are twips relative
   // to this control.

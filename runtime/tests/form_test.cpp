@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/sim/sim_platform.h"
 #include "runtime/form.h"
 #include "runtime/session.h"
@@ -58,6 +60,26 @@ TEST_F(FormTest, WidthWriteRunsResizeSynchronouslyAndNested) {
   probe->log.clear();
   probe->Width(9015);  // the same size is no resize
   EXPECT_TRUE(probe->log.empty());
+}
+
+TEST_F(FormTest, ControlRefreshRepaintsItsAreaNowAndNothingElse) {
+  probe->Show();
+  auto* view = sim.find_view("probe");
+  ASSERT_NE(view, nullptr);
+  // Label1 covers (20, 20)-(100, 40) px.  Two strokes that are not retained:
+  // one across the label, one well away from it.
+  probe->Line(900, 450, 1200, 450, 0xFF);
+  probe->Line(4500, 3000, 4800, 3000, 0xFF);
+  ASSERT_EQ(view->transient().size(), 2u);
+  const int updates = view->content_updates();
+  probe->Label1.Refresh();
+  EXPECT_EQ(view->content_updates(), updates + 1);
+  EXPECT_EQ(view->transient().size(), 1u) << "only the stroke over the label is wiped";
+  // A change made outside any event is pushed by it too.
+  probe->Label1.Caption("now");
+  probe->Label1.Refresh();
+  const auto texts = view->texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "now"), texts.end());
 }
 
 TEST_F(FormTest, GeometryKeepsTwipsAndTheViewGetsWholePixels) {
@@ -173,9 +195,10 @@ TEST(PictureBoxHandle, NativeChildFollowsTheBoxAndGoesWithTheForm) {
   auto* view = sim.find_view("host");
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->children().at(h).rect, (platform::RectPx{40, 20, 200, 100}));
-  host->Picture1.Move(1500, 1500);
-  host->Picture1.Visible(false);
-  host->flush();
+  session.dispatch([&] {
+    host->Picture1.Move(1500, 1500);
+    host->Picture1.Visible(false);
+  });
   EXPECT_EQ(view->children().at(h).rect, (platform::RectPx{100, 100, 200, 100}));
   EXPECT_FALSE(view->children().at(h).visible);
   session.dispatch([&] { host.Unload(); });

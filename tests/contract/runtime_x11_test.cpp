@@ -252,8 +252,7 @@ TEST_F(RuntimeX11, PictureBoxHasANativeWindowOnItsPlace) {
     auto g = kit::window_geometry(child);
     return g && g->x == form->x + 40 && g->y == form->y + 30 && g->width == 300 && g->height == 200;
   }));
-  host->Picture1.Move(10 * 15, 10 * 15);
-  host->flush();
+  session.dispatch([&] { host->Picture1.Move(10 * 15, 10 * 15); });
   EXPECT_TRUE(pump_until([&] {
     auto g = kit::window_geometry(child);
     return g && g->x == form->x + 10 && g->y == form->y + 10;
