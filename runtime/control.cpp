@@ -389,10 +389,13 @@ void CommandButton::BackColor(std::uint32_t c) {
   back_ = c;
   changing();
 }
-void CommandButton::set_pressed(bool p) {
-  if (p == pressed_) return;
-  pressed_ = p;
-  changing();
+void CommandButton::left_button(Press press) {
+  const bool p = press == Press::Down;
+  if (p != pressed_) {
+    pressed_ = p;
+    changing();
+  }
+  if (p && Enabled() && effectively_visible()) owner_.set_focus_control(this);
 }
 void CommandButton::render(RenderContext& ctx) const {
   platform::ButtonItem item;
@@ -511,11 +514,7 @@ std::uintptr_t PictureBox::hWnd() {
   return child_;
 }
 
-void PictureBox::sync_native(bool form_has_view) {
-  if (!form_has_view) {
-    child_ = 0;  // the form's window went, and its children with it
-    return;
-  }
+void PictureBox::before_form_pushes() {
   if (!child_) return;
   const platform::RectPx r = owner_.to_px(abs_left(), abs_top(), Width(), Height());
   if (!(r == child_rect_)) {

@@ -20,6 +20,8 @@ struct RenderContext;
 using MouseHandler = std::function<void(int Button, int Shift, float X, float Y)>;
 using EventHandler = std::function<void()>;
 
+enum class Press { Down, Up };
+
 // Classic MousePointer values the suite uses.
 enum MousePointerValue : int {
   kPointerDefault = 0,
@@ -91,6 +93,15 @@ class Control {
   double abs_top() const;
   std::uint64_t order() const { return order_; }
   void set_order(std::uint64_t o) { order_ = o; }
+
+  // ---- what the form tells its controls (each overrides what concerns it)
+  // The form, which has its view, is about to push a changed look to it.
+  virtual void before_form_pushes() {}
+  // The form's view has gone (unloaded), and every native window in it.
+  virtual void form_view_gone() {}
+  // The left button went down (also the press of a double click) or up on
+  // this control as the mouse target, before its mouse procedures run.
+  virtual void left_button(Press press) {}
 
  protected:
   // Call before a change to how the control looks or where it is, so the
@@ -249,7 +260,8 @@ class CommandButton : public WindowedControl {
   void BackColor(std::uint32_t c);
   bool takes_focus() const override { return true; }
   void render(RenderContext& ctx) const override;
-  void set_pressed(bool p);
+  // Looks pressed while the left button is down on it, and takes the focus.
+  void left_button(Press press) override;
 
  private:
   std::string caption_;
@@ -318,8 +330,9 @@ class PictureBox : public WindowedControl {
   // The native window of the box (made on first use, once the form has its
   // window); another program's window can be put into it.  0 before that.
   std::uintptr_t hWnd();
-  // Keeps the native window on the box's place (the form calls this).
-  void sync_native(bool form_has_view);
+  // The native window follows the box's place and visibility.
+  void before_form_pushes() override;
+  void form_view_gone() override { child_ = 0; }
   ~PictureBox() override;
 
  private:

@@ -356,9 +356,7 @@ void Form::flush() {
   // them before mapping): a window laid out while hidden, with a large
   // picture passing through its natural size, costs the view nothing.
   if (view_ && dirty_) {
-    for (Control* c : controls_) {
-      if (auto* box = dynamic_cast<PictureBox*>(c)) box->sync_native(true);
-    }
+    for (Control* c : controls_) c->before_form_pushes();
   }
   if (!view_ || !dirty_ || !visible_) return;
   dirty_ = false;
@@ -416,9 +414,7 @@ bool Form::unload_now(int mode) {
   if (view_) {
     view_->set_visible(false);
     view_.reset();
-    for (Control* c : controls_) {
-      if (auto* box = dynamic_cast<PictureBox*>(c)) box->sync_native(false);
-    }
+    for (Control* c : controls_) c->form_view_gone();
   }
   capture_ = nullptr;
   capture_form_ = false;
@@ -526,10 +522,7 @@ void Form::on_mouse(const platform::MouseEvent& e) {
         }
         buttons_held_ = e.buttons_held | e.button;
         Control* target = capture_;
-        if (auto* b = dynamic_cast<CommandButton*>(target); b && e.button == platform::kLeftButton) {
-          b->set_pressed(true);
-          if (b->Enabled() && b->effectively_visible()) set_focus_control(b);
-        }
+        if (target && e.button == platform::kLeftButton) target->left_button(Press::Down);
         if (e.kind == platform::MouseKind::Down) {
           fire_mouse(target, 0, e.button);
         } else if (target) {
@@ -549,7 +542,7 @@ void Form::on_mouse(const platform::MouseEvent& e) {
         Control* target = buttons_held_ != 0 ? capture_ : hit_test(x, y);
         const bool was_held = buttons_held_ != 0;
         buttons_held_ = e.buttons_held & ~e.button;
-        if (auto* b = dynamic_cast<CommandButton*>(target); b && e.button == platform::kLeftButton) b->set_pressed(false);
+        if (target && e.button == platform::kLeftButton) target->left_button(Press::Up);
         fire_mouse(target, 2, e.button);
         if (!loaded_) break;
         if (was_held && e.button == platform::kLeftButton && !suppress_click_ && target == pressed_button_) {
