@@ -56,6 +56,10 @@ std::optional<std::int16_t> frame_shift_for(double screen_width_twips, bool enla
 
 Form1::Form1(runtime::Session& s, office::WordProcessorLauncher& word) : Form(s, "Form1"), word_(word) {
   BorderStyle(0);
+  // Parked, only an 18-pixel strip stays on screen, and the housekeeping
+  // keeps as little as 16 pixels: window managers keep far more of a managed
+  // window on screen (openbox a tenth of it), so the window places itself.
+  BypassWindowManager(true);
   Caption(kCaption);
   BackColor(kWindowColour);
   Icon(s.AppPath() + "/" + kIconFile);

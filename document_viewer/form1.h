@@ -18,6 +18,7 @@
 namespace document_viewer {
 
 // Texts the viewer shows.
+inline constexpr const char* kProgramTitle = "Pagewell";
 inline constexpr const char* kCaption = "Leafwell";
 inline constexpr const char* kTitleText = "Leafscope";
 inline constexpr const char* kLoading = "正在载入文件，请稍候…";
@@ -68,11 +69,12 @@ class Form1 : public runtime::Form {
   runtime::Line Line6{*this, "Line6"};
   runtime::Label Label1{*this, "Label1"};
   runtime::Label Label4{*this, "Label4"};
+  runtime::Frame Frame2{*this, "Frame2"};
+  runtime::PictureBox Picture1{*this, "Picture1"};
+  // Above the clipping frame, whose top (240) lies under the strip (420).
   runtime::PictureBox Picture2{*this, "Picture2"};
   runtime::Image Image2{*this, "Image2"};
   runtime::Label Label6{*this, "Label6"};
-  runtime::Frame Frame2{*this, "Frame2"};
-  runtime::PictureBox Picture1{*this, "Picture1"};
   runtime::Frame Frame1{*this, "Frame1"};
   runtime::Label Label2{*this, "Label2"};
   runtime::Label Label5{*this, "Label5"};

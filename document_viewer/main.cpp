@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   const std::unique_ptr<office::WordProcessorLauncher> word = office::create_word_processor_launcher();
   runtime::Session session(platform);
   // A message box without a title of its own shows the program's name.
-  session.AppTitle("Pagewell");
+  session.AppTitle(document_viewer::kProgramTitle);
   runtime::FormRef<document_viewer::Form1> form{
       [&] { return std::make_unique<document_viewer::Form1>(session, *word); }};
   session.start([&] { form->Show(); });

@@ -344,14 +344,24 @@ bool SimPlatform::process_running(const std::string& executable_name) const {
 bool SimPlatform::file_exists(const std::string& path, FileKinds kinds) const {
   if (files_.count(path) == 0) return false;
   const std::string name = base_name(path);
-  if (kinds == FileKinds::NormalOnly && !name.empty() && name[0] == '.') return false;
+  if (kinds == FileKinds::NormalOnly && ((!name.empty() && name[0] == '.') || hidden_files_.count(path) != 0))
+    return false;
   return true;
 }
 
-void SimPlatform::add_file(const std::string& path, bool executable) { files_[path] = executable; }
+void SimPlatform::add_file(const std::string& path, bool executable) {
+  files_[path] = executable;
+  hidden_files_.erase(path);
+}
+
+void SimPlatform::add_hidden_file(const std::string& path) {
+  files_[path] = false;
+  hidden_files_.insert(path);
+}
 
 void SimPlatform::remove_file(const std::string& path) {
   files_.erase(path);
+  hidden_files_.erase(path);
   pictures_.erase(path);
 }
 

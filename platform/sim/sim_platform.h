@@ -217,6 +217,9 @@ class SimPlatform : public Platform {
   // A file; executables can be started with start_program.
   void add_file(const std::string& path, bool executable = false);
   void remove_file(const std::string& path);
+  // A file that exists but counts as hidden (as if its folder's ".hidden"
+  // list named it): found only when hidden files count.
+  void add_hidden_file(const std::string& path);
   void add_picture(const std::string& path, int width_px, int height_px);
   // A file that exists but the loader cannot decode.
   void add_undecodable_picture(const std::string& path) { add_file(path); }
@@ -262,6 +265,7 @@ class SimPlatform : public Platform {
   std::string desktop_folder_ = "/home/teacher/Desktop";
   std::set<std::string> processes_;
   std::map<std::string, bool> files_;  // path -> executable
+  std::set<std::string> hidden_files_;
   std::map<std::string, SizePx> pictures_;
   bool quit_called_ = false;
   int exit_code_ = 0;

@@ -77,6 +77,32 @@ TEST(QtFileExists, HiddenFilesOnlyWhenAskedAndNeverFolders) {
   EXPECT_FALSE(platform_qt::file_exists_of_kind(d + "/missing", FileKinds::IncludeHiddenAndSystem));
 }
 
+TEST(QtFileExists, NamesListedInTheFoldersHiddenFileAreHidden) {
+  TempDir dir;
+  dir.write("JXSC.docx", "x");
+  dir.write("JXSC.docx.bak", "x");
+  dir.write("notes.docx", "x");
+  dir.write("sub/JXSC.docx", "x");
+  // CR LF lines and a longer name that merely starts with the file's name.
+  dir.write(".hidden", "other.txt\r\nJXSC.docx\r\n");
+  const std::string d = dir.path.string();
+  struct Case {
+    std::string path;
+    bool any, normal;
+  } cases[] = {
+      {d + "/JXSC.docx", true, false},
+      {d + "/JXSC.docx.bak", true, true},
+      {d + "/notes.docx", true, true},
+      {d + "/sub/JXSC.docx", true, true},  // the list is per folder
+      {d + "/.hidden", true, false},
+      {d + "/missing.docx", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform_qt::file_exists_any_kind(c.path), c.any) << c.path;
+    EXPECT_EQ(platform_qt::file_exists_normal(c.path), c.normal) << c.path;
+  }
+}
+
 TEST(QtProcessRunning, FindsProcessesByExecutableNameIgnoringCaseAndExe) {
   const std::string self = fs::read_symlink("/proc/self/exe").filename().string();
   std::string upper = self;

@@ -109,14 +109,35 @@ std::string desktop_folder_of(const std::string& home, const std::string& config
   return home + "/Desktop";
 }
 
-bool file_exists_of_kind(const std::string& path, platform::FileKinds kinds) {
+bool file_exists_any_kind(const std::string& path) {
   struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (kinds == platform::FileKinds::NormalOnly) {
-    const std::string name = base_name(path);
-    if (!name.empty() && name.front() == '.') return false;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool listed_in_hidden_file(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+  const std::string name = base_name(path);
+  std::ifstream in(folder + "/.hidden", std::ios::binary);
+  std::string line;
+  // One name per line, as the file managers write it; a bounded read, since
+  // the file is anybody's.
+  for (int lines = 0; lines < 100000 && std::getline(in, line); ++lines) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == name) return true;
   }
-  return true;
+  return false;
+}
+
+bool file_exists_normal(const std::string& path) {
+  if (!file_exists_any_kind(path)) return false;
+  const std::string name = base_name(path);
+  if (!name.empty() && name.front() == '.') return false;
+  return !listed_in_hidden_file(path);
+}
+
+bool file_exists_of_kind(const std::string& path, platform::FileKinds kinds) {
+  return kinds == platform::FileKinds::NormalOnly ? file_exists_normal(path) : file_exists_any_kind(path);
 }
 
 std::string qt_filter_from(const std::string& filter) {

@@ -18,6 +18,13 @@ bool process_running_named(const std::string& executable_name, const std::string
 // ~/Desktop, or ~/桌面 when only that exists.
 std::string desktop_folder_of(const std::string& home, const std::string& config_home);
 
+// A regular file of any kind (hidden ones included; Linux has no system
+// files).
+bool file_exists_any_kind(const std::string& path);
+// A regular file that is not hidden: its name does not start with a dot and
+// the ".hidden" file of its folder (the file managers' list of hidden names,
+// one a line) does not name it.
+bool file_exists_normal(const std::string& path);
 bool file_exists_of_kind(const std::string& path, platform::FileKinds kinds);
 
 // "desc|*.a;*.b|desc2|*.c" as a Qt file dialog filter:

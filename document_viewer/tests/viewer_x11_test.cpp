@@ -1,0 +1,324 @@
+// The real Pagewell under Xvfb (1366 x 768, 96 dpi) + openbox, with the
+// simulated word processor standing in for the office suite: window
+// geometry, screen pixels, input through XTest, the calls it made read from
+// the word processor's log.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/qt/testing/x11_testkit.h"
+#include "toolbar/tests/toolbar_driver.h"
+
+using namespace x11_testkit;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kScreenW = 1366, kScreenH = 768;
+constexpr double kTpp = 15;  // twips per pixel at 96 dpi
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    if (pclose(p) != 0) return "";
+  }
+  return out;
+}
+
+bool window_manager_ready() {
+  const std::string root = output_of("xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null");
+  const auto hash = root.find('#');
+  if (hash == std::string::npos) return false;
+  const std::string id = root.substr(hash + 2, root.find_first_of(" \n", hash + 2) - hash - 2);
+  return output_of("xprop -id " + id + " -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null").find(id) != std::string::npos;
+}
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool dark(std::uint32_t rgb) {
+  const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  return r < 70 && g < 70 && b < 70;
+}
+
+class PagewellX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(display_available());
+    ASSERT_TRUE(wait_until(window_manager_ready, 10000));
+    char tmpl[] = "/tmp/pagewell-x11-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    home = tmpl;
+    fs::create_directories(home / "Desktop");
+    env["HOME"] = home.string();
+    env["XDG_CONFIG_HOME"] = (home / ".config").string();
+    env["CHALKWISE_WORD_PROCESSOR"] = "simulated";
+    env["CHALKWISE_WORD_PROCESSOR_LOG"] = (home / "calls.log").string();
+    env["CHALKWISE_MSGBOX_LOG"] = (home / "boxes.log").string();
+    mouse_move(kScreenW / 2, kScreenH - 2);
+  }
+  void TearDown() override {
+    mouse_release(1);
+    for (pid_t p : pids) {
+      if (!wait_program(p, 0)) {
+        kill_program(p);
+        wait_program(p, 3000);
+      }
+    }
+    mouse_move(kScreenW / 2, kScreenH - 2);
+    std::error_code ec;
+    fs::remove_all(home, ec);
+  }
+
+  pid_t start(const std::vector<std::string>& args = {}) {
+    const pid_t p = run_program("Pagewell", args, env);
+    pids.push_back(p);
+    return p;
+  }
+  std::optional<Window> viewer() {
+    for (Window w : find_windows_by_title("Leafwell")) {
+      if (window_viewable(w)) return w;
+    }
+    return std::nullopt;
+  }
+  bool shown() {
+    return wait_until([&] {
+      auto w = viewer();
+      if (w) window = *w;
+      return w.has_value();
+    }, 10000);
+  }
+  Rect client() { return window_geometry(window).value_or(Rect{}); }
+  // Some pixel of a rectangle of the client area (twips) is dark.
+  bool dark_in(double l, double t, double w, double h) {
+    const Rect c = client();
+    const Image img = grab_rect(Rect{c.x + static_cast<int>(l / kTpp), c.y + static_cast<int>(t / kTpp),
+                                     static_cast<int>(w / kTpp), static_cast<int>(h / kTpp)});
+    for (std::uint32_t p : img.pixels)
+      if (dark(p)) return true;
+    return false;
+  }
+  // Shown and painted (its 打开 caption drawn): it then takes clicks.  The
+  // window places itself outside the window manager, so it is never the
+  // manager's active window.
+  bool settled() {
+    return shown() && wait_until([&] { return caption_drawn(3480, 600); }, 5000);
+  }
+  // A button's caption is drawn in a dark colour (enabled), not greyed; its
+  // bevel, 4 pixels in from the edge, is left out.
+  bool caption_drawn(double left, double width, double top = 5250) {
+    return dark_in(left + 60, top + 60, width - 120, 345 - 120);
+  }
+  // A click at the centre of a rectangle of the client area (twips).
+  void click_at(double l, double t, double w, double h) {
+    const Rect c = client();
+    click(c.x + static_cast<int>((l + w / 2) / kTpp), c.y + static_cast<int>((t + h / 2) / kTpp));
+  }
+  void double_click_at(int x, int y) {
+    const auto pause = [] { wait_until([] { return false; }, 40); };
+    mouse_move(x, y);
+    pause();
+    for (int i = 0; i < 2; ++i) {
+      mouse_press(1);
+      pause();
+      mouse_release(1);
+      pause();
+    }
+  }
+  bool geometry_is(const Rect& want, int deadline_ms = 5000) {
+    return wait_until([&] {
+      const Rect c = client();
+      return std::abs(c.x - want.x) <= 1 && std::abs(c.y - want.y) <= 1 && c.width == want.width &&
+             c.height == want.height;
+    }, deadline_ms);
+  }
+  std::string calls() { return read_text(home / "calls.log"); }
+  // Started with a document: waits until the word processor has been told to
+  // go to the first line (the end of the opening) and the buttons are on.
+  bool opened_document() {
+    return wait_until([&] { return calls().find("go_to(Global,3,1,1,\"\")") != std::string::npos; }, 10000) &&
+           wait_until([&] { return caption_drawn(4300, 600); }, 5000);
+  }
+  fs::path make_document(const std::string& name) {
+    const fs::path p = home / name;
+    std::ofstream(p) << "not read by the simulated word processor";
+    return p;
+  }
+
+  fs::path home;
+  std::map<std::string, std::string> env;
+  std::vector<pid_t> pids;
+  Window window = 0;
+};
+
+TEST_F(PagewellX11, ThePromptWindowIsCentredAndShowsTheHelp) {
+  start();
+  ASSERT_TRUE(settled());
+  // 10740 x 5655 twips, centred.
+  EXPECT_TRUE(geometry_is(Rect{325, 196, 716, 377})) << client().x << "," << client().y << " " << client().width
+                                                      << "x" << client().height;
+  const Rect c = client();
+  const Image img = grab_rect(c);
+  // The prompt in blue on the window colour at Label4's place.
+  int blue = 0;
+  for (int y = 600 / 15; y < 885 / 15; ++y)
+    for (int x = 2980 / 15; x < 7355 / 15; ++x) {
+      const Rgb p = img.at(x, y);
+      blue += (p.b > 180 && p.r < 80 && p.g < 80) ? 1 : 0;
+    }
+  EXPECT_GT(blue, 100);
+  // The help box's two lines are drawn (dark text inside Frame1).
+  EXPECT_TRUE(dark_in(840 + 360, 1260 + 390, 8415, 330));
+  EXPECT_TRUE(dark_in(840 + 360, 1260 + 840, 8535, 285));
+  // The illustration: many colours where it lies.
+  std::set<std::uint32_t> colours;
+  for (int y = 2530 / 15; y < 5185 / 15; y += 3)
+    for (int x = 120 / 15; x < 10620 / 15; x += 3) colours.insert(img.at(x, y).r << 16 | img.at(x, y).g << 8 | img.at(x, y).b);
+  EXPECT_GT(colours.size(), 40u);
+  // Two enabled buttons with dark captions (打开, 退出); the other five greyed.
+  EXPECT_TRUE(caption_drawn(3480, 600));
+  EXPECT_TRUE(caption_drawn(5940, 600));
+  for (double left : {4300.0, 5120.0}) EXPECT_FALSE(caption_drawn(left, 600)) << left;
+  for (double left : {6760.0, 8000.0, 9240.0}) EXPECT_FALSE(caption_drawn(left, 1020)) << left;
+  // The title strip: our icon and "Leafscope".
+  EXPECT_TRUE(dark_in(480, 90, 1500, 255));
+  // No word processor is started for the prompt.
+  EXPECT_EQ(calls(), "");
+}
+
+TEST_F(PagewellX11, DraggingTheTitleStripMovesTheWindowByThePointersDelta) {
+  start();
+  ASSERT_TRUE(settled());
+  const Rect before = client();
+  const int x0 = before.x + 300, y0 = before.y + 14;
+  mouse_move(x0, y0);
+  mouse_press(1);
+  // Each step once the window has followed the one before.
+  for (int i = 1; i <= 5; ++i) {
+    mouse_move(x0 + 12 * i, y0 + 8 * i);
+    const Rect want{before.x + 12 * i, before.y + 8 * i, before.width, before.height};
+    ASSERT_TRUE(geometry_is(want)) << "step " << i << ": " << client().x << "," << client().y;
+  }
+  mouse_release(1);
+  EXPECT_EQ(client().x - before.x, 60);
+  EXPECT_EQ(client().y - before.y, 40);
+}
+
+TEST_F(PagewellX11, TheSizeSwitchGivesTheEnlargedWindowAndBack) {
+  const fs::path doc = make_document("教案 第1课.docx");
+  start({doc.string()});
+  ASSERT_TRUE(shown());
+  ASSERT_TRUE(opened_document()) << calls();
+  EXPECT_NE(calls().find("open_document(\"" + doc.string() + "\",1)"), std::string::npos);
+  click_at(6760, 5250, 1020, 345);
+  // 12240 x 6450 twips, centred.
+  EXPECT_TRUE(geometry_is(Rect{275, 169, 816, 430})) << client().x << "," << client().y << " " << client().width
+                                                      << "x" << client().height;
+  EXPECT_TRUE(wait_until([&] { return calls().find("set_zoom_percent(116)") != std::string::npos; }, 5000));
+  // The buttons moved down and right with it: 缩小窗口 now at 7800, 6045.
+  click_at(7800, 6045, 1020, 345);
+  EXPECT_TRUE(geometry_is(Rect{325, 196, 716, 377}));
+}
+
+TEST_F(PagewellX11, ADoubleClickOnTheHintParksTheWindowAtTheRightEdge) {
+  start();
+  ASSERT_TRUE(settled());
+  const Rect before = client();
+  const int x = before.x + 20, y = before.y + 5450 / 15;
+  bool parked = false;
+  for (int attempt = 0; attempt < 2 && !parked; ++attempt) {
+    double_click_at(x, y);
+    parked = geometry_is(Rect{kScreenW - 18, before.y, before.width, before.height}, attempt == 0 ? 2000 : 5000);
+    if (!parked) std::printf("NOTE: double-click %d did not park the window (%d,%d)\n", attempt, client().x, client().y);
+  }
+  ASSERT_TRUE(parked);
+  // 18 pixels stay on screen, and the strip's pixels are the window's.
+  EXPECT_EQ(kScreenW - client().x, 18);
+  // A second double-click, on the grey band's visible end, brings it back.
+  const Rect p = client();
+  double_click_at(p.x + 10, p.y + 5250 / 15);
+  EXPECT_TRUE(geometry_is(before));
+}
+
+TEST_F(PagewellX11, ExitEndsTheProgramAndClosesTheDocument) {
+  const fs::path doc = make_document("lesson.docx");
+  const pid_t p = start({doc.string()});
+  ASSERT_TRUE(shown());
+  ASSERT_TRUE(opened_document());
+  click_at(5940, 5250, 600, 345);
+  const auto status = wait_program(p, 5000);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  const std::string log = calls();
+  EXPECT_NE(log.find("1 close_document(\"" + doc.string() + "\",false)\n1 document_count()\n1 quit()\n"),
+            std::string::npos)
+      << log;
+  EXPECT_FALSE(viewer().has_value());
+}
+
+TEST_F(PagewellX11, NoWordProcessorWindowShowsTheNoticeAndEnds) {
+  env["CHALKWISE_WORD_PROCESSOR_FAULT"] = "no-window";
+  const fs::path doc = make_document("lesson.docx");
+  const pid_t p = start({doc.string()});
+  ASSERT_TRUE(wait_until([&] { return !read_text(home / "boxes.log").empty(); }, 10000));
+  const std::string box = read_text(home / "boxes.log");
+  EXPECT_NE(box.find("　　对不起，当前计算机中安装的Word没有成功激活，程序将自动终止！"), std::string::npos) << box;
+  // The box carries the program's name; OK (Return) ends the program.
+  bool ended = false;
+  for (int i = 0; i < 20 && !ended; ++i) {
+    for (Window w : find_windows_by_title("Pagewell")) {
+      if (window_viewable(w)) activate_window(w);
+    }
+    wait_until([] { return false; }, 100);
+    key_tap("Return");
+    ended = wait_program(p, 400).has_value();
+  }
+  EXPECT_TRUE(ended);
+}
+
+TEST_F(PagewellX11, ASecondStartEndsSilently) {
+  start();
+  ASSERT_TRUE(settled());
+  const pid_t second = start();
+  const auto status = wait_program(second, 10000);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(find_windows_by_title("Leafwell").size(), 1u);
+}
+
+TEST_F(PagewellX11, TheToolbarsDocumentButtonStartsIt) {
+  const pid_t bar = run_program("Tutorbar", {}, env);
+  pids.push_back(bar);
+  ASSERT_TRUE(toolbar_driver::bar_at_y(2 - toolbar_driver::kBarHeight));
+  ASSERT_TRUE(toolbar_driver::click_button(0));
+  ASSERT_TRUE(shown());
+  // Started without arguments: the prompt.
+  EXPECT_TRUE(wait_until([&] { return caption_drawn(3480, 600); }, 5000));
+  EXPECT_EQ(calls(), "");
+  // Its own process, not the toolbar's.
+  const std::string out = output_of("xprop -id " + std::to_string(window) + " -notype _NET_WM_PID 2>/dev/null");
+  const auto eq = out.find('=');
+  ASSERT_NE(eq, std::string::npos) << out;
+  const pid_t viewer_pid = static_cast<pid_t>(std::atoi(out.c_str() + eq + 1));
+  EXPECT_NE(viewer_pid, bar);
+  pids.push_back(viewer_pid);
+}
+
+}  // namespace
