@@ -15,10 +15,10 @@ void throw_subscript_out_of_range() { throw Error(ErrorNumber::kSubscriptOutOfRa
 // ------------------------------------------------------------------ Control
 
 Control::Control(Form& owner, std::string name, int index) : owner_(owner), name_(std::move(name)), index_(index) {
-  owner_.register_control(*this);
+  owner_.register_control(form_key(), *this);
 }
 
-Control::~Control() { owner_.unregister_control(*this); }
+Control::~Control() { owner_.unregister_control(form_key(), *this); }
 
 void Control::changing() {
   if (!effectively_visible()) return;
@@ -26,7 +26,7 @@ void Control::changing() {
   bounds_twips(l, t, w, h);
   double ox = container_ ? container_->abs_left() : 0, oy = container_ ? container_->abs_top() : 0;
   // Borders and fat lines reach a little beyond the bounds.
-  owner_.invalidate_twips(ox + l, oy + t, w, h, 8);
+  owner_.invalidate_twips(form_key(), ox + l, oy + t, w, h, 8);
 }
 
 void Control::Left(double v) {
@@ -76,7 +76,7 @@ void Control::Visible(bool v) {
   if (visible_) changing();
   visible_ = v;
   if (visible_) changing();
-  if (!v && owner_.focus_control() == this) owner_.set_focus_control(nullptr);
+  if (!v && owner_.focus_control(form_key()) == this) owner_.set_focus_control(form_key(), nullptr);
 }
 
 void Control::Enabled(bool v) {
@@ -95,9 +95,9 @@ void Control::Container(Control& container) {
 void Control::ZOrder(int position) {
   changing();
   if (position == 0) {
-    owner_.bring_to_front(*this);
+    owner_.bring_to_front(form_key(), *this);
   } else {
-    owner_.send_to_back(*this);
+    owner_.send_to_back(form_key(), *this);
   }
 }
 
@@ -105,8 +105,8 @@ void Control::Refresh() {
   double l, t, w, h;
   bounds_twips(l, t, w, h);
   const double ox = container_ ? container_->abs_left() : 0, oy = container_ ? container_->abs_top() : 0;
-  owner_.invalidate_twips(ox + l, oy + t, w, h, 0);
-  owner_.flush();
+  owner_.invalidate_twips(form_key(), ox + l, oy + t, w, h, 0);
+  owner_.flush(form_key());
 }
 
 void Control::bounds_twips(double& l, double& t, double& w, double& h) const {
@@ -190,8 +190,8 @@ void Image::Picture(const StdPicture& p) {
   changing();
   picture_ = p;
   if (!stretch_ && !picture_.empty()) {
-    Width(picture_.width_px() * owner_.tppx());
-    Height(picture_.height_px() * owner_.tppy());
+    Width(picture_.width_px() * owner_.session().TwipsPerPixelX());
+    Height(picture_.height_px() * owner_.session().TwipsPerPixelY());
   }
   changing();
 }
@@ -201,8 +201,8 @@ void Image::Stretch(bool v) {
   changing();
   stretch_ = v;
   if (!stretch_ && !picture_.empty()) {
-    Width(picture_.width_px() * owner_.tppx());
-    Height(picture_.height_px() * owner_.tppy());
+    Width(picture_.width_px() * owner_.session().TwipsPerPixelX());
+    Height(picture_.height_px() * owner_.session().TwipsPerPixelY());
   }
   changing();
 }
@@ -359,10 +359,10 @@ void WindowedControl::SetFocus() {
   if (!effectively_visible() || !Enabled() || !owner_.Visible()) {
     throw Error(ErrorNumber::kInvalidProcedureCall, "无法将焦点移到不可见或不可用的控件");
   }
-  owner_.set_focus_control(this);
+  owner_.set_focus_control(form_key(), this);
 }
 
-bool WindowedControl::has_focus() const { return owner_.focus_control() == this; }
+bool WindowedControl::has_focus() const { return owner_.focus_control(form_key()) == this; }
 
 void WindowedControl::Font(const platform::FontSpec& f) {
   font_ = f;
@@ -389,13 +389,13 @@ void CommandButton::BackColor(std::uint32_t c) {
   back_ = c;
   changing();
 }
-void CommandButton::left_button(Press press) {
+void CommandButton::left_button(PassKey<Form>, Press press) {
   const bool p = press == Press::Down;
   if (p != pressed_) {
     pressed_ = p;
     changing();
   }
-  if (p && Enabled() && effectively_visible()) owner_.set_focus_control(this);
+  if (p && Enabled() && effectively_visible()) owner_.set_focus_control(form_key(), this);
 }
 void CommandButton::render(RenderContext& ctx) const {
   platform::ButtonItem item;
@@ -498,43 +498,46 @@ void PictureBox::render(RenderContext& ctx) const {
 }
 
 PictureBox::~PictureBox() {
-  if (child_ && owner_.view()) owner_.view()->destroy_child_window(child_);
+  platform::View* view = owner_.native_view(form_key());
+  if (child_ && view) view->destroy_child_window(child_);
 }
 
 std::uintptr_t PictureBox::hWnd() {
-  if (!child_ && owner_.view()) {
-    child_rect_ = owner_.to_px(abs_left(), abs_top(), Width(), Height());
-    child_ = owner_.view()->create_child_window(child_rect_);
+  platform::View* view = owner_.native_view(form_key());
+  if (!child_ && view) {
+    child_rect_ = owner_.to_px(form_key(), abs_left(), abs_top(), Width(), Height());
+    child_ = view->create_child_window(child_rect_);
     child_visible_ = true;
     if (child_ && !effectively_visible()) {
-      owner_.view()->set_child_visible(child_, false);
+      view->set_child_visible(child_, false);
       child_visible_ = false;
     }
   }
   return child_;
 }
 
-void PictureBox::before_form_pushes() {
+void PictureBox::before_form_pushes(PassKey<Form>) {
   if (!child_) return;
-  const platform::RectPx r = owner_.to_px(abs_left(), abs_top(), Width(), Height());
+  platform::View* view = owner_.native_view(form_key());
+  const platform::RectPx r = owner_.to_px(form_key(), abs_left(), abs_top(), Width(), Height());
   if (!(r == child_rect_)) {
     child_rect_ = r;
-    owner_.view()->set_child_geometry(child_, r);
+    view->set_child_geometry(child_, r);
   }
   const bool vis = effectively_visible();
   if (vis != child_visible_) {
     child_visible_ = vis;
-    owner_.view()->set_child_visible(child_, vis);
+    view->set_child_visible(child_, vis);
   }
 }
 
 // ------------------------------------------------------------------ Timer
 
-Timer::Timer(Form& owner, std::string name) : owner_(owner), name_(std::move(name)) { owner_.register_timer(*this); }
+Timer::Timer(Form& owner, std::string name) : owner_(owner), name_(std::move(name)) { owner_.register_timer({}, *this); }
 
 Timer::~Timer() {
   stop();
-  owner_.unregister_timer(*this);
+  owner_.unregister_timer({}, *this);
 }
 
 void Timer::Interval(int interval_ms) {
@@ -553,11 +556,11 @@ void Timer::Enabled(bool v) {
   }
 }
 
-void Timer::form_loaded() {
+void Timer::form_loaded(PassKey<Form>) {
   if (enabled_) restart();
 }
 
-void Timer::form_unloaded() { stop(); }
+void Timer::form_unloaded(PassKey<Form>) { stop(); }
 
 void Timer::restart() {
   stop();

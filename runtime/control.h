@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/display_list.h"
+#include "runtime/pass_key.h"
 #include "runtime/picture.h"
 
 namespace runtime {
@@ -92,21 +93,23 @@ class Control {
   double abs_left() const;  // in the form's client area, twips
   double abs_top() const;
   std::uint64_t order() const { return order_; }
-  void set_order(std::uint64_t o) { order_ = o; }
+  void set_order(PassKey<Form>, std::uint64_t o) { order_ = o; }
 
   // ---- what the form tells its controls (each overrides what concerns it)
   // The form, which has its view, is about to push a changed look to it.
-  virtual void before_form_pushes() {}
+  virtual void before_form_pushes(PassKey<Form>) {}
   // The form's view has gone (unloaded), and every native window in it.
-  virtual void form_view_gone() {}
+  virtual void form_view_gone(PassKey<Form>) {}
   // The left button went down (also the press of a double click) or up on
   // this control as the mouse target, before its mouse procedures run.
-  virtual void left_button(Press press) {}
+  virtual void left_button(PassKey<Form>, Press press) {}
 
  protected:
   // Call before a change to how the control looks or where it is, so the
   // pixels it covered and will cover are repainted.
   void changing();
+  // Opens the form's members for controls (see Form) to every kind of control.
+  static PassKey<Control> form_key() { return {}; }
 
   Form& owner_;
 
@@ -261,7 +264,7 @@ class CommandButton : public WindowedControl {
   bool takes_focus() const override { return true; }
   void render(RenderContext& ctx) const override;
   // Looks pressed while the left button is down on it, and takes the focus.
-  void left_button(Press press) override;
+  void left_button(PassKey<Form>, Press press) override;
 
  private:
   std::string caption_;
@@ -331,8 +334,8 @@ class PictureBox : public WindowedControl {
   // window); another program's window can be put into it.  0 before that.
   std::uintptr_t hWnd();
   // The native window follows the box's place and visibility.
-  void before_form_pushes() override;
-  void form_view_gone() override { child_ = 0; }
+  void before_form_pushes(PassKey<Form>) override;
+  void form_view_gone(PassKey<Form>) override { child_ = 0; }
   ~PictureBox() override;
 
  private:
@@ -359,9 +362,9 @@ class Timer {
   void Enabled(bool v);
   EventHandler OnTimer;
 
-  // ---- used by the form
-  void form_loaded();
-  void form_unloaded();
+  // ---- what its form tells it
+  void form_loaded(PassKey<Form>);
+  void form_unloaded(PassKey<Form>);
 
  private:
   void restart();

@@ -11,19 +11,20 @@
 namespace runtime {
 
 platform::RectPx RenderContext::rect(double l, double t, double w, double h) const {
-  return form.to_px(origin_x_twips + l, origin_y_twips + t, w, h);
+  return form.to_px(PassKey<RenderContext>{}, origin_x_twips + l, origin_y_twips + t, w, h);
 }
 
 platform::PointPx RenderContext::point(double x, double y) const {
-  return platform::PointPx{static_cast<int>(std::nearbyint((origin_x_twips + x) / form.tppx())),
-                           static_cast<int>(std::nearbyint((origin_y_twips + y) / form.tppy()))};
+  const Session& s = form.session();
+  return platform::PointPx{static_cast<int>(std::nearbyint((origin_x_twips + x) / s.TwipsPerPixelX())),
+                           static_cast<int>(std::nearbyint((origin_y_twips + y) / s.TwipsPerPixelY()))};
 }
 
 Form::Form(Session& session, std::string name) : session_(session), name_(std::move(name)) {}
 
 Form::~Form() {
   if (loaded_) {
-    for (Timer* t : timers_) t->form_unloaded();
+    for (Timer* t : timers_) t->form_unloaded({});
     session_.form_unloaded(*this);
   }
 }
@@ -47,8 +48,6 @@ platform::RectPx Form::to_px(double l, double t, double w, double h) const {
   const int y1 = static_cast<int>(std::nearbyint((t + h) / ay));
   return platform::RectPx{x0, y0, x1 - x0, y1 - y0};
 }
-
-std::uint32_t Form::resolve(std::uint32_t colour) const { return resolve_colour(colour); }
 
 // ------------------------------------------------------------------ geometry
 
@@ -244,35 +243,39 @@ StdPicture Form::LoadPicture(const std::string& path) { return session_.LoadPict
 
 // ------------------------------------------------------------------ controls
 
-void Form::register_control(Control& c) {
-  c.set_order(next_order_++);
+void Form::register_control(PassKey<Control>, Control& c) {
+  c.set_order({}, next_order_++);
   controls_.push_back(&c);
 }
 
-void Form::unregister_control(Control& c) {
+void Form::unregister_control(PassKey<Control>, Control& c) {
   controls_.erase(std::remove(controls_.begin(), controls_.end(), &c), controls_.end());
   if (focus_ == &c) focus_ = nullptr;
   if (capture_ == &c) capture_ = nullptr;
   if (pressed_button_ == &c) pressed_button_ = nullptr;
 }
 
-void Form::register_timer(Timer& t) { timers_.push_back(&t); }
+void Form::register_timer(PassKey<Timer>, Timer& t) { timers_.push_back(&t); }
 
-void Form::unregister_timer(Timer& t) { timers_.erase(std::remove(timers_.begin(), timers_.end(), &t), timers_.end()); }
+void Form::unregister_timer(PassKey<Timer>, Timer& t) { timers_.erase(std::remove(timers_.begin(), timers_.end(), &t), timers_.end()); }
 
-void Form::bring_to_front(Control& c) {
-  c.set_order(next_order_++);
+void Form::bring_to_front(PassKey<Control>, Control& c) {
+  c.set_order({}, next_order_++);
   dirty_ = true;
 }
 
-void Form::send_to_back(Control& c) {
+void Form::send_to_back(PassKey<Control>, Control& c) {
   std::uint64_t lowest = c.order();
   for (Control* o : controls_) lowest = std::min(lowest, o->order());
   // Orders start at 1 and only grow, so shift everyone up by one.
-  for (Control* o : controls_) o->set_order(o->order() + 1);
-  c.set_order(lowest);
+  for (Control* o : controls_) o->set_order({}, o->order() + 1);
+  c.set_order({}, lowest);
   ++next_order_;
   dirty_ = true;
+}
+
+void Form::invalidate_twips(PassKey<Control>, double l, double t, double w, double h, int extra_px) {
+  invalidate_twips(l, t, w, h, extra_px);
 }
 
 void Form::invalidate_twips(double l, double t, double w, double h, int extra_px) {
@@ -292,6 +295,8 @@ void Form::invalidate_all() {
   full_damage_ = true;
   damage_.clear();
 }
+
+void Form::set_focus_control(PassKey<Control>, Control* c) { set_focus_control(c); }
 
 void Form::set_focus_control(Control* c) {
   if (c == focus_) return;
@@ -356,7 +361,7 @@ void Form::flush() {
   // them before mapping): a window laid out while hidden, with a large
   // picture passing through its natural size, costs the view nothing.
   if (view_ && dirty_) {
-    for (Control* c : controls_) c->before_form_pushes();
+    for (Control* c : controls_) c->before_form_pushes({});
   }
   if (!view_ || !dirty_ || !visible_) return;
   dirty_ = false;
@@ -396,7 +401,7 @@ void Form::load_now() {
   full_damage_ = true;
   dirty_ = true;
   session_.form_loaded(*this);
-  for (Timer* t : timers_) t->form_loaded();
+  for (Timer* t : timers_) t->form_loaded({});
   Form_Load();
 }
 
@@ -410,11 +415,11 @@ bool Form::unload_now(int mode) {
   if (!loaded_) return true;  // unloaded again from inside its own Unload
   loaded_ = false;
   visible_ = false;
-  for (Timer* t : timers_) t->form_unloaded();
+  for (Timer* t : timers_) t->form_unloaded({});
   if (view_) {
     view_->set_visible(false);
     view_.reset();
-    for (Control* c : controls_) c->form_view_gone();
+    for (Control* c : controls_) c->form_view_gone({});
   }
   capture_ = nullptr;
   capture_form_ = false;
@@ -522,7 +527,7 @@ void Form::on_mouse(const platform::MouseEvent& e) {
         }
         buttons_held_ = e.buttons_held | e.button;
         Control* target = capture_;
-        if (target && e.button == platform::kLeftButton) target->left_button(Press::Down);
+        if (target && e.button == platform::kLeftButton) target->left_button({}, Press::Down);
         if (e.kind == platform::MouseKind::Down) {
           fire_mouse(target, 0, e.button);
         } else if (target) {
@@ -542,7 +547,7 @@ void Form::on_mouse(const platform::MouseEvent& e) {
         Control* target = buttons_held_ != 0 ? capture_ : hit_test(x, y);
         const bool was_held = buttons_held_ != 0;
         buttons_held_ = e.buttons_held & ~e.button;
-        if (target && e.button == platform::kLeftButton) target->left_button(Press::Up);
+        if (target && e.button == platform::kLeftButton) target->left_button({}, Press::Up);
         fire_mouse(target, 2, e.button);
         if (!loaded_) break;
         if (was_held && e.button == platform::kLeftButton && !suppress_click_ && target == pressed_button_) {

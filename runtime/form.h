@@ -13,11 +13,13 @@
 #include "runtime/control.h"
 #include "runtime/datetime.h"
 #include "runtime/msgbox.h"
+#include "runtime/pass_key.h"
 #include "runtime/picture.h"
 
 namespace runtime {
 
 class Session;
+struct RenderContext;
 
 // Scale codes of ScaleX / ScaleY.
 enum ScaleUnit : int { kScaleUser = 0, kScaleTwips = 1, kScalePoints = 2, kScalePixels = 3, kScaleHimetric = 8 };
@@ -131,35 +133,51 @@ class Form : private platform::ViewEvents {
   virtual void Form_MouseUp(int Button, int Shift, float X, float Y) {}
   virtual void Form_Paint() {}
 
-  // ---- used by controls, the session and tests
+  // ---- state
   bool loaded() const { return loaded_; }
-  platform::View* view() const { return view_.get(); }
-  void register_control(Control& c);
-  void unregister_control(Control& c);
-  void register_timer(Timer& t);
-  void unregister_timer(Timer& t);
-  void bring_to_front(Control& c);
-  void send_to_back(Control& c);
+  // The native window, read-only (nullptr while not loaded).
+  const platform::View* view() const { return view_.get(); }
+
+  // ---- for the controls of this form (keys: controls hand theirs to their
+  // subclasses), its timers, the session and the render context
+  void register_control(PassKey<Control>, Control& c);
+  void unregister_control(PassKey<Control>, Control& c);
+  void bring_to_front(PassKey<Control>, Control& c);
+  void send_to_back(PassKey<Control>, Control& c);
+  // Marks a rectangle of the client area (twips, grown by extra_px on every
+  // side) for repainting at the next push.
+  void invalidate_twips(PassKey<Control>, double l, double t, double w, double h, int extra_px);
+  void set_focus_control(PassKey<Control>, Control* c);
+  Control* focus_control(PassKey<Control>) const { return focus_; }
+  platform::RectPx to_px(PassKey<Control>, double l, double t, double w, double h) const { return to_px(l, t, w, h); }
+  platform::RectPx to_px(PassKey<RenderContext>, double l, double t, double w, double h) const {
+    return to_px(l, t, w, h);
+  }
+  platform::View* native_view(PassKey<Control>) const { return view_.get(); }
+  platform::View* native_view(PassKey<Session>) const { return view_.get(); }
+  // Pushes pending changes to the view.
+  void flush(PassKey<Control>) { flush(); }
+  void flush(PassKey<Session>) { flush(); }
+  void register_timer(PassKey<Timer>, Timer& t);
+  void unregister_timer(PassKey<Timer>, Timer& t);
+
+ private:
+  template <class T>
+  friend class FormRef;  // loads the form and hears of its unload
+
+  void load_now();
+  bool unload_now(int mode);
+  void set_on_unload(std::function<void()> f) { on_unload_ = std::move(f); }
+  void flush();
   void invalidate_twips(double l, double t, double w, double h, int extra_px);
   void invalidate_all();
   void set_focus_control(Control* c);
-  Control* focus_control() const { return focus_; }
   platform::RectPx to_px(double l, double t, double w, double h) const;
   double tppx() const;
   double tppy() const;
-  std::uint32_t resolve(std::uint32_t colour) const;
   // Builds the retained look of the client area.
   platform::DisplayList build_display_list() const;
-  // Pushes pending changes to the view.
-  void flush();
-  // Load procedure entry points for FormRef / Session.
-  void load_now();
-  bool unload_now(int mode);
   Control* hit_test(double x_twips, double y_twips) const;
-  const std::vector<Control*>& controls() const { return controls_; }
-  void set_on_unload(std::function<void()> f) { on_unload_ = std::move(f); }
-
- private:
   void on_mouse(const platform::MouseEvent& e) override;
   void on_geometry_changed(const platform::RectPx& outer_px) override;
   void on_close_requested() override;

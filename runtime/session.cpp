@@ -129,7 +129,7 @@ void Session::bury(std::unique_ptr<Form> f) {
 void bury_form(Session& session, std::unique_ptr<Form> form) { session.bury(std::move(form)); }
 
 void Session::flush_all() {
-  for (Form* f : forms_) f->flush();
+  for (Form* f : forms_) f->flush(PassKey<Session>{});
 }
 
 void Session::after_outermost_event() {
@@ -147,9 +147,9 @@ void Session::end_now() {
   ended_ = true;
   // Windows vanish at once (a capturing overlay gives the mouse back).
   for (Form* f : forms_) {
-    if (f->view()) {
-      f->view()->set_layered(platform::Layered{0, 255, platform::kAlpha});
-      f->view()->set_visible(false);
+    if (platform::View* v = f->native_view(PassKey<Session>{})) {
+      v->set_layered(platform::Layered{0, 255, platform::kAlpha});
+      v->set_visible(false);
     }
   }
   platform_.quit(0);
