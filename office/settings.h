@@ -1,18 +1,29 @@
 #pragma once
-// The suite's settings file: $XDG_CONFIG_HOME/chalkwise/settings.ini
-// (~/.config/chalkwise/settings.ini when XDG_CONFIG_HOME is unset), lines of
-// "key = value", '#' or ';' comments, optional [section] headers ignored.
+// The suite's settings: lines of "key = value", '#' or ';' comments,
+// optional [section] headers ignored.  Read from, in this order of
+// precedence:
+//   - the user's file $XDG_CONFIG_HOME/chalkwise/settings.ini
+//     (~/.config/chalkwise/settings.ini when XDG_CONFIG_HOME is unset);
+//   - the system-wide defaults chalkwise/settings.ini in each folder of
+//     $XDG_CONFIG_DIRS (/etc/xdg when unset), the first folder first.
+// The programs only read these files.  A file that cannot be read, or that
+// holds a line which is neither a comment, a section header nor "key =
+// value", counts as absent: a message on standard error names it (once per
+// file and process) and the next file or the built-in default applies.
 // Values are secrets where the key says so: never log or show them.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace office {
 
-// Path of the settings file as it would be read now.
+// Path of the user's settings file as it would be read now.
 std::string settings_path();
 
-// The value of key in the settings file, or nothing when the file or the key
-// is missing.
+// Paths of the system-wide settings files, most important first.
+std::vector<std::string> system_settings_paths();
+
+// The value of key in the first settings file that sets it, or nothing.
 std::optional<std::string> read_setting(const std::string& key);
 
 // The open password passed to every roster workbook: the environment

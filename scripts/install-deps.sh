@@ -17,5 +17,8 @@ echo "安装缺少的软件包：${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Several people may install on this machine at once: wait for the package
+# manager's lock instead of failing on it.
+apt_get() { $SUDO apt-get -o DPkg::Lock::Timeout=300 "$@"; }
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

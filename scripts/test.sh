@@ -18,6 +18,9 @@ echo "== tests"
 echo "== benchmarks (short mode)"
 SUITE_BENCH_SHORT=1 "$here/scripts/with-display.sh" "$here/scripts/bench.sh" --short
 
+echo "== Debian package: build, check, install, start the installed programs, purge"
+"$here/packaging/tests/test_package.sh" "$here/build"
+
 if [ "${SUITE_SKIP_SANITIZE:-0}" != "1" ]; then
   echo "== sanitizer build (ASan + UBSan)"
   BUILD_DIR="$here/build-asan" "$here/scripts/build.sh" -DSUITE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug

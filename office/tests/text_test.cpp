@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "office/cell_address.h"
 #include "office/cell_text.h"
@@ -75,27 +77,87 @@ TEST(TextEscapes, RoundTripThroughTheWorkbookForm) {
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("chalkwise-settings-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_ / "chalkwise");
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    // One folder per test: a file is reported once per process.
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("chalkwise-settings-" + std::to_string(::getpid()) + "-" + info->name());
+    std::filesystem::remove_all(dir_);
+    for (const char* d : {"user/chalkwise", "school/chalkwise", "vendor/chalkwise"})
+      std::filesystem::create_directories(dir_ / d);
+    setenv("XDG_CONFIG_HOME", (dir_ / "user").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", ((dir_ / "school").string() + ":relative:" + (dir_ / "vendor").string()).c_str(), 1);
     unsetenv("CHALKWISE_ROSTER_PASSWORD");
   }
   void TearDown() override {
     std::filesystem::remove_all(dir_);
     unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_CONFIG_DIRS");
+    unsetenv("CHALKWISE_ROSTER_PASSWORD");
   }
-  void write(const std::string& text) { std::ofstream(dir_ / "chalkwise" / "settings.ini") << text; }
+  std::filesystem::path file(const char* where) { return dir_ / where / "chalkwise" / "settings.ini"; }
+  void write(const char* where, const std::string& text) { std::ofstream(file(where)) << text; }
   std::filesystem::path dir_;
 };
 
-TEST_F(SettingsTest, DefaultThenFileThenEnvironment) {
-  EXPECT_EQ(roster_password(), "582qwt");
-  write("# roster\n[roll call]\nother = 1\nroster_password = \" s3cret \"\n");
-  EXPECT_EQ(settings_path(), (dir_ / "chalkwise" / "settings.ini").string());
+TEST_F(SettingsTest, SystemDefaultThenUserValueThenEnvironment) {
+  EXPECT_EQ(settings_path(), file("user").string());
+  EXPECT_EQ(system_settings_paths(), (std::vector<std::string>{file("school").string(), file("vendor").string()}));
+  EXPECT_EQ(roster_password(), "582qwt");  // no file anywhere
+  write("vendor", "roster_password = vendor-pw\n");
+  EXPECT_EQ(roster_password(), "vendor-pw");
+  write("school", "[roll call]\nroster_password = school-pw\n");
+  EXPECT_EQ(roster_password(), "school-pw");  // the first folder of XDG_CONFIG_DIRS wins
+  write("user", "# mine\nother = 1\n");
+  EXPECT_EQ(roster_password(), "school-pw");  // the user's file does not set it
+  write("user", "other = 1\nroster_password = \" s3cret \"\n");
   EXPECT_EQ(roster_password(), " s3cret ");
   setenv("CHALKWISE_ROSTER_PASSWORD", "from-env", 1);
   EXPECT_EQ(roster_password(), "from-env");
-  unsetenv("CHALKWISE_ROSTER_PASSWORD");
+}
+
+TEST_F(SettingsTest, SystemFolderDefaultsToEtcXdg) {
+  unsetenv("XDG_CONFIG_DIRS");
+  EXPECT_EQ(system_settings_paths(), std::vector<std::string>{"/etc/xdg/chalkwise/settings.ini"});
+}
+
+TEST_F(SettingsTest, BadUserFileIsReportedAndTheDefaultsApply) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"roster_password = mine\njust words\n", "第 2 行"},
+      {"[roll call\nroster_password = mine\n", "第 1 行"},
+      {"= mine\n", "第 1 行"},
+  };
+  write("school", "roster_password = school-pw\n");
+  int n = 0;
+  for (const Case& c : cases) {
+    // A fresh path per case: each file is told about once.
+    setenv("XDG_CONFIG_HOME", (dir_ / ("user" + std::to_string(++n))).c_str(), 1);
+    std::filesystem::create_directories(dir_ / ("user" + std::to_string(n)) / "chalkwise");
+    std::ofstream(settings_path()) << c.text;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(roster_password(), "school-pw") << c.text;
+    EXPECT_EQ(roster_password(), "school-pw") << c.text;
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(settings_path()), std::string::npos) << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(err.find("mine"), std::string::npos) << "a value was shown: " << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "told more than once: " << err;
+  }
+}
+
+TEST_F(SettingsTest, UnreadableFilesAreReportedAndSkipped) {
+  // A folder where the file should be cannot be read, even by root.
+  std::filesystem::create_directories(file("user"));
+  write("vendor", "roster_password = vendor-pw\n");
+  std::filesystem::create_directories(file("school"));
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(roster_password(), "vendor-pw");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(file("user").string()), std::string::npos) << err;
+  EXPECT_NE(err.find(file("school").string()), std::string::npos) << err;
 }
 
 TEST_F(SettingsTest, FallsBackToHomeConfig) {

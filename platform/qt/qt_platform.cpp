@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/qt/font_aliases.h"
 #include "platform/qt/qt_picture.h"
 #include "platform/qt/x11/alsa_sound.h"
 #include "platform/qt/qt_view.h"
@@ -99,9 +100,13 @@ void prepare_environment() {
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   // Everything is in device pixels, as the forms are: no Qt scaling.
   if (!std::getenv("QT_ENABLE_HIGHDPI_SCALING")) ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+  // The font aliases beside the program, unless the caller chose a
+  // configuration itself; loaded directly, so no variable reaches the
+  // programs this one starts.
   if (!std::getenv("FONTCONFIG_FILE")) {
     const std::string conf = executable_folder() + "/fonts.conf";
-    if (::access(conf.c_str(), R_OK) == 0) ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+    if (::access(conf.c_str(), R_OK) == 0 && !use_font_aliases(conf))
+      std::fprintf(stderr, "chalkwise: 无法读取字体别名文件 %s，使用系统字体设置\n", conf.c_str());
   }
 }
 

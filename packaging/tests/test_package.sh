@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a configured and built build folder, checks
+# it (lintian, desktop-file-validate, appstreamcli), installs it with apt,
+# starts each installed program under a private Xvfb + openbox, and purges
+# it again, leaving no file of ours behind.
+#   packaging/tests/test_package.sh BUILD_DIR
+set -euo pipefail
+here="$(cd "$(dirname "$0")/../.." && pwd)"
+build="$(cd "${1:?build folder}" && pwd)"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+apt_get() { $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 "$@"; }
+
+# The package is installed system-wide: one run at a time on this machine.
+exec 9>/run/lock/chalkwise-package-test.lock
+flock -w 900 9 || { echo "another package test holds the lock" >&2; exit 1; }
+
+# The package installs under /usr; a build folder configured before that
+# was the default may still name /usr/local.
+if ! grep -qx 'CMAKE_INSTALL_PREFIX:PATH=/usr' "$build/CMakeCache.txt"; then
+  cmake -B "$build" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+  cmake --build "$build" -j "$(nproc)" >/dev/null
+fi
+
+out="$build/package"
+rm -rf "$out"
+mkdir -p "$out"
+echo "-- cpack"
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" || { cat "$out/cpack.log"; exit 1; }
+deb="$(ls "$out"/chalkwise_*.deb)"
+
+echo "-- lintian"
+# Errors and warnings fail; what is left (information and pedantic tags) is
+# explained in the package notes.
+lintian --fail-on error,warning --suppress-tags-from-file /dev/null "$deb"
+
+echo "-- desktop entries and AppStream data"
+tree="$out/tree"
+dpkg-deb -x "$deb" "$tree"
+for f in "$tree"/usr/share/applications/*.desktop; do desktop-file-validate "$f"; done
+appstreamcli validate --no-net "$tree"/usr/share/metainfo/*.xml
+
+echo "-- install"
+apt_get install -y -qq --no-install-recommends "$deb" >"$out/install.log" 2>&1 || { cat "$out/install.log"; exit 1; }
+mapfile -t ours < <(dpkg-query -L chalkwise)
+rc=0
+"$here/scripts/with-display.sh" /usr/bin/python3 "$here/packaging/tests/installed_programs.py" || rc=$?
+
+echo "-- purge"
+apt_get purge -y -qq chalkwise >"$out/purge.log" 2>&1 || { cat "$out/purge.log"; exit 1; }
+left=()
+for f in "${ours[@]}"; do
+  # Shared folders (/usr/bin, /usr/share/applications, ...) stay; our own go.
+  if [ -e "$f" ] || [ -L "$f" ]; then
+    if [ ! -d "$f" ] || [[ "$f" == */chalkwise ]]; then left+=("$f"); fi
+  fi
+done
+for d in /usr/lib/chalkwise /etc/xdg/chalkwise /usr/share/doc/chalkwise; do
+  [ -e "$d" ] && left+=("$d")
+done
+if [ ${#left[@]} -ne 0 ]; then
+  echo "FAIL purge left: ${left[*]}" >&2
+  rc=1
+else
+  echo "ok   purge left no file of ours"
+fi
+exit $rc
