@@ -220,8 +220,12 @@ class Platform {
   // Start a program with its arguments, never through a shell interpreter.
   // Returns false when it could not be started (missing, not executable).
   virtual bool start_program(const std::string& path, const std::vector<std::string>& args) = 0;
-  // Open a document with the desktop's own viewer for its type.
-  virtual bool open_document(const std::string& path) = 0;
+  // Show a help document (HTML): in the desktop's own viewer for its type,
+  // or, when the desktop cannot open it (no opener, no browser), in a help
+  // window of the program's own.  The desktop's answer may come later; the
+  // fallback then follows by itself.  False only when the document cannot
+  // be read.
+  virtual bool show_help(const std::string& path) = 0;
   virtual std::string program_folder() const = 0;   // no trailing separator
   virtual std::string command_line() const = 0;     // the arguments as one string
   // True when another copy of this program already runs in this user session.

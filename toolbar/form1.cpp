@@ -221,13 +221,15 @@ void Form1::Label5_Click() { reminder_button(); }
 
 void Form1::help_button(bool hide_after) {
   DoEvents();
-  // The help document opens in the desktop's own viewer; its path is passed
-  // as one argument, so a folder with blanks works.
+  // The help document opens in the desktop's own viewer, or in a help
+  // window of ours where the desktop has none; its path is passed as one
+  // argument, so a folder with blanks works.
   const std::string path = session().AppPath() + "/帮助文件.html";
   const bool exists = session().FileExists(path, platform::FileKinds::IncludeHiddenAndSystem);
-  if (!exists || !platform().open_document(path)) {
-    const std::string what = exists ? "可以打开帮助文件的浏览程序" : "帮助文件“帮助文件.html”";
-    common::notice(*this, "      对不起，无法打开帮助信息：找不到" + what + "！   \r\n", common::kToolbarTitle);
+  if (!exists) {
+    common::notice(*this, "      对不起，无法打开帮助信息：找不到帮助文件“帮助文件.html”！   \r\n", common::kToolbarTitle);
+  } else if (!platform().show_help(path)) {
+    common::notice(*this, "      对不起，无法打开帮助信息：无法读取帮助文件“帮助文件.html”！   \r\n", common::kToolbarTitle);
   }
   if (hide_after) HideNow();
 }

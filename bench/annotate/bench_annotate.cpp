@@ -83,7 +83,7 @@ class BenchPlatform : public platform::Platform {
   }
   std::optional<std::string> open_file_dialog(const platform::OpenFileRequest&) override { return std::nullopt; }
   bool start_program(const std::string&, const std::vector<std::string>&) override { return false; }
-  bool open_document(const std::string&) override { return false; }
+  bool show_help(const std::string&) override { return false; }
   std::string program_folder() const override { return real_.program_folder(); }
   std::string command_line() const override { return {}; }
   bool previous_instance() override { return false; }

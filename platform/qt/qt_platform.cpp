@@ -3,7 +3,6 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -25,6 +24,7 @@
 #include <fstream>
 
 #include "platform/qt/font_aliases.h"
+#include "platform/qt/help_window.h"
 #include "platform/qt/qt_picture.h"
 #include "platform/qt/x11/alsa_sound.h"
 #include "platform/qt/qt_view.h"
@@ -356,11 +356,33 @@ bool QtPlatform::start_program(const std::string& path, const std::vector<std::s
   return QProcess::startDetached(info.absoluteFilePath(), list);
 }
 
-bool QtPlatform::open_document(const std::string& path) {
+bool QtPlatform::show_help(const std::string& path) {
   const QFileInfo info(QString::fromStdString(path));
-  if (!info.exists()) return false;
-  if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) return false;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+  if (!info.isFile() || !info.isReadable()) return false;
+  const QString doc = info.absoluteFilePath();
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (opener.isEmpty()) return show_help_window(doc);
+  // xdg-open answers whether the desktop could open the document by its
+  // exit status, possibly only after it has tried every browser it knows:
+  // watch it instead of starting it detached, and show our own window when
+  // it fails.  Where it runs the viewer in the foreground it simply keeps
+  // running.
+  auto* process = new QProcess(app_.get());
+  process->setProgram(opener);
+  process->setArguments({doc});
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  QObject::connect(process, &QProcess::errorOccurred, process, [process, doc](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    show_help_window(doc);
+    process->deleteLater();
+  });
+  QObject::connect(process, &QProcess::finished, process, [process, doc](int code, QProcess::ExitStatus status) {
+    if (status != QProcess::NormalExit || code != 0) show_help_window(doc);
+    process->deleteLater();
+  });
+  process->start();
+  return true;
 }
 
 std::string QtPlatform::program_folder() const { return QCoreApplication::applicationDirPath().toStdString(); }

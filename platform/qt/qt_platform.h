@@ -44,7 +44,7 @@ class QtPlatform : public platform::Platform {
   std::optional<std::string> open_file_dialog(const platform::OpenFileRequest& request) override;
 
   bool start_program(const std::string& path, const std::vector<std::string>& args) override;
-  bool open_document(const std::string& path) override;
+  bool show_help(const std::string& path) override;
   std::string program_folder() const override;
   std::string command_line() const override;
   bool previous_instance() override;

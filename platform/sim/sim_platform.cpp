@@ -327,9 +327,9 @@ bool SimPlatform::start_program(const std::string& path, const std::vector<std::
   return true;
 }
 
-bool SimPlatform::open_document(const std::string& path) {
-  if (!document_viewer_available || files_.count(path) == 0) return false;
-  opened_documents.push_back(path);
+bool SimPlatform::show_help(const std::string& path) {
+  if (files_.count(path) == 0) return false;
+  (document_viewer_available ? opened_documents : help_windows).push_back(path);
   return true;
 }
 

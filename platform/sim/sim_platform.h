@@ -128,7 +128,7 @@ class SimPlatform : public Platform {
   MessageResult message_box(const MessageBoxRequest& request) override;
   std::optional<std::string> open_file_dialog(const OpenFileRequest& request) override;
   bool start_program(const std::string& path, const std::vector<std::string>& args) override;
-  bool open_document(const std::string& path) override;
+  bool show_help(const std::string& path) override;
   std::string program_folder() const override { return program_folder_; }
   std::string command_line() const override { return command_line_; }
   bool previous_instance() override { return previous_instance_; }
@@ -206,7 +206,8 @@ class SimPlatform : public Platform {
     std::vector<std::string> args;
   };
   std::vector<Started> started;
-  std::vector<std::string> opened_documents;
+  std::vector<std::string> opened_documents;  // help shown by the desktop's viewer
+  std::vector<std::string> help_windows;      // help shown in a window of our own
   bool document_viewer_available = true;
   void set_program_folder(const std::string& f) { program_folder_ = f; }
   void set_command_line(const std::string& c) { command_line_ = c; }

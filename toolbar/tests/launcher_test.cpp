@@ -126,16 +126,18 @@ TEST_F(LauncherTest, HelpOpensTheDocumentAndOnlyTheCaptionHides) {
   EXPECT_EQ(form().Top(), hidden_top());
   EXPECT_TRUE(sim.message_boxes.empty());
 
-  // No viewer on this desktop: a notice, and the toolbar goes on.
+  // No viewer on this desktop: the help window of our own, no notice.
   sim.document_viewer_available = false;
   form().Top(0);
   click_picture(5);
-  ASSERT_EQ(sim.message_boxes.size(), 1u);
-  EXPECT_NE(sim.message_boxes[0].text.find("浏览程序"), std::string::npos);
+  ASSERT_EQ(sim.help_windows.size(), 1u);
+  EXPECT_EQ(sim.help_windows[0], doc);
+  EXPECT_TRUE(sim.message_boxes.empty());
+  // A missing help document: the notice, and the toolbar goes on.
   sim.remove_file(doc);
   click_picture(5);
-  ASSERT_EQ(sim.message_boxes.size(), 2u);
-  EXPECT_NE(sim.message_boxes[1].text.find("帮助文件.html"), std::string::npos);
+  ASSERT_EQ(sim.message_boxes.size(), 1u);
+  EXPECT_NE(sim.message_boxes[0].text.find("帮助文件.html"), std::string::npos);
 }
 
 TEST_F(LauncherTest, ExitUnloadsEveryFormInOrderAndEnds) {

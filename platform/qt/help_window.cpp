@@ -1,0 +1,47 @@
+#include "platform/qt/help_window.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace platform_qt {
+
+bool show_help_window(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QString html = QString::fromUtf8(file.readAll());
+  // One window for the program's life, kept until the user closes it.
+  static QPointer<QTextBrowser> window;
+  if (!window) {
+    window = new QTextBrowser;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(QStringLiteral("chalkwise-help"));
+    window->setWindowTitle(QStringLiteral("帮助信息"));
+    window->setOpenLinks(true);
+    window->setOpenExternalLinks(false);  // the document is self-contained
+    window->resize(760, 560);
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+      const QRect g = s->availableGeometry();
+      window->move(g.x() + (g.width() - 760) / 2, g.y() + (g.height() - 560) / 2);
+    }
+  }
+  window->document()->setBaseUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath() + QLatin1Char('/')));
+  window->setHtml(html);
+  window->show();
+  window->raise();
+  window->activateWindow();
+  if (const char* log = std::getenv("CHALKWISE_HELP_LOG"); log && *log) {
+    std::ofstream out(log, std::ios::app | std::ios::binary);
+    out << window->toPlainText().toStdString() << "\n";
+  }
+  return true;
+}
+
+}  // namespace platform_qt

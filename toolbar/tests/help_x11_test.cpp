@@ -1,0 +1,127 @@
+// 帮助信息 on a desktop that cannot open the help document: the real toolbar
+// shows it in its own help window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "platform/qt/testing/x11_testkit.h"
+#include "toolbar/tests/toolbar_driver.h"
+
+namespace fs = std::filesystem;
+using namespace x11_testkit;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The help document's visible text lines, tags removed.
+std::vector<std::string> document_lines(const std::string& html) {
+  const std::string body = html.substr(html.find("<body"));
+  std::string text = std::regex_replace(body, std::regex("<[^>]*>"), "\n");
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const auto b = line.find_first_not_of(" \t\r");
+    if (b == std::string::npos) continue;
+    line = line.substr(b, line.find_last_not_of(" \t\r") - b + 1);
+    if (line.find('&') == std::string::npos) lines.push_back(line);  // entities aside
+  }
+  return lines;
+}
+
+struct HelpWindowX11 : ::testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(display_available());
+    mouse_move(683, 600);
+    dir = fs::temp_directory_path() / ("tutorbar-help-test-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    for (const char* d : {"path", "data", "config", "home"}) fs::create_directories(dir / d);
+    env["CHALKWISE_HELP_LOG"] = (dir / "help.log").string();
+    env["CHALKWISE_MSGBOX_LOG"] = (dir / "boxes.log").string();
+    // A desktop of its own, with no handler for anything.
+    env["HOME"] = (dir / "home").string();
+    env["XDG_DATA_HOME"] = (dir / "data").string();
+    env["XDG_DATA_DIRS"] = (dir / "data").string();
+    env["XDG_CONFIG_HOME"] = (dir / "config").string();
+    env["XDG_CONFIG_DIRS"] = (dir / "config").string();
+  }
+  void TearDown() override {
+    for (pid_t p : pids) {
+      kill_program(p);
+      wait_program(p, 3000);
+    }
+    fs::remove_all(dir);
+  }
+  // Clicks 帮助信息 and checks that our window shows the help document.
+  void expect_help_window() {
+    pids.push_back(run_program("Tutorbar", {}, env, unset));
+    ASSERT_TRUE(wait_until([] { return toolbar_driver::bar_geometry().has_value(); }, 10000));
+    ASSERT_TRUE(toolbar_driver::click_button(5));
+    std::optional<Rect> shown;
+    ASSERT_TRUE(wait_until([&] {
+      for (Window w : find_windows_by_title("帮助信息"))
+        if (window_viewable(w)) shown = window_geometry(w);
+      return shown.has_value();
+    }, 15000)) << "no help window";
+    const std::string html = read_file(fs::path(bin_dir()) / "帮助文件.html");
+    const std::vector<std::string> lines = document_lines(html);
+    ASSERT_GT(lines.size(), 20u);
+    std::string log;
+    ASSERT_TRUE(wait_until([&] { return !(log = read_file(dir / "help.log")).empty(); }, 5000));
+    for (const std::string& line : lines) EXPECT_NE(log.find(line), std::string::npos) << "not shown: " << line;
+    // Text is drawn: dark pixels of many columns inside the window.
+    bool drawn = wait_until([&] {
+      const Image img = grab_rect(Rect{shown->x + 20, shown->y + 20, shown->width - 40, 200});
+      std::set<int> columns;
+      for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+          if (img.at(x, y).r + img.at(x, y).g + img.at(x, y).b < 200) columns.insert(x);
+      return columns.size() > 100;
+    }, 5000);
+    EXPECT_TRUE(drawn) << "the help window shows no text";
+    EXPECT_TRUE(read_file(dir / "boxes.log").empty()) << "a notice instead: " << read_file(dir / "boxes.log");
+  }
+
+  fs::path dir;
+  std::map<std::string, std::string> env;
+  std::vector<std::string> unset{"BROWSER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                                 "GNOME_DESKTOP_SESSION_ID", "XDG_SESSION_DESKTOP"};
+  std::vector<pid_t> pids;
+};
+
+TEST_F(HelpWindowX11, NoOpenerOnThePathShowsOurHelpWindow) {
+  env["PATH"] = (dir / "path").string();  // empty: no xdg-open, no browser
+  expect_help_window();
+}
+
+TEST_F(HelpWindowX11, TheDesktopsOpenerWithNoBrowserShowsOurHelpWindow) {
+  // Every command of this machine except the browsers and other openers the
+  // desktop's opener would try: it runs, finds nothing and fails.
+  const std::set<std::string> browsers{"x-www-browser", "www-browser", "gnome-www-browser", "firefox", "firefox-esr",
+                                       "iceweasel", "seamonkey", "mozilla", "epiphany", "epiphany-browser",
+                                       "konqueror", "chromium", "chromium-browser", "google-chrome", "links2",
+                                       "elinks", "links", "lynx", "w3m", "run-mailcap", "mimeopen", "gio",
+                                       "gvfs-open", "kde-open", "kde-open5", "kfmclient", "exo-open", "pcmanfm",
+                                       "see", "sensible-browser"};
+  for (const char* folder : {"/usr/bin", "/bin"}) {
+    for (const auto& e : fs::directory_iterator(folder)) {
+      const std::string name = e.path().filename().string();
+      const bool browser = browsers.count(name) || name.rfind("firefox", 0) == 0 || name.rfind("chrom", 0) == 0;
+      if (!browser && !fs::exists(dir / "path" / name)) fs::create_symlink(e.path(), dir / "path" / name);
+    }
+  }
+  ASSERT_TRUE(fs::exists(dir / "path" / "xdg-open"));
+  env["PATH"] = (dir / "path").string();
+  expect_help_window();
+}
+
+}  // namespace
