@@ -52,8 +52,8 @@ void FScrM1::Form_Load() {
 
   common::keep_on_top(*this);
   FScrM2& surface = *forms_.FScrM2;
-  for (int i = 0; i <= 16; ++i) surface.Line2(i).Visible(false);
-  for (int i = 0; i <= 16; ++i) surface.Shape1(i).Visible(false);
+  for (int i = 0; i <= surface.Line2.UBound(); ++i) surface.Line2(i).Visible(false);
+  for (int i = 0; i <= surface.Shape1.UBound(); ++i) surface.Shape1(i).Visible(false);
   ColourKeyMode();
   surface.Hide();
 }
@@ -171,9 +171,9 @@ void FScrM1::clear_drawings() {
   surface.Shape1(1).Move(0, 0, sw, sh);
   DoEvents();
   DoEvents();
-  for (int i = 0; i <= 16; ++i) surface.Line2(i).Visible(false);
+  for (int i = 0; i <= surface.Line2.UBound(); ++i) surface.Line2(i).Visible(false);
   LineIndex = 0;
-  for (int i = 0; i <= 16; ++i) surface.Shape1(i).Visible(false);
+  for (int i = 0; i <= surface.Shape1.UBound(); ++i) surface.Shape1(i).Visible(false);
   RectIndex = -1;
   surface.Shape2.Visible(false);
   MousePointer(runtime::kPointerDefault);
@@ -269,7 +269,7 @@ void FScrM1::Form_MouseDown(int Button, int Shift, float X, float Y) {
       RectAnchorX = X;
       RectAnchorY = Y;
       RectIndex = static_cast<std::int16_t>(RectIndex + 1);
-      if (RectIndex > 16) RectIndex = 16;
+      if (RectIndex > FScrM2::kLastSlot) RectIndex = FScrM2::kLastSlot;
       FScrM2& surface = *forms_.FScrM2;
       surface.Shape2.Visible(true);
       surface.Shape2.Left(X);
@@ -290,7 +290,7 @@ void FScrM1::Form_MouseMove(int Button, int Shift, float X, float Y) {
   }
   if (LineMode == 1) {
     MousePointer(runtime::kPointerCross);
-    if (LineIndex > 16) LineIndex = 16;
+    if (LineIndex > FScrM2::kLastSlot) LineIndex = FScrM2::kLastSlot;
     if (LineClicks == 1) {
       runtime::Line& line = forms_.FScrM2->Line2(LineIndex);
       line.X1(X);
@@ -302,7 +302,7 @@ void FScrM1::Form_MouseMove(int Button, int Shift, float X, float Y) {
   }
   if (RectMode == 1) {
     MousePointer(runtime::kPointerSizeAll);
-    if (RectIndex > 16) RectIndex = 16;
+    if (RectIndex > FScrM2::kLastSlot) RectIndex = FScrM2::kLastSlot;
     if (RectClicks == 1) {
       runtime::Shape& m = forms_.FScrM2->Shape1(RectIndex);
       m.Visible(true);
@@ -318,7 +318,7 @@ void FScrM1::Form_MouseMove(int Button, int Shift, float X, float Y) {
 void FScrM1::Form_MouseUp(int Button, int Shift, float X, float Y) {
   ButtonDown = false;
   if (LineMode == 1 && LineClicks >= 1) {
-    if (LineIndex > 16) LineIndex = 16;
+    if (LineIndex > FScrM2::kLastSlot) LineIndex = FScrM2::kLastSlot;
     FScrM2& surface = *forms_.FScrM2;
     surface.Shape2.Visible(false);
     runtime::Line& line = surface.Line2(LineIndex);

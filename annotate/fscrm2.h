@@ -18,8 +18,11 @@ class FScrM2 : public runtime::Form {
   // like every form of the tool so the toolbar builds both alike.
   FScrM2(runtime::Session& session, common::ToolbarLink& toolbar, AnnotationForms& forms);
 
-  runtime::ControlArray<runtime::Shape> Shape1{*this, "Shape1", 0, 16};
-  runtime::ControlArray<runtime::Line> Line2{*this, "Line2", 0, 16};
+  // The last slot of the rectangles and of the lines: a drawing past it
+  // reuses it.
+  static constexpr int kLastSlot = 16;
+  runtime::ControlArray<runtime::Shape> Shape1{*this, "Shape1", 0, kLastSlot};
+  runtime::ControlArray<runtime::Line> Line2{*this, "Line2", 0, kLastSlot};
   runtime::Shape Shape2{*this, "Shape2"};
   runtime::Image Image1{*this, "Image1"};
 

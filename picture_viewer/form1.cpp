@@ -33,10 +33,11 @@ FORM1::FORM1(runtime::Session& s) : Form(s, "FORM1") {
 
   // Slot 16 stays beneath the picture; 0..15, the marker and the help
   // panel's backing lie above it, slot 15 highest of the frames.
-  for (int i = 0; i <= 16; ++i) {
+  for (int i = 0; i <= Shape1.UBound(); ++i) {
     runtime::Shape& f = Shape1(i);
+    const bool beneath = i == Shape1.UBound();
     f.ShapeType(0);
-    f.Move(0, 0, i == 16 ? 255 : 375, i == 16 ? 255 : 375);
+    f.Move(0, 0, beneath ? 255 : 375, beneath ? 255 : 375);
     f.BorderColor(frame_colour(1));
     f.BorderWidth(2);
     f.BorderStyle(1);
@@ -183,7 +184,7 @@ void FORM1::Form_Load() {
   }
   pump(2);
   DesktopDir = platform().desktop_folder();
-  for (int i = 0; i <= 16; ++i) Shape1(i).Visible(false);
+  for (int i = 0; i <= Shape1.UBound(); ++i) Shape1(i).Visible(false);
   // The frame the window manager gives the window, measured once at the
   // design size.
   ChromeWidth = common::CLng(Width() - ScaleWidth());
@@ -385,7 +386,7 @@ void FORM1::Image1_MouseDown(int Button, int, float X, float Y) {
       Image1.MousePointer(runtime::kPointerSizeAll);
       StartX = common::CLng(X);
       StartY = Y;
-      FrameIndex = std::min(FrameIndex + 1, 16);
+      FrameIndex = std::min(FrameIndex + 1, Shape1.UBound());
       Shape2.Left(X - 3);
       Shape2.Top(Y - 3);
       Shape2.Visible(true);
@@ -433,7 +434,7 @@ void FORM1::Command5_Click() {
   } else {
     Image1.MousePointer(runtime::kPointerDefault);
     for (runtime::Label* l : {&Label8, &Label9, &Label10, &Label3}) l->Visible(false);
-    for (int i = 0; i <= 16; ++i) Shape1(i).Visible(false);
+    for (int i = 0; i <= Shape1.UBound(); ++i) Shape1(i).Visible(false);
     ColourIndex = 1;
     FrameIndex = -1;
     Shape2.Visible(false);
@@ -472,7 +473,7 @@ void FORM1::EndMarking() {
   DrawStage = 0;
   Image1.MousePointer(runtime::kPointerDefault);
   for (runtime::Label* l : {&Label8, &Label9, &Label10, &Label3}) l->Visible(false);
-  for (int i = 0; i <= 16; ++i) Shape1(i).Visible(false);
+  for (int i = 0; i <= Shape1.UBound(); ++i) Shape1(i).Visible(false);
   ColourIndex = 1;
   FrameIndex = -1;
   Shape2.Visible(false);

@@ -65,13 +65,13 @@ struct Annotation : ::testing::Test {
   }
   std::vector<int> visible_shapes() {
     std::vector<int> out;
-    for (int i = 0; i <= 16; ++i)
+    for (int i = 0; i <= m2().Shape1.UBound(); ++i)
       if (m2().Shape1(i).Visible()) out.push_back(i);
     return out;
   }
   std::vector<int> visible_lines() {
     std::vector<int> out;
-    for (int i = 0; i <= 16; ++i)
+    for (int i = 0; i <= m2().Line2.UBound(); ++i)
       if (m2().Line2(i).Visible()) out.push_back(i);
     return out;
   }

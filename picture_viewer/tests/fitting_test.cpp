@@ -118,7 +118,7 @@ TEST(ViewerOpen, OpeningEndsMarkingAndClearsTheFrames) {
   EXPECT_EQ(f.Command5.Caption(), "画框");
   EXPECT_EQ(f.ColourIndex, 1);
   EXPECT_EQ(f.FrameIndex, -1);
-  for (int i = 0; i <= 16; ++i) EXPECT_FALSE(f.Shape1(i).Visible()) << i;
+  for (int i = 0; i <= f.Shape1.UBound(); ++i) EXPECT_FALSE(f.Shape1(i).Visible()) << i;
   EXPECT_FALSE(f.Label8.Visible());
   EXPECT_FALSE(f.Label3.Visible());
   EXPECT_EQ(f.Image1.MousePointer(), 0);

@@ -35,7 +35,7 @@ TEST(ViewerStartup, NoPathShowsTheSampleAtItsDesignSizeCentred) {
   EXPECT_EQ(f.DragBlocked, -1);
   EXPECT_EQ(f.ColourIndex, 1);
   EXPECT_EQ(f.FrameIndex, -1);
-  for (int i = 0; i <= 16; ++i) EXPECT_FALSE(f.Shape1(i).Visible()) << i;
+  for (int i = 0; i <= f.Shape1.UBound(); ++i) EXPECT_FALSE(f.Shape1(i).Visible()) << i;
   EXPECT_FALSE(v.f().Frame1.Visible());
   EXPECT_TRUE(v.sim.message_boxes.empty());
   // Laid out while hidden, shown once at the end.

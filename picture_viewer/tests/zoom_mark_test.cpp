@@ -118,7 +118,7 @@ TEST_F(ViewerWithPicture, RestoreWhileMarkingEndsMarking) {
   EXPECT_EQ(f().MarkMode, -1);
   EXPECT_EQ(f().DragBlocked, -1);
   EXPECT_EQ(f().Command5.Caption(), "画框");
-  for (int i = 0; i <= 16; ++i) EXPECT_FALSE(f().Shape1(i).Visible()) << i;
+  for (int i = 0; i <= f().Shape1.UBound(); ++i) EXPECT_FALSE(f().Shape1(i).Visible()) << i;
   EXPECT_FALSE(f().Label8.Visible());
   EXPECT_FALSE(f().Frame1.Visible());
 }
@@ -138,7 +138,7 @@ TEST_F(ViewerWithPicture, MarkingButtonTogglesCaptionPaletteAndPointer) {
   EXPECT_EQ(f().DragBlocked, -1);
   EXPECT_EQ(f().Image1.MousePointer(), 0);
   for (auto* l : {&f().Label8, &f().Label9, &f().Label10, &f().Label3}) EXPECT_FALSE(l->Visible());
-  for (int i = 0; i <= 16; ++i) EXPECT_FALSE(f().Shape1(i).Visible());
+  for (int i = 0; i <= f().Shape1.UBound(); ++i) EXPECT_FALSE(f().Shape1(i).Visible());
 }
 
 TEST_F(ViewerWithPicture, ADragDrawsAFrameBetweenTheStartAndThePointer) {
@@ -242,7 +242,7 @@ TEST_F(ViewerWithPicture, TheRightButtonDrawsNothingAndDoesNotMove) {
   const auto g = v.view().geometry();
   v.drag(3000, 2000, 1000, 500, platform::kRightButton);
   EXPECT_EQ(f().FrameIndex, -1);
-  for (int i = 0; i <= 16; ++i) EXPECT_FALSE(f().Shape1(i).Visible());
+  for (int i = 0; i <= f().Shape1.UBound(); ++i) EXPECT_FALSE(f().Shape1(i).Visible());
   EXPECT_FALSE(f().Shape2.Visible());
   EXPECT_FALSE(f().Command4.Enabled());
   EXPECT_EQ(v.view().geometry(), g);
