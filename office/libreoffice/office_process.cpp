@@ -6,12 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -32,14 +35,44 @@ namespace {
 
 using namespace css;
 using rtl::OUString;
+using Clock = std::chrono::steady_clock;
 
-const char* kSoffice = CHALKWISE_LO_PROGRAM_DIR "/soffice";
+// The office binary itself: its launcher script and splash process would
+// only add a shell and a process between us and the office we must end.
+const char* kOfficeBinary = CHALKWISE_LO_PROGRAM_DIR "/soffice.bin";
 
 OUString u(const std::string& s) { return OUString(s.data(), static_cast<sal_Int32>(s.size()), RTL_TEXTENCODING_UTF8); }
 
-[[noreturn]] void cannot_start(const std::string& why) {
-  throw SpreadsheetError(SpreadsheetErrorKind::Io, "无法启动 LibreOffice：" + why);
+[[noreturn]] void cannot_start(const std::string& why) { throw OfficeStartError(why); }
+
+// The state letter and the processor time (clock ticks, all threads) of a
+// process, from /proc/PID/stat.
+struct ProcessState {
+  char state = '?';
+  long cpu_ticks = 0;
+};
+
+ProcessState process_state(pid_t pid) {
+  ProcessState st;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return st;
+  auto close_paren = line.rfind(')');
+  if (close_paren == std::string::npos || close_paren + 2 >= line.size()) return st;
+  st.state = line[close_paren + 2];
+  // Fields after the state: ppid pgrp session tty tpgid flags minflt
+  // cminflt majflt cmajflt utime stime.
+  std::istringstream rest(line.substr(close_paren + 3));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 0; i < 10 && rest >> field; ++i) {
+  }
+  rest >> utime >> stime;
+  st.cpu_ticks = utime + stime;
+  return st;
 }
+
+bool process_stopped(pid_t pid) { return process_state(pid).state == 'T'; }
 
 // The suite keeps the lock files of the workbooks it opens itself (with a
 // lock of its own that tells a live holder from a dead one); the office must
@@ -59,27 +92,63 @@ void write_profile_settings(const std::string& profile) {
   out << "</oor:items>\n";
 }
 
+void copy_tree(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::filesystem::copy(from, to,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks |
+                            std::filesystem::copy_options::overwrite_existing);
+}
+
 }  // namespace
 
-OfficeProcess::OfficeProcess(int timeout_ms) {
+OfficeProcess::OfficeProcess(int timeout_ms) : OfficeProcess(OfficeOptions{}) {
+  try {
+    connect(timeout_ms);
+  } catch (const OfficeStartError& e) {
+    shutdown();
+    throw SpreadsheetError(SpreadsheetErrorKind::Io, e.what());
+  }
+}
+
+OfficeProcess::OfficeProcess(const OfficeOptions& options) : options_(options) {
   // Without this the client's first remote call crashes on Debian.
   setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:" CHALKWISE_LO_PROGRAM_DIR "/fundamentalrc", 0);
   std::string tmpl = (std::filesystem::temp_directory_path() / "chalkwise-lo-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) cannot_start("无法创建临时配置目录");
   profile_dir_ = tmpl;
-  write_profile_settings(profile_dir_);
+  if (options_.profile_template.empty()) write_profile_settings(profile_dir_);
+  if (!options_.profile_template.empty()) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(options_.profile_template, ec)) {
+      try {
+        copy_tree(options_.profile_template, profile_dir_);
+      } catch (const std::filesystem::filesystem_error&) {
+        // Start with an empty profile instead: slower, never wrong.
+        std::filesystem::remove_all(profile_dir_, ec);
+        std::filesystem::create_directory(profile_dir_, ec);
+      }
+    }
+  }
   std::random_device rd;
-  pipe_name_ = "chalkwise_" + std::to_string(getpid()) + "_" + std::to_string(rd());
-
+  pipe_name_ = "chalkwise_" + std::to_string(getpid()) + "_" + std::to_string(rd()) + std::to_string(rd());
   remote_ = std::make_unique<Remote>();
+  try {
+    spawn();
+  } catch (...) {
+    remove_profile();
+    throw;
+  }
+}
+
+void OfficeProcess::connect(int timeout_ms) {
+  if (connected()) return;
   try {
     uno::Reference<uno::XComponentContext> local = cppu::defaultBootstrap_InitialComponentContext();
     uno::Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
     OUString url = u("uno:pipe,name=" + pipe_name_ + ";urp;StarOffice.ComponentContext");
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     int restarts = 0;
-    spawn();
     for (;;) {
+      if (pid_ <= 0) cannot_start("进程已经结束");
       try {
         uno::Reference<uno::XInterface> ctx = resolver->resolve(url);
         remote_->context.set(ctx, uno::UNO_QUERY_THROW);
@@ -87,55 +156,75 @@ OfficeProcess::OfficeProcess(int timeout_ms) {
       } catch (const connection::NoConnectException&) {
       }
       int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        // A fresh profile makes the office exit once after setting it up.
-        if (++restarts > 2) cannot_start("进程意外退出");
-        spawn();
+      bool gone;
+      {
+        std::lock_guard lock(mutex_);
+        gone = waitpid(pid_, &status, WNOHANG) == pid_;
+        if (gone) pid_ = -1;
       }
-      if (std::chrono::steady_clock::now() > deadline) cannot_start("等待连接超时");
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (gone) {
+        // A fresh profile makes the office exit once after setting it up
+        // (code 81: restart); anything else is a real failure.
+        bool restart = WIFEXITED(status) && WEXITSTATUS(status) == 81;
+        if (!restart || ++restarts > 2) cannot_start("进程意外退出");
+        spawn();
+      } else if (process_stopped(pid_)) {
+        cannot_start("进程已被暂停");
+      }
+      if (Clock::now() > deadline) cannot_start("等待连接超时");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    Deadline guard(*this, timeout_ms, timeout_ms);
     remote_->desktop = frame::Desktop::create(remote_->context);
   } catch (const uno::Exception& e) {
-    shutdown();
+    remote_->context.clear();
     cannot_start(e.Message.toUtf8().getStr());
-  } catch (...) {
-    shutdown();
-    throw;
   }
 }
 
+bool OfficeProcess::connected() const { return remote_ && remote_->desktop.is(); }
+
 void OfficeProcess::spawn() {
-  std::vector<std::string> args = {kSoffice,
-                                   "--headless",
-                                   "--invisible",
-                                   "--norestore",
-                                   "--nologo",
-                                   "--nodefault",
-                                   "--nolockcheck",
-                                   "-env:UserInstallation=file://" + profile_dir_,
-                                   "--accept=pipe,name=" + pipe_name_ + ";urp;StarOffice.ComponentContext"};
+  std::vector<std::string> args = {kOfficeBinary};
+  if (options_.screen == OfficeScreen::Headless) args.push_back("--headless");
+  for (const char* a : {"--invisible", "--norestore", "--nologo", "--nodefault", "--nolockcheck"}) args.push_back(a);
+  args.push_back("-env:UserInstallation=file://" + profile_dir_);
+  args.push_back("--accept=pipe,name=" + pipe_name_ + ";urp;StarOffice.ComponentContext");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+
+  // The plain X11 toolkit: the only one whose windows can be created inside
+  // another program's window.
+  std::vector<std::string> env_store;
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "SAL_USE_VCLPLUGIN=", 18) == 0) continue;
+    env_store.emplace_back(*e);
+  }
+  if (options_.screen == OfficeScreen::X11) env_store.emplace_back("SAL_USE_VCLPLUGIN=gen");
+  std::vector<char*> envp;
+  for (auto& e : env_store) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", 0, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", 1, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", 1, 0);
-  // A process group of its own: the launcher and the office it starts can
-  // then be ended together.
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  // A process group of its own: the office and anything it starts can then
+  // be ended together.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attr, 0);
-  int rc = posix_spawn(&pid_, kSoffice, &fa, &attr, argv.data(), environ);
+  pid_t child = -1;
+  int rc = posix_spawn(&child, kOfficeBinary, &fa, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) {
-    pid_ = -1;
-    cannot_start("找不到程序 soffice");
+  if (rc != 0) cannot_start("找不到程序 soffice.bin");
+  {
+    std::lock_guard lock(mutex_);
+    pid_ = child;
   }
   start_watchdog();
 }
@@ -173,9 +262,104 @@ void OfficeProcess::start_watchdog() {
   watchdog_fd_ = fds[1];
 }
 
-void OfficeProcess::shutdown() {
-  if (remote_ && remote_->desktop.is()) {
+bool OfficeProcess::exited() {
+  std::lock_guard lock(mutex_);
+  if (pid_ <= 0) return true;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    pid_ = -1;
+    return true;
+  }
+  return false;
+}
+
+void OfficeProcess::kill_now() {
+  std::lock_guard lock(mutex_);
+  if (pid_ > 0) kill(-pid_, SIGKILL);
+}
+
+// ---------------------------------------------------------------- deadlines
+
+OfficeProcess::Deadline::Deadline(OfficeProcess& office, int quiet_ms, int limit_ms) : office_(office) {
+  std::lock_guard lock(office_.mutex_);
+  saved_ = {office_.armed_, office_.quiet_ms_, office_.limit_, office_.checked_, office_.cpu_ticks_};
+  auto now = Clock::now();
+  office_.armed_ = true;
+  office_.quiet_ms_ = quiet_ms;
+  office_.limit_ = now + std::chrono::milliseconds(limit_ms);
+  office_.checked_ = now;
+  office_.cpu_ticks_ = office_.pid_ > 0 ? process_state(office_.pid_).cpu_ticks : 0;
+  if (!office_.monitor_.joinable()) {
+    OfficeProcess* office_ptr = &office_;
+    office_.monitor_ = std::thread([office_ptr] { office_ptr->monitor_loop(); });
+  }
+  office_.wake_.notify_all();
+}
+
+OfficeProcess::Deadline::~Deadline() {
+  std::lock_guard lock(office_.mutex_);
+  office_.armed_ = saved_.armed;
+  office_.quiet_ms_ = saved_.quiet_ms;
+  office_.limit_ = saved_.limit;
+  office_.checked_ = saved_.checked;
+  office_.cpu_ticks_ = saved_.cpu_ticks;
+  office_.wake_.notify_all();
+}
+
+bool OfficeProcess::killed_by_deadline() const {
+  std::lock_guard lock(mutex_);
+  return killed_;
+}
+
+void OfficeProcess::monitor_loop() {
+  std::unique_lock lock(mutex_);
+  while (!monitor_stop_) {
+    if (!armed_) {
+      wake_.wait(lock);
+      continue;
+    }
+    // Look at the process often: a stopped office is hung for good, and
+    // waiting out the whole quiet time would only hold the caller longer.
+    auto next_check = checked_ + std::chrono::milliseconds(quiet_ms_);
+    wake_.wait_until(lock, std::min({limit_, next_check, Clock::now() + std::chrono::milliseconds(50)}));
+    if (monitor_stop_ || !armed_ || pid_ <= 0) continue;
+    auto now = Clock::now();
+    ProcessState st = process_state(pid_);
+    bool hung = st.state == 'T' || now >= limit_;
+    if (!hung && now >= checked_ + std::chrono::milliseconds(quiet_ms_)) {
+      // Running, waiting to run or waiting for the disk is progress; so is
+      // having used the processor since the last look (20 ms or more).
+      bool progress = st.state == 'R' || st.state == 'D' || st.cpu_ticks - cpu_ticks_ >= 2;
+      if (progress) {
+        checked_ = now;
+        cpu_ticks_ = st.cpu_ticks;
+      } else {
+        hung = true;
+      }
+    }
+    if (hung) {
+      kill(-pid_, SIGKILL);
+      killed_ = true;
+      armed_ = false;
+    }
+  }
+}
+
+void OfficeProcess::stop_monitor() {
+  {
+    std::lock_guard lock(mutex_);
+    monitor_stop_ = true;
+    wake_.notify_all();
+  }
+  if (monitor_.joinable()) monitor_.join();
+}
+
+// ---------------------------------------------------------------- ending
+
+void OfficeProcess::shutdown(int quiet_ms) {
+  if (remote_ && remote_->desktop.is() && !exited()) {
     try {
+      Deadline guard(*this, quiet_ms, std::max(quiet_ms, 10000));
       remote_->desktop->terminate();
     } catch (...) {
       // the office may already be gone; its process is handled below
@@ -185,33 +369,52 @@ void OfficeProcess::shutdown() {
     remote_->desktop.clear();
     remote_->context.clear();
   }
-  if (pid_ > 0) {
-    pid_t group = pid_;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(-group, SIGKILL);
-        waitpid(pid_, &status, 0);
+  if (!exited()) {
+    // An office that has answered terminate() is gone in a fraction of a
+    // second; one that has not is not worth waiting for long.
+    auto deadline = Clock::now() + std::chrono::milliseconds(quiet_ms == 0 ? 0 : std::max(quiet_ms, 3000));
+    while (!exited()) {
+      if (Clock::now() >= deadline) {
+        std::lock_guard lock(mutex_);
+        kill(-pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
         break;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    pid_ = -1;
   }
+  stop_monitor();
   if (watchdog_pid_ > 0) {
     // Closing the pipe lets the watchdog end whatever is left of the group.
     close(watchdog_fd_);
-    int status = 0;
-    waitpid(watchdog_pid_, &status, 0);
+    waitpid(watchdog_pid_, nullptr, 0);
     watchdog_pid_ = -1;
     watchdog_fd_ = -1;
   }
-  if (!profile_dir_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(profile_dir_, ec);
-    profile_dir_.clear();
+  remove_profile();
+}
+
+void OfficeProcess::remove_profile() {
+  if (profile_dir_.empty()) return;
+  std::error_code ec;
+  if (!keep_profile_as_.empty() && !std::filesystem::exists(keep_profile_as_, ec)) {
+    // Copied beside the target and renamed into place, so that a reader
+    // never sees half a profile and two writers cannot mix theirs.
+    std::filesystem::path target(keep_profile_as_);
+    std::filesystem::create_directories(target.parent_path(), ec);
+    std::string staging = (target.parent_path() / (target.filename().string() + ".new-XXXXXX")).string();
+    if (mkdtemp(staging.data())) {
+      try {
+        copy_tree(profile_dir_, staging);
+        std::filesystem::rename(staging, target);
+      } catch (const std::filesystem::filesystem_error&) {
+      }
+      std::filesystem::remove_all(staging, ec);
+    }
   }
+  std::filesystem::remove_all(profile_dir_, ec);
+  profile_dir_.clear();
 }
 
 OfficeProcess::~OfficeProcess() { shutdown(); }

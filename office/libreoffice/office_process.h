@@ -1,44 +1,137 @@
 #pragma once
-// A headless LibreOffice instance that this program starts with a private
-// profile and its own pipe, reaches through UNO, and always ends.  Never
-// attaches to an office the user is running.
+// A LibreOffice instance that this program starts with a private profile and
+// its own pipe, reaches through UNO, and always ends.  Never attaches to an
+// office the user is running.
 #include <sys/types.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+
+#include "runtime/error.h"
 
 namespace office::libreoffice {
 
+// The office could not be started or reached.
+class OfficeStartError : public runtime::Error {
+ public:
+  explicit OfficeStartError(const std::string& why)
+      : runtime::Error(runtime::ErrorNumber::kAutomation, "无法启动 LibreOffice：" + why) {}
+};
+
+enum class OfficeScreen {
+  Headless,  // no windows at all: documents are worked on in memory
+  X11,       // on this program's X display with the plain X11 toolkit, so
+             // its frames can be created inside windows of ours
+};
+
+struct OfficeOptions {
+  OfficeScreen screen = OfficeScreen::Headless;
+  // A profile folder copied as the instance's own (an empty one when this is
+  // empty or cannot be copied).  A profile that has been used once starts
+  // about twice as fast as an empty one.
+  std::string profile_template;
+};
+
 class OfficeProcess {
  public:
-  // Starts the office and connects (SpreadsheetError Io when it cannot be
-  // started or does not answer within timeout_ms).
+  // Starts a headless office and connects (SpreadsheetError Io when it
+  // cannot be started or does not answer within timeout_ms).
   explicit OfficeProcess(int timeout_ms = 60000);
+  // Starts the office process and returns at once; connect() waits for it.
+  // OfficeStartError when the process cannot be started at all.
+  explicit OfficeProcess(const OfficeOptions& options);
   // Ends the office: terminate, wait, kill by its id as a last resort, and
   // remove the private profile.
   ~OfficeProcess();
   OfficeProcess(const OfficeProcess&) = delete;
   OfficeProcess& operator=(const OfficeProcess&) = delete;
 
+  // Waits until the office accepts the connection (restarting it when a
+  // fresh profile makes it exit once).  OfficeStartError after timeout_ms,
+  // or at once when the office has been stopped or killed.
+  void connect(int timeout_ms);
+  bool connected() const;
+
   // The remote component context and desktop, as opaque UNO references
   // (see office_process_uno.h).
   struct Remote;
   Remote& remote() { return *remote_; }
+  // The office's own process (soffice.bin), or -1 once it has ended.
   pid_t pid() const { return pid_; }
+  const std::string& profile_dir() const { return profile_dir_; }
   // A folder of this instance's own (removed with it) for files the office
   // writes before the engine takes them.
   std::string scratch_dir() const { return profile_dir_ + "/scratch"; }
-  void shutdown();
+  // Whether the office process has ended (it is reaped then).
+  bool exited();
+
+  // Ends the office: terminate (under a Deadline of quiet_ms), wait for the
+  // process, kill it when it does not end.  Nothing of it is left after;
+  // quiet_ms 0 kills at once.
+  void shutdown(int quiet_ms = 15000);
+  // Kills the office at once, by its process id.
+  void kill_now();
+  // Moves the profile folder to `target` instead of removing it at shutdown
+  // (when target does not exist yet); used to keep a profile that has done a
+  // full run as the template of later ones.
+  void keep_profile_as(const std::string& target) { keep_profile_as_ = target; }
+
+  // While a Deadline lives, a UNO call of this thread cannot hang this
+  // program: the office is killed, and the call fails, when it has been
+  // stopped (SIGSTOP), when it has been sleeping for quiet_ms without using
+  // the processor (hung: waiting for something that never comes), or at the
+  // latest after limit_ms.  An office that is busy or waiting for the disk
+  // gets its time up to the limit.  Deadlines nest; the innermost counts.
+  class Deadline {
+   public:
+    Deadline(OfficeProcess& office, int quiet_ms, int limit_ms);
+    ~Deadline();
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+   private:
+    struct Saved {
+      bool armed;
+      int quiet_ms;
+      std::chrono::steady_clock::time_point limit, checked;
+      long cpu_ticks;
+    };
+    OfficeProcess& office_;
+    Saved saved_;
+  };
+  // Whether a Deadline has ever had to kill this office.
+  bool killed_by_deadline() const;
 
  private:
   void spawn();
   void start_watchdog();
+  void stop_monitor();
+  void monitor_loop();
+  void remove_profile();
+
+  OfficeOptions options_;
   std::string profile_dir_;
+  std::string keep_profile_as_;
   pid_t watchdog_pid_ = -1;
   int watchdog_fd_ = -1;
   std::string pipe_name_;
   pid_t pid_ = -1;
   std::unique_ptr<Remote> remote_;
+
+  // The deadline monitor (one thread, started with the first Deadline).
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::thread monitor_;
+  bool monitor_stop_ = false;
+  bool armed_ = false;
+  bool killed_ = false;
+  int quiet_ms_ = 0;
+  std::chrono::steady_clock::time_point limit_{}, checked_{};
+  long cpu_ticks_ = 0;
 };
 
 }  // namespace office::libreoffice
