@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -287,6 +288,24 @@ Window top_level_of(Window w) {
 void move_window(Window w, int x, int y) {
   if (!dpy()) return;
   XMoveWindow(dpy(), w, x, y);
+  XSync(dpy(), False);
+}
+
+Window create_window(const Rect& r, Rgb background, Window parent) {
+  XSetWindowAttributes attrs{};
+  attrs.background_pixel = (static_cast<unsigned long>(background.r) << 16) |
+                           (static_cast<unsigned long>(background.g) << 8) | static_cast<unsigned long>(background.b);
+  attrs.override_redirect = parent == 0 ? True : False;
+  Window w = XCreateWindow(dpy(), parent ? parent : DefaultRootWindow(dpy()), r.x, r.y,
+                           static_cast<unsigned>(std::max(1, r.width)), static_cast<unsigned>(std::max(1, r.height)), 0,
+                           CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attrs);
+  XMapWindow(dpy(), w);
+  XSync(dpy(), False);
+  return w;
+}
+
+void destroy_window(Window w) {
+  XDestroyWindow(dpy(), w);
   XSync(dpy(), False);
 }
 

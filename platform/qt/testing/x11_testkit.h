@@ -76,6 +76,11 @@ std::vector<Window> stacking_order();
 Window top_level_of(Window window);
 // Moves the window as another client would (a managed window's move goes through the window manager).
 void move_window(Window window, int x, int y);
+// A plain window of the kit's own, filled with `background`, mapped: a child
+// of `parent` at (x, y) within it, or (parent 0) an unmanaged top-level
+// window at root (x, y).  It lives until destroy_window or the test's end.
+Window create_window(const Rect& rect, Rgb background, Window parent = 0);
+void destroy_window(Window window);
 // Asks the window to close as its close button does (WM_DELETE_WINDOW).
 void close_window(Window window);
 // Asks the window manager to activate the window and gives it the input focus.

@@ -1,0 +1,498 @@
+#include "office/libreoffice/writer_session.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <thread>
+#include <filesystem>
+#include <vector>
+
+#include <com/sun/star/awt/PosSize.hpp>
+#include <com/sun/star/awt/Rectangle.hpp>
+#include <com/sun/star/awt/Toolkit.hpp>
+#include <com/sun/star/awt/WindowClass.hpp>
+#include <com/sun/star/awt/WindowDescriptor.hpp>
+#include <com/sun/star/awt/XToolkit2.hpp>
+#include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/awt/XWindowPeer.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/document/LockFileCorruptRequest.hpp>
+#include <com/sun/star/document/LockFileIgnoreRequest.hpp>
+#include <com/sun/star/document/LockedDocumentRequest.hpp>
+#include <com/sun/star/document/LockedOnSavingRequest.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/OwnLockOnDocumentRequest.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/frame/Frame.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XController2.hpp>
+#include <com/sun/star/frame/XDispatch.hpp>
+#include <com/sun/star/frame/XDispatchProvider.hpp>
+#include <com/sun/star/frame/XFrame2.hpp>
+#include <com/sun/star/frame/XFrames.hpp>
+#include <com/sun/star/frame/XLayoutManager.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/SystemDependent.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/task/XInteractionAbort.hpp>
+#include <com/sun/star/task/XInteractionApprove.hpp>
+#include <com/sun/star/task/XInteractionHandler.hpp>
+#include <com/sun/star/text/XPageCursor.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/ui/XSidebarProvider.hpp>
+#include <com/sun/star/util/URL.hpp>
+#include <com/sun/star/util/URLTransformer.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/view/DocumentZoomType.hpp>
+#include <com/sun/star/view/XViewSettingsSupplier.hpp>
+#include <cppuhelper/implbase1.hxx>
+#include <osl/file.hxx>
+#include <rtl/process.h>
+#include <rtl/ustring.hxx>
+
+#include "office/libreoffice/office_process_uno.h"
+
+namespace office::libreoffice {
+namespace {
+
+using namespace css;
+using rtl::OUString;
+
+OUString u(const std::string& s) { return OUString(s.data(), static_cast<sal_Int32>(s.size()), RTL_TEXTENCODING_UTF8); }
+
+beans::PropertyValue prop(const char* name, const uno::Any& value) {
+  beans::PropertyValue p;
+  p.Name = OUString::createFromAscii(name);
+  p.Value = value;
+  return p;
+}
+
+// Answers every question the office asks while loading: a document locked
+// by someone else opens read-only (approve), anything else (a password, a
+// repair offer, an input/output error) is declined, so the load fails
+// quietly instead of covering the page with a dialog.
+class QuietInteraction : public cppu::WeakImplHelper1<task::XInteractionHandler> {
+ public:
+  void SAL_CALL handle(const uno::Reference<task::XInteractionRequest>& request) override {
+    if (!request.is()) return;
+    uno::Any what = request->getRequest();
+    bool lock = what.isExtractableTo(cppu::UnoType<document::LockedDocumentRequest>::get()) ||
+                what.isExtractableTo(cppu::UnoType<document::OwnLockOnDocumentRequest>::get()) ||
+                what.isExtractableTo(cppu::UnoType<document::LockFileIgnoreRequest>::get()) ||
+                what.isExtractableTo(cppu::UnoType<document::LockFileCorruptRequest>::get()) ||
+                what.isExtractableTo(cppu::UnoType<document::LockedOnSavingRequest>::get());
+    const auto continuations = request->getContinuations();
+    if (lock) {
+      for (const auto& c : continuations) {
+        uno::Reference<task::XInteractionApprove> approve(c, uno::UNO_QUERY);
+        if (approve.is()) {
+          approve->select();
+          return;
+        }
+      }
+    }
+    for (const auto& c : continuations) {
+      uno::Reference<task::XInteractionAbort> abort(c, uno::UNO_QUERY);
+      if (abort.is()) {
+        abort->select();
+        return;
+      }
+    }
+  }
+};
+
+// Where the slot waits while it must not be seen: far above its parent.
+constexpr int kOffViewY = -30000;
+
+}  // namespace
+
+std::string writer_filter_for(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  // A named filter makes a file that is not what its name says fail to load
+  // instead of being shown as text.
+  if (ext == ".docx") return "MS Word 2007 XML";
+  if (ext == ".doc") return "MS Word 97";
+  return {};
+}
+
+struct WriterSession::Impl {
+  WriterTimeouts timeouts;
+  std::unique_ptr<OfficeProcess> office;
+  bool dead = false;
+  uno::Reference<awt::XToolkit2> toolkit;
+  uno::Reference<awt::XWindowPeer> system_child;
+  uno::Reference<awt::XWindow> slot;
+  uno::Reference<frame::XFrame2> frame;
+  uno::Reference<frame::XModel> model;
+  uno::Reference<frame::XController> controller;
+  int slot_x = 0, slot_y = kOffViewY, slot_w = 1, slot_h = 1;
+
+  // Runs f under a deadline; false (and the office taken for dead when the
+  // failure was its death) when it throws.
+  template <class F>
+  bool call(int limit_ms, F&& f) {
+    if (dead || !office) return false;
+    try {
+      OfficeProcess::Deadline guard(*office, timeouts.quiet_ms, limit_ms);
+      f();
+      return true;
+    } catch (const lang::DisposedException&) {
+      // A disposed object may just be a closed frame; a disposed bridge
+      // means the office is gone, and its process follows within moments.
+      if (office_gone(200)) lose_office();
+    } catch (const uno::Exception&) {
+      if (office_gone(0)) lose_office();
+    }
+    return false;
+  }
+
+  bool office_gone(int wait_ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    for (;;) {
+      if (office->killed_by_deadline() || office->exited()) return true;
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  // The office is gone or has been killed: drop every reference (the
+  // bridge is disposed, so this sends nothing) and end the process.
+  void lose_office() {
+    dead = true;
+    controller.clear();
+    model.clear();
+    frame.clear();
+    slot.clear();
+    system_child.clear();
+    toolkit.clear();
+    if (office) {
+      office->kill_now();
+      office->remote().desktop.clear();
+      office->remote().context.clear();
+      office->shutdown(0);
+    }
+  }
+
+  uno::Reference<beans::XPropertySet> view_settings() {
+    uno::Reference<view::XViewSettingsSupplier> vs(controller, uno::UNO_QUERY_THROW);
+    return uno::Reference<beans::XPropertySet>(vs->getViewSettings(), uno::UNO_SET_THROW);
+  }
+
+  void place_slot() { slot->setPosSize(slot_x, slot_y, slot_w, slot_h, awt::PosSize::POSSIZE); }
+
+  // The slot in the system child window and a frame in the slot, for one
+  // document.
+  void make_frame() {
+    awt::WindowDescriptor d;
+    d.Type = awt::WindowClass_SIMPLE;
+    d.WindowServiceName = "window";
+    d.Parent = system_child;
+    d.ParentIndex = -1;
+    d.Bounds = awt::Rectangle(slot_x, slot_y, slot_w, slot_h);
+    d.WindowAttributes = 0;
+    slot.set(toolkit->createWindow(d), uno::UNO_QUERY_THROW);
+    slot->setVisible(true);
+    auto& remote = office->remote();
+    frame = frame::Frame::create(remote.context);
+    frame->initialize(slot);
+    frame->setName("chalkwise_hosted");
+    remote.desktop->getFrames()->append(uno::Reference<frame::XFrame>(frame, uno::UNO_QUERY_THROW));
+  }
+
+  // Closes the frame (and with it the document's view) and its slot.
+  void drop_frame() {
+    uno::Reference<util::XCloseable> closeable(frame, uno::UNO_QUERY);
+    frame.clear();
+    uno::Reference<lang::XComponent> window(slot, uno::UNO_QUERY);
+    slot.clear();
+    slot_y = kOffViewY;  // the next document's slot waits out of view
+    try {
+      if (closeable.is()) closeable->close(true);
+    } catch (const uno::Exception&) {
+      // already closed with its document
+    }
+    if (window.is()) window->dispose();
+  }
+};
+
+WriterSession::WriterSession(const OfficeOptions& options, WriterTimeouts timeouts) : impl_(std::make_unique<Impl>()) {
+  impl_->timeouts = timeouts;
+  impl_->office = std::make_unique<OfficeProcess>(options);
+}
+
+WriterSession::~WriterSession() { terminate(); }
+
+bool WriterSession::connect() {
+  if (impl_->dead || !impl_->office) return false;
+  if (impl_->office->connected()) return true;
+  try {
+    impl_->office->connect(impl_->timeouts.connect_ms);
+    return true;
+  } catch (const OfficeStartError&) {
+    impl_->lose_office();
+    return false;
+  }
+}
+
+bool WriterSession::host(std::uintptr_t parent_window, int width_px, int height_px) {
+  if (!connect() || parent_window == 0) return false;
+  impl_->slot_w = std::max(1, width_px);
+  impl_->slot_h = std::max(1, height_px);
+  impl_->slot_y = kOffViewY;
+  return impl_->call(impl_->timeouts.call_limit_ms, [&] {
+    impl_->toolkit = awt::Toolkit::create(impl_->office->remote().context);
+    sal_uInt8 process_id[16];
+    rtl_getGlobalProcessId(process_id);
+    uno::Sequence<sal_Int8> id(reinterpret_cast<const sal_Int8*>(process_id), 16);
+    // The office's own native window inside ours; it always fills its
+    // parent, so the part we place and size is a plain child window in it.
+    impl_->system_child = impl_->toolkit->createSystemChild(uno::Any(static_cast<sal_Int64>(parent_window)), id,
+                                                            lang::SystemDependent::SYSTEM_XWINDOW);
+    if (!impl_->system_child.is()) throw uno::RuntimeException("no system child window");
+    uno::Reference<awt::XWindow>(impl_->system_child, uno::UNO_QUERY_THROW)->setVisible(true);
+    impl_->make_frame();
+  });
+}
+
+bool WriterSession::set_slot_size(int width_px, int height_px) {
+  if (!impl_->slot.is()) return false;
+  impl_->slot_w = std::max(1, width_px);
+  impl_->slot_h = std::max(1, height_px);
+  return impl_->call(impl_->timeouts.call_limit_ms, [&] { impl_->place_slot(); });
+}
+
+bool WriterSession::show_slot(int x_px, int y_px) {
+  if (!impl_->slot.is()) return false;
+  impl_->slot_x = x_px;
+  impl_->slot_y = y_px;
+  return impl_->call(impl_->timeouts.call_limit_ms, [&] { impl_->place_slot(); });
+}
+
+bool WriterSession::hide_slot() {
+  if (!impl_->slot.is()) return false;
+  impl_->slot_y = kOffViewY;
+  return impl_->call(impl_->timeouts.call_limit_ms, [&] { impl_->place_slot(); });
+}
+
+bool WriterSession::load(const std::string& path) {
+  if (!impl_->system_child.is()) return false;
+  if (!impl_->frame.is() && !impl_->call(impl_->timeouts.call_limit_ms, [&] { impl_->make_frame(); })) return false;
+  OUString url;
+  std::error_code ec;
+  std::string absolute = std::filesystem::absolute(path, ec).string();
+  if (ec || osl::FileBase::getFileURLFromSystemPath(u(absolute), url) != osl::FileBase::E_None) return false;
+  std::vector<beans::PropertyValue> args = {
+      prop("ReadOnly", uno::Any(true)),
+      prop("MacroExecutionMode", uno::Any(document::MacroExecMode::NEVER_EXECUTE)),
+      prop("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE)),
+      prop("InteractionHandler", uno::Any(uno::Reference<task::XInteractionHandler>(new QuietInteraction))),
+  };
+  std::string filter = writer_filter_for(path);
+  if (!filter.empty()) args.push_back(prop("FilterName", uno::Any(u(filter))));
+  bool ok = impl_->call(impl_->timeouts.load_limit_ms, [&] {
+    uno::Reference<frame::XComponentLoader> loader(impl_->frame, uno::UNO_QUERY_THROW);
+    // A failed load returns nothing rather than throwing.
+    uno::Reference<lang::XComponent> doc = loader->loadComponentFromURL(
+        url, "_self", 0, uno::Sequence<beans::PropertyValue>(args.data(), static_cast<sal_Int32>(args.size())));
+    impl_->model.set(doc, uno::UNO_QUERY);
+    uno::Reference<text::XTextDocument> text(doc, uno::UNO_QUERY);
+    if (!impl_->model.is() || !text.is()) {
+      uno::Reference<util::XCloseable> c(doc, uno::UNO_QUERY);
+      if (c.is()) c->close(true);
+      impl_->model.clear();
+      return;
+    }
+    impl_->controller = impl_->model->getCurrentController();
+  });
+  return ok && impl_->model.is() && impl_->controller.is();
+}
+
+bool WriterSession::has_document() const { return impl_->model.is(); }
+
+bool WriterSession::strip_chrome() {
+  if (!impl_->controller.is()) return false;
+  return impl_->call(impl_->timeouts.call_limit_ms, [&] {
+    uno::Reference<beans::XPropertySet> fp(impl_->frame, uno::UNO_QUERY_THROW);
+    uno::Reference<frame::XLayoutManager> layout(fp->getPropertyValue("LayoutManager"), uno::UNO_QUERY);
+    if (layout.is()) layout->setVisible(false);
+    impl_->view_settings()->setPropertyValue("ShowRulers", uno::Any(false));
+    uno::Reference<frame::XController2> c2(impl_->controller, uno::UNO_QUERY);
+    if (c2.is()) {
+      uno::Reference<ui::XSidebarProvider> sidebar = c2->getSidebar();
+      if (sidebar.is()) sidebar->setVisible(false);
+    }
+  });
+}
+
+bool WriterSession::set_view_option(WriterViewOption option, bool on) {
+  if (!impl_->controller.is()) return false;
+  const char* name = "ShowVertRuler";
+  switch (option) {
+    case WriterViewOption::VerticalRuler: name = "ShowVertRuler"; break;
+    case WriterViewOption::HorizontalScrollBar: name = "ShowHoriScrollBar"; break;
+    case WriterViewOption::VerticalScrollBar: name = "ShowVertScrollBar"; break;
+    case WriterViewOption::RightRuler: name = "IsVertRulerRightAligned"; break;
+  }
+  return impl_->call(impl_->timeouts.call_limit_ms,
+                     [&] { impl_->view_settings()->setPropertyValue(OUString::createFromAscii(name), uno::Any(on)); });
+}
+
+bool WriterSession::set_zoom(int percent) {
+  if (!impl_->controller.is()) return false;
+  return impl_->call(impl_->timeouts.call_limit_ms, [&] {
+    auto vs = impl_->view_settings();
+    vs->setPropertyValue("ZoomType", uno::Any(view::DocumentZoomType::BY_VALUE));
+    vs->setPropertyValue("ZoomValue", uno::Any(static_cast<sal_Int16>(percent)));
+  });
+}
+
+std::optional<int> WriterSession::zoom() {
+  if (!impl_->controller.is()) return std::nullopt;
+  sal_Int16 value = 0;
+  if (!impl_->call(impl_->timeouts.call_limit_ms, [&] { impl_->view_settings()->getPropertyValue("ZoomValue") >>= value; }))
+    return std::nullopt;
+  return value;
+}
+
+std::optional<WriterViewData> WriterSession::view_data() {
+  if (!impl_->controller.is()) return std::nullopt;
+  OUString text;
+  if (!impl_->call(impl_->timeouts.call_limit_ms, [&] { impl_->controller->getViewData() >>= text; })) return std::nullopt;
+  // "cursorL;cursorT;zoom;visL;visT;visR;visB;..." in twips.
+  std::vector<long> fields;
+  sal_Int32 index = 0;
+  while (index >= 0 && fields.size() < 7) fields.push_back(text.getToken(0, ';', index).toInt64());
+  if (fields.size() < 7) return std::nullopt;
+  WriterViewData v;
+  v.cursor_left_twips = fields[0];
+  v.cursor_top_twips = fields[1];
+  v.zoom_percent = static_cast<int>(fields[2]);
+  v.visible_left_twips = fields[3];
+  v.visible_top_twips = fields[4];
+  v.visible_right_twips = fields[5];
+  v.visible_bottom_twips = fields[6];
+  return v;
+}
+
+std::optional<long> WriterSession::left_margin_twips() {
+  if (!impl_->model.is()) return std::nullopt;
+  sal_Int32 margin_100mm = 0;
+  bool ok = impl_->call(impl_->timeouts.call_limit_ms, [&] {
+    uno::Reference<text::XTextDocument> doc(impl_->model, uno::UNO_QUERY_THROW);
+    uno::Reference<beans::XPropertySet> start(doc->getText()->getStart(), uno::UNO_QUERY_THROW);
+    OUString style;
+    start->getPropertyValue("PageStyleName") >>= style;
+    uno::Reference<style::XStyleFamiliesSupplier> families(impl_->model, uno::UNO_QUERY_THROW);
+    uno::Reference<container::XNameAccess> pages(families->getStyleFamilies()->getByName("PageStyles"),
+                                                 uno::UNO_QUERY_THROW);
+    uno::Reference<beans::XPropertySet> page(pages->getByName(style), uno::UNO_QUERY_THROW);
+    page->getPropertyValue("LeftMargin") >>= margin_100mm;
+  });
+  if (!ok) return std::nullopt;
+  return (static_cast<long>(margin_100mm) * 1440 + 1270) / 2540;
+}
+
+bool WriterSession::cursor_to_first_page() {
+  if (!impl_->controller.is()) return false;
+  return impl_->call(impl_->timeouts.call_limit_ms, [&] {
+    uno::Reference<text::XTextViewCursorSupplier> supplier(impl_->controller, uno::UNO_QUERY_THROW);
+    uno::Reference<text::XTextViewCursor> cursor = supplier->getViewCursor();
+    uno::Reference<text::XPageCursor> pages(cursor, uno::UNO_QUERY_THROW);
+    pages->jumpToFirstPage();
+    cursor->gotoStart(false);
+  });
+}
+
+bool WriterSession::refresh() {
+  if (!impl_->frame.is()) return false;
+  return impl_->call(impl_->timeouts.call_limit_ms, [&] {
+    util::URL url;
+    url.Complete = ".uno:RefreshView";
+    util::URLTransformer::create(impl_->office->remote().context)->parseStrict(url);
+    uno::Reference<frame::XDispatchProvider> provider(impl_->frame, uno::UNO_QUERY_THROW);
+    uno::Reference<frame::XDispatch> dispatch = provider->queryDispatch(url, "", 0);
+    if (dispatch.is()) dispatch->dispatch(url, {});
+  });
+}
+
+bool WriterSession::close_document() {
+  if (!impl_->model.is()) return false;
+  bool ok = impl_->call(impl_->timeouts.call_limit_ms, [&] {
+    // Unmodified first: a modified document would ask whether to save.
+    uno::Reference<util::XModifiable> modifiable(impl_->model, uno::UNO_QUERY);
+    if (modifiable.is()) modifiable->setModified(false);
+    uno::Reference<util::XCloseable>(impl_->model, uno::UNO_QUERY_THROW)->close(true);
+    impl_->controller.clear();
+    impl_->model.clear();
+    impl_->drop_frame();
+  });
+  impl_->controller.clear();
+  impl_->model.clear();
+  return ok;
+}
+
+std::optional<int> WriterSession::document_count() {
+  if (!impl_->office || impl_->dead || !impl_->office->connected()) return std::nullopt;
+  int count = 0;
+  bool ok = impl_->call(impl_->timeouts.call_limit_ms, [&] {
+    uno::Reference<container::XEnumerationAccess> components = impl_->office->remote().desktop->getComponents();
+    uno::Reference<container::XEnumeration> e = components->createEnumeration();
+    while (e->hasMoreElements()) {
+      e->nextElement();
+      ++count;
+    }
+  });
+  if (!ok) return std::nullopt;
+  return count;
+}
+
+void WriterSession::terminate() {
+  if (!impl_ || !impl_->office) return;
+  if (!impl_->dead && impl_->model.is()) close_document();
+  impl_->controller.clear();
+  impl_->model.clear();
+  impl_->frame.clear();
+  impl_->slot.clear();
+  impl_->system_child.clear();
+  impl_->toolkit.clear();
+  if (impl_->dead) {
+    impl_->office->shutdown(0);
+  } else {
+    impl_->office->shutdown(impl_->timeouts.quiet_ms);
+  }
+  impl_->dead = true;
+}
+
+void WriterSession::kill() {
+  if (!impl_->office) return;
+  impl_->lose_office();
+}
+
+bool WriterSession::alive() {
+  if (impl_->dead || !impl_->office) return false;
+  if (impl_->office->exited()) {
+    impl_->lose_office();
+    return false;
+  }
+  return true;
+}
+
+pid_t WriterSession::office_pid() const { return impl_->office ? impl_->office->pid() : -1; }
+
+void WriterSession::keep_profile_as(const std::string& target) {
+  if (impl_->office) impl_->office->keep_profile_as(target);
+}
+
+}  // namespace office::libreoffice

@@ -1,0 +1,116 @@
+#pragma once
+// One LibreOffice Writer instance showing one document inside a window of
+// ours: a fresh office with a private profile, its frame created in a native
+// window we own, the document loaded read-only with every office dialog
+// answered by us, the office's own menus, toolbars, rulers and sidebar
+// stripped.  Every UNO call carries a deadline: an office that hangs or
+// dies makes the call fail (and the office get killed), never this program
+// wait.  All calls are made from one thread.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "office/libreoffice/office_process.h"
+
+namespace office::libreoffice {
+
+// What the view shows, in document twips (from the controller's view data).
+struct WriterViewData {
+  long cursor_left_twips = 0;   // the text cursor's rectangle
+  long cursor_top_twips = 0;
+  int zoom_percent = 100;
+  long visible_left_twips = 0;  // the visible area of the document
+  long visible_top_twips = 0;
+  long visible_right_twips = 0;
+  long visible_bottom_twips = 0;
+};
+
+// The view options the viewer's word-processor window exposes.
+enum class WriterViewOption {
+  VerticalRuler,
+  HorizontalScrollBar,
+  VerticalScrollBar,
+  RightRuler,  // the vertical ruler on the right-hand side
+};
+
+// How long a call may take (see OfficeProcess::Deadline): an office that
+// sleeps quiet_ms without using the processor during a call is taken as hung.
+struct WriterTimeouts {
+  int connect_ms = 30000;     // office start to its first answer
+  int quiet_ms = 1000;        // no progress at all during a call
+  int call_limit_ms = 10000;  // any call but a load, however busy the office
+  int load_limit_ms = 30000;  // one document loaded
+};
+
+class WriterSession {
+ public:
+  // Starts the office process and returns at once (OfficeStartError when it
+  // cannot be started); connect() waits for it to answer.
+  explicit WriterSession(const OfficeOptions& options, WriterTimeouts timeouts = {});
+  // Ends the office (as terminate()).
+  ~WriterSession();
+  WriterSession(const WriterSession&) = delete;
+  WriterSession& operator=(const WriterSession&) = delete;
+
+  // Waits for the office to answer; false when it cannot be had.
+  bool connect();
+  // Creates the office's frame inside `parent` (an X window of ours): a
+  // native child window of the office that fills `parent`, and in it the
+  // "slot" the frame lives in, width x height px, held outside the visible
+  // part of `parent` until show_slot().  False when the office fails.
+  bool host(std::uintptr_t parent_window, int width_px, int height_px);
+  // Size and position of the slot within `parent`, in px.
+  bool set_slot_size(int width_px, int height_px);
+  bool show_slot(int x_px, int y_px);
+  bool hide_slot();
+
+  // Loads the document into the frame, read-only, macros never run, every
+  // question of the office answered "no" (a document locked elsewhere opens
+  // read-only), the filter fixed by the extension (.docx, .doc).  False when
+  // it does not load: damaged, not a document, or the office failed.
+  bool load(const std::string& path);
+  bool has_document() const;
+  // Hides menu bar, toolbars, status bar, rulers and sidebar (a load brings
+  // them back).
+  bool strip_chrome();
+  bool set_view_option(WriterViewOption option, bool on);
+  bool set_zoom(int percent);
+  std::optional<int> zoom();
+  std::optional<WriterViewData> view_data();
+  // Left page margin of the document's first page, twips.
+  std::optional<long> left_margin_twips();
+  // Moves the view cursor to the first page and the document's first line.
+  bool cursor_to_first_page();
+  // Repaints the hosted view.
+  bool refresh();
+  // Closes the document without saving (the file is never written).
+  bool close_document();
+  // The documents open in the office; nothing when it does not answer.
+  std::optional<int> document_count();
+  // Ends the office: terminate (answered within the call deadline), kill by
+  // its process id otherwise.  Idempotent.
+  void terminate();
+  // Kills the office at once.
+  void kill();
+
+  // Whether the office still answers (false after a failed deadline, a
+  // crash or terminate()).
+  bool alive();
+  pid_t office_pid() const;
+  // Keep this instance's profile as `target` when it ends (see
+  // OfficeProcess::keep_profile_as).
+  void keep_profile_as(const std::string& target);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The filter that a document of this name must be loaded with, or empty
+// when LibreOffice is left to detect it.
+std::string writer_filter_for(const std::string& path);
+
+}  // namespace office::libreoffice

@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+"""LibreOffice Writer as an independent maker of test documents.
+
+usage: make_writer_docs.py OUTDIR
+
+Writes into OUTDIR:
+  two_pages.docx, two_pages.doc  two A4 pages; each page starts with a large
+                                 bold black line, the rest is small text
+  damaged.docx                   two_pages.docx cut in half
+  not_a_document.docx            random bytes
+One private headless office instance (own profile, own pipe), always ended.
+"""
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import uuid
+
+import uno
+from com.sun.star.beans import PropertyValue
+from com.sun.star.style.BreakType import PAGE_BEFORE
+from com.sun.star.text.ControlCharacter import PARAGRAPH_BREAK
+
+SOFFICE = "/usr/lib/libreoffice/program/soffice"
+
+FIRST_LINE = "第一行 FIRST LINE"
+SECOND_PAGE_LINE = "第二页 PAGE TWO"
+
+
+def prop(name, value):
+    p = PropertyValue()
+    p.Name = name
+    p.Value = value
+    return p
+
+
+def start_office(profile, pipe):
+    args = [SOFFICE, "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
+            "--nolockcheck", "-env:UserInstallation=file://" + profile,
+            "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe]
+    local = uno.getComponentContext()
+    resolver = local.ServiceManager.createInstanceWithContext(
+        "com.sun.star.bridge.UnoUrlResolver", local)
+    for _attempt in range(3):
+        proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 60
+        while time.time() < deadline and proc.poll() is None:
+            try:
+                ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+                return proc, ctx
+            except Exception:
+                time.sleep(0.05)
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    raise SystemExit("LibreOffice did not start")
+
+
+def write_two_pages(desktop, outdir):
+    doc = desktop.loadComponentFromURL("private:factory/swriter", "_blank", 0, (prop("Hidden", True),))
+    text = doc.Text
+    cur = text.createTextCursor()
+
+    def line(s, height, bold, page_break=False):
+        if page_break:
+            cur.BreakType = PAGE_BEFORE
+        cur.CharHeight = height
+        cur.CharHeightAsian = height
+        cur.CharWeight = 150.0 if bold else 100.0
+        cur.CharWeightAsian = cur.CharWeight
+        cur.CharColor = 0
+        text.insertString(cur, s, False)
+        text.insertControlCharacter(cur, PARAGRAPH_BREAK, False)
+        cur.BreakType = 0
+
+    line(FIRST_LINE, 36, True)
+    for i in range(8):
+        line("正文 body text line %d" % (i + 1), 12, False)
+    line(SECOND_PAGE_LINE, 36, True, page_break=True)
+    for i in range(8):
+        line("第二页正文 page two line %d" % (i + 1), 12, False)
+    for name, filt in (("two_pages.docx", "MS Word 2007 XML"), ("two_pages.doc", "MS Word 97")):
+        url = uno.systemPathToFileUrl(os.path.abspath(os.path.join(outdir, name)))
+        doc.storeToURL(url, (prop("FilterName", filt),))
+    doc.close(True)
+
+
+def main():
+    outdir = sys.argv[1]
+    os.makedirs(outdir, exist_ok=True)
+    profile = tempfile.mkdtemp(prefix="lo-writer-docs-")
+    pipe = "chalkwise_docs_" + uuid.uuid4().hex
+    proc = None
+    try:
+        proc, ctx = start_office(profile, pipe)
+        desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+        write_two_pages(desktop, outdir)
+        try:
+            desktop.terminate()
+        except Exception:
+            pass
+    finally:
+        if proc is not None:
+            try:
+                proc.wait(timeout=20)
+            except Exception:
+                proc.kill()
+                proc.wait()
+        shutil.rmtree(profile, ignore_errors=True)
+    with open(os.path.join(outdir, "two_pages.docx"), "rb") as f:
+        whole = f.read()
+    with open(os.path.join(outdir, "damaged.docx"), "wb") as f:
+        f.write(whole[: len(whole) // 2])
+    rng = random.Random(12)
+    with open(os.path.join(outdir, "not_a_document.docx"), "wb") as f:
+        f.write(bytes(rng.randrange(256) for _ in range(6000)))
+
+
+if __name__ == "__main__":
+    main()
