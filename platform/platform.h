@@ -110,10 +110,12 @@ class View {
   // Native window id (X11 window) or 0 when not created yet.
   virtual std::uintptr_t native_handle() const = 0;
   // A native child window inside the client area (a picture box that another
-  // program's window is put into).  Returns its native id, 0 if the backend
-  // has none; it stays until destroyed or the view goes.
-  virtual std::uintptr_t create_child_window(const RectPx& client_rect) { return 0; }
-  virtual void set_child_geometry(std::uintptr_t child, const RectPx& client_rect) {}
+  // program's window is put into), shown only within `clip_rect` (the part
+  // its containers let through; client coordinates, inside client_rect; may
+  // be empty).  Returns its native id, 0 if the backend has none; it stays
+  // until destroyed or the view goes.
+  virtual std::uintptr_t create_child_window(const RectPx& client_rect, const RectPx& clip_rect) { return 0; }
+  virtual void set_child_geometry(std::uintptr_t child, const RectPx& client_rect, const RectPx& clip_rect) {}
   virtual void set_child_visible(std::uintptr_t child, bool visible) {}
   virtual void destroy_child_window(std::uintptr_t child) {}
 };

@@ -506,7 +506,8 @@ std::uintptr_t PictureBox::hWnd() {
   platform::View* view = owner_.native_view(form_key());
   if (!child_ && view) {
     child_rect_ = owner_.to_px(form_key(), abs_left(), abs_top(), Width(), Height());
-    child_ = view->create_child_window(child_rect_);
+    child_clip_ = native_clip(child_rect_);
+    child_ = view->create_child_window(child_rect_, child_clip_);
     child_visible_ = true;
     if (child_ && !effectively_visible()) {
       view->set_child_visible(child_, false);
@@ -516,13 +517,46 @@ std::uintptr_t PictureBox::hWnd() {
   return child_;
 }
 
+platform::RectPx PictureBox::native_clip(const platform::RectPx& own) const {
+  platform::RectPx clip = own;
+  const Control* outermost = this;
+  for (const Control* c = Container(); c; c = c->Container()) {
+    clip = clip.intersected(owner_.to_px(form_key(), c->abs_left(), c->abs_top(), c->Width(), c->Height()));
+    outermost = c;
+  }
+  clip = clip.intersected(owner_.to_px(form_key(), 0, 0, owner_.ScaleWidth(), owner_.ScaleHeight()));
+  // Windowed controls of the form stacked above the box's outermost
+  // container cover it.  A window can only be clipped to a rectangle: a
+  // cover that spans the clip's whole width (or height) takes its band off,
+  // any other cover is left out.
+  for (const Control* w : owner_.controls(form_key())) {
+    if (w == outermost || w->Container() || !w->is_windowed() || !w->Visible() || w->order() < outermost->order())
+      continue;
+    const platform::RectPx r = owner_.to_px(form_key(), w->abs_left(), w->abs_top(), w->Width(), w->Height());
+    const platform::RectPx overlap = clip.intersected(r);
+    if (overlap.empty()) continue;
+    if (overlap.width == clip.width && overlap.y == clip.y) {
+      clip = platform::RectPx{clip.x, overlap.y + overlap.height, clip.width, clip.height - overlap.height};
+    } else if (overlap.width == clip.width && overlap.y + overlap.height == clip.y + clip.height) {
+      clip.height -= overlap.height;
+    } else if (overlap.height == clip.height && overlap.x == clip.x) {
+      clip = platform::RectPx{overlap.x + overlap.width, clip.y, clip.width - overlap.width, clip.height};
+    } else if (overlap.height == clip.height && overlap.x + overlap.width == clip.x + clip.width) {
+      clip.width -= overlap.width;
+    }
+  }
+  return clip;
+}
+
 void PictureBox::before_form_pushes(PassKey<Form>) {
   if (!child_) return;
   platform::View* view = owner_.native_view(form_key());
   const platform::RectPx r = owner_.to_px(form_key(), abs_left(), abs_top(), Width(), Height());
-  if (!(r == child_rect_)) {
+  const platform::RectPx clip = native_clip(r);
+  if (!(r == child_rect_) || !(clip == child_clip_)) {
     child_rect_ = r;
-    view->set_child_geometry(child_, r);
+    child_clip_ = clip;
+    view->set_child_geometry(child_, r, clip);
   }
   const bool vis = effectively_visible();
   if (vis != child_visible_) {

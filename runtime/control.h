@@ -343,7 +343,10 @@ class PictureBox : public WindowedControl {
   std::uint32_t back_ = 0x8000000F;
   int border_ = 1;
   std::uintptr_t child_ = 0;
+  // The part of the box its containers let through, client px.
+  platform::RectPx native_clip(const platform::RectPx& own) const;
   platform::RectPx child_rect_{};
+  platform::RectPx child_clip_{};
   bool child_visible_ = true;
 };
 

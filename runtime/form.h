@@ -154,6 +154,7 @@ class Form : private platform::ViewEvents {
     return to_px(l, t, w, h);
   }
   platform::View* native_view(PassKey<Control>) const { return view_.get(); }
+  const std::vector<Control*>& controls(PassKey<Control>) const { return controls_; }
   platform::View* native_view(PassKey<Session>) const { return view_.get(); }
   // Pushes pending changes to the view.
   void flush(PassKey<Control>) { flush(); }

@@ -133,31 +133,47 @@ std::uintptr_t QtView::native_handle() const { return static_cast<std::uintptr_t
 
 // ------------------------------------------------------------ child windows
 
-std::uintptr_t QtView::create_child_window(const RectPx& r) {
-  auto* child = new QWidget(this);
-  child->setAttribute(Qt::WA_NativeWindow);
-  child->setAttribute(Qt::WA_DontCreateNativeAncestors);
-  child->setGeometry(r.x, r.y, std::max(1, r.width), std::max(1, r.height));
-  child->show();
-  const auto id = static_cast<std::uintptr_t>(child->winId());
-  children_[id] = child;
+std::uintptr_t QtView::create_child_window(const RectPx& r, const RectPx& clip) {
+  // X11 clips a window by its parent only: the clipping window is the
+  // parent, the child lies in it at its offset.
+  Child c;
+  c.clip = new QWidget(this);
+  c.clip->setAttribute(Qt::WA_NativeWindow);
+  c.clip->setAttribute(Qt::WA_DontCreateNativeAncestors);
+  c.window = new QWidget(c.clip);
+  c.window->setAttribute(Qt::WA_NativeWindow);
+  place_child(c, r, clip);
+  c.window->show();
+  const auto id = static_cast<std::uintptr_t>(c.window->winId());
+  children_[id] = c;
   return id;
 }
 
-void QtView::set_child_geometry(std::uintptr_t id, const RectPx& r) {
+void QtView::place_child(Child& c, const RectPx& r, const RectPx& clip) {
+  // An empty clip hides the window; its own geometry is kept all the same.
+  c.clipped_away = clip.empty();
+  const bool shown = c.visible && !c.clipped_away;
+  c.clip->setGeometry(clip.x, clip.y, std::max(1, clip.width), std::max(1, clip.height));
+  c.window->setGeometry(r.x - clip.x, r.y - clip.y, std::max(1, r.width), std::max(1, r.height));
+  c.clip->setVisible(shown);
+}
+
+void QtView::set_child_geometry(std::uintptr_t id, const RectPx& r, const RectPx& clip) {
   auto it = children_.find(id);
-  if (it != children_.end()) it->second->setGeometry(r.x, r.y, std::max(1, r.width), std::max(1, r.height));
+  if (it != children_.end()) place_child(it->second, r, clip);
 }
 
 void QtView::set_child_visible(std::uintptr_t id, bool visible) {
   auto it = children_.find(id);
-  if (it != children_.end()) it->second->setVisible(visible);
+  if (it == children_.end()) return;
+  it->second.visible = visible;
+  it->second.clip->setVisible(visible && !it->second.clipped_away);
 }
 
 void QtView::destroy_child_window(std::uintptr_t id) {
   auto it = children_.find(id);
   if (it == children_.end()) return;
-  delete it->second;
+  delete it->second.clip;
   children_.erase(it);
 }
 

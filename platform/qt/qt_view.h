@@ -41,8 +41,9 @@ class QtView : public QWidget, public platform::View {
   void set_cursor(platform::Cursor cursor, const std::string& custom_icon_path) override;
   void activate() override;
   std::uintptr_t native_handle() const override;
-  std::uintptr_t create_child_window(const platform::RectPx& client_rect) override;
-  void set_child_geometry(std::uintptr_t child, const platform::RectPx& client_rect) override;
+  std::uintptr_t create_child_window(const platform::RectPx& client_rect, const platform::RectPx& clip_rect) override;
+  void set_child_geometry(std::uintptr_t child, const platform::RectPx& client_rect,
+                          const platform::RectPx& clip_rect) override;
   void set_child_visible(std::uintptr_t child, bool visible) override;
   void destroy_child_window(std::uintptr_t child) override;
 
@@ -112,7 +113,16 @@ class QtView : public QWidget, public platform::View {
   platform::Layered layered_{};
   bool key_known_ = false;
   QRgb key_rgb_ = 0;
-  std::map<std::uintptr_t, QWidget*> children_;  // native child windows by id
+  // A native child window inside a native clipping window of its own (the
+  // part of it its containers let through), by the child's id.
+  struct Child {
+    QWidget* clip = nullptr;
+    QWidget* window = nullptr;
+    bool visible = true;
+    bool clipped_away = false;  // nothing of it lies within its containers
+  };
+  void place_child(Child& c, const platform::RectPx& rect, const platform::RectPx& clip);
+  std::map<std::uintptr_t, Child> children_;
   QRegion shape_region_;    // pixels that are not of the key colour
   QRegion shape_added_;     // pixels to add to the sent shape
   bool shape_full_ = true;  // the sent shape must be replaced whole

@@ -125,16 +125,18 @@ void SimView::set_cursor(Cursor cursor, const std::string& custom_icon_path) {
 
 void SimView::activate() { log("activate"); }
 
-std::uintptr_t SimView::create_child_window(const RectPx& client_rect) {
+std::uintptr_t SimView::create_child_window(const RectPx& client_rect, const RectPx& clip_rect) {
   const std::uintptr_t id = (id_ << 8) + next_child_++;
-  children_[id] = Child{client_rect, true};
+  children_[id] = Child{client_rect, clip_rect, true};
   log("child", rect_text(client_rect));
   return id;
 }
 
-void SimView::set_child_geometry(std::uintptr_t child, const RectPx& client_rect) {
+void SimView::set_child_geometry(std::uintptr_t child, const RectPx& client_rect, const RectPx& clip_rect) {
   auto it = children_.find(child);
-  if (it != children_.end()) it->second.rect = client_rect;
+  if (it == children_.end()) return;
+  it->second.rect = client_rect;
+  it->second.clip = clip_rect;
 }
 
 void SimView::set_child_visible(std::uintptr_t child, bool visible) {

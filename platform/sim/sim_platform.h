@@ -45,12 +45,13 @@ class SimView : public View {
   void set_cursor(Cursor cursor, const std::string& custom_icon_path) override;
   void activate() override;
   std::uintptr_t native_handle() const override { return id_; }
-  std::uintptr_t create_child_window(const RectPx& client_rect) override;
-  void set_child_geometry(std::uintptr_t child, const RectPx& client_rect) override;
+  std::uintptr_t create_child_window(const RectPx& client_rect, const RectPx& clip_rect) override;
+  void set_child_geometry(std::uintptr_t child, const RectPx& client_rect, const RectPx& clip_rect) override;
   void set_child_visible(std::uintptr_t child, bool visible) override;
   void destroy_child_window(std::uintptr_t child) override;
   struct Child {
     RectPx rect;
+    RectPx clip;
     bool visible = true;
   };
   const std::map<std::uintptr_t, Child>& children() const { return children_; }

@@ -205,4 +205,70 @@ TEST(PictureBoxHandle, NativeChildFollowsTheBoxAndGoesWithTheForm) {
   EXPECT_EQ(sim.find_view("host"), nullptr);
 }
 
+// A box larger than the frame it lies in, shifted up and left inside it (as
+// the document viewer's host box is): its window keeps its full size and
+// place, and shows only where the frame is.
+class FramedHost : public runtime::Form {
+ public:
+  explicit FramedHost(runtime::Session& s) : Form(s, "FramedHost") {
+    BorderStyle(0);
+    Caption("framed");
+    Move(0, 0, 9000, 6000);
+    Frame2.Move(150, 300, 3000, 1500);
+    Picture1.Container(Frame2);
+    Picture1.Move(-1500, -750, 9000, 4500);
+  }
+  runtime::Frame Frame2{*this, "Frame2"};
+  runtime::PictureBox Picture1{*this, "Picture1"};
+};
+
+TEST(PictureBoxHandle, NativeChildIsClippedByItsContainers) {
+  platform_sim::SimPlatform sim;
+  runtime::Session session(sim);
+  runtime::FormRef<FramedHost> host{[&] { return std::make_unique<FramedHost>(session); }};
+  host->Show();
+  const std::uintptr_t h = host->Picture1.hWnd();
+  auto* view = sim.find_view("framed");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->children().at(h).rect, (platform::RectPx{-90, -30, 600, 300}));
+  EXPECT_EQ(view->children().at(h).clip, (platform::RectPx{10, 20, 200, 100}));
+  // Moving the frame moves the clip with it; a frame moved off the box
+  // leaves nothing of it.
+  session.dispatch([&] { host->Frame2.Top(-8000); });
+  EXPECT_EQ(view->children().at(h).rect, (platform::RectPx{-90, -583, 600, 300}));
+  EXPECT_TRUE(view->children().at(h).clip.empty());
+  session.dispatch([&] {
+    host->Frame2.Top(300);
+    host->Picture1.Left(0);
+  });
+  EXPECT_EQ(view->children().at(h).rect, (platform::RectPx{10, -30, 600, 300}));
+  EXPECT_EQ(view->children().at(h).clip, (platform::RectPx{10, 20, 200, 100}));
+}
+
+// A windowed control stacked above the frame (a title strip across the
+// frame's top) covers the box's window too; one below it does not.
+class StripHost : public FramedHost {
+ public:
+  explicit StripHost(runtime::Session& s) : FramedHost(s) {
+    Strip.Move(0, 0, 9000, 420);
+    Below.Move(0, 1500, 9000, 600);
+    Below.ZOrder(1);
+  }
+  runtime::PictureBox Strip{*this, "Strip"};
+  runtime::PictureBox Below{*this, "Below"};
+};
+
+TEST(PictureBoxHandle, NativeChildIsCoveredByWindowedControlsAbove) {
+  platform_sim::SimPlatform sim;
+  runtime::Session session(sim);
+  runtime::FormRef<StripHost> host{[&] { return std::make_unique<StripHost>(session); }};
+  host->Show();
+  const std::uintptr_t h = host->Picture1.hWnd();
+  auto* view = sim.find_view("framed");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->children().at(h).clip, (platform::RectPx{10, 28, 200, 92}));
+  session.dispatch([&] { host->Strip.Visible(false); });
+  EXPECT_EQ(view->children().at(h).clip, (platform::RectPx{10, 20, 200, 100}));
+}
+
 }  // namespace

@@ -259,4 +259,45 @@ TEST_F(RuntimeX11, PictureBoxHasANativeWindowOnItsPlace) {
   }));
 }
 
+// The document viewer's case: a box larger than its frame, shifted up and
+// left inside it.  What another program draws into the box shows only
+// within the frame.
+class FramedHost : public runtime::Form {
+ public:
+  explicit FramedHost(runtime::Session& s) : Form(s, "FramedHost") {
+    BorderStyle(0);
+    Caption("framed");
+    BackColor(0x00FFFFFF);
+    Move(100 * 15, 120 * 15, 600 * 15, 400 * 15);
+    Frame2.Move(50 * 15, 60 * 15, 200 * 15, 100 * 15);
+    Frame2.BorderStyle(0);
+    Picture1.Container(Frame2);
+    Picture1.Move(-100 * 15, -50 * 15, 600 * 15, 300 * 15);
+  }
+  runtime::Frame Frame2{*this, "Frame2"};
+  runtime::PictureBox Picture1{*this, "Picture1"};
+};
+
+TEST_F(RuntimeX11, PictureBoxWindowIsClippedByItsFrame) {
+  runtime::FormRef<FramedHost> host{[this] { return std::make_unique<FramedHost>(session); }};
+  host->Show();
+  ASSERT_TRUE(pump_until([&] { return kit::window_viewable(host->hWnd()); }));
+  const auto box = static_cast<kit::Window>(host->Picture1.hWnd());
+  ASSERT_NE(box, 0u);
+  const auto form = kit::window_geometry(host->hWnd());
+  ASSERT_TRUE(form);
+  EXPECT_TRUE(pump_until([&] {
+    auto g = kit::window_geometry(box);
+    return g && g->x == form->x - 50 && g->y == form->y + 10 && g->width == 600 && g->height == 300;
+  }));
+  // Another program's window filling the box.
+  kit::Window other = kit::create_window({0, 0, 600, 300}, {255, 0, 0}, box);
+  const kit::Rgb red{255, 0, 0};
+  EXPECT_TRUE(pump_until([&] { return kit::pixel_at(form->x + 50, form->y + 60) == red; }));
+  EXPECT_EQ(kit::pixel_at(form->x + 249, form->y + 159), red);
+  for (auto [x, y] : {std::pair{49, 100}, {250, 100}, {100, 59}, {100, 160}, {10, 15}, {400, 300}})
+    EXPECT_NE(kit::pixel_at(form->x + x, form->y + y), red) << x << "," << y;
+  kit::destroy_window(other);
+}
+
 }  // namespace
