@@ -55,6 +55,7 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/view/DocumentZoomType.hpp>
+#include <com/sun/star/view/XViewCursor.hpp>
 #include <com/sun/star/view/XViewSettingsSupplier.hpp>
 #include <cppuhelper/implbase1.hxx>
 #include <osl/file.hxx>
@@ -137,6 +138,7 @@ struct WriterSession::Impl {
   uno::Reference<frame::XFrame2> frame;
   uno::Reference<frame::XModel> model;
   uno::Reference<frame::XController> controller;
+  uno::Reference<text::XTextViewCursor> view_cursor;
   int slot_x = 0, slot_y = kOffViewY, slot_w = 1, slot_h = 1;
 
   // Runs f under a deadline; false (and the office taken for dead when the
@@ -171,6 +173,7 @@ struct WriterSession::Impl {
   // bridge is disposed, so this sends nothing) and end the process.
   void lose_office() {
     dead = true;
+    view_cursor.clear();
     controller.clear();
     model.clear();
     frame.clear();
@@ -188,6 +191,19 @@ struct WriterSession::Impl {
   uno::Reference<beans::XPropertySet> view_settings() {
     uno::Reference<view::XViewSettingsSupplier> vs(controller, uno::UNO_QUERY_THROW);
     return uno::Reference<beans::XPropertySet>(vs->getViewSettings(), uno::UNO_SET_THROW);
+  }
+
+  template <class F>
+  bool with_cursor(F&& f) {
+    if (!controller.is()) return false;
+    return call(timeouts.call_limit_ms, [&] {
+      if (!view_cursor.is()) {
+        uno::Reference<text::XTextViewCursorSupplier> supplier(controller, uno::UNO_QUERY_THROW);
+        view_cursor = supplier->getViewCursor();
+      }
+      uno::Reference<text::XPageCursor> pages(view_cursor, uno::UNO_QUERY_THROW);
+      f(view_cursor, pages);
+    });
   }
 
   void place_slot() { slot->setPosSize(slot_x, slot_y, slot_w, slot_h, awt::PosSize::POSSIZE); }
@@ -299,6 +315,7 @@ bool WriterSession::load(const std::string& path) {
       prop("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE)),
       prop("InteractionHandler", uno::Any(uno::Reference<task::XInteractionHandler>(new QuietInteraction))),
   };
+  impl_->view_cursor.clear();
   std::string filter = writer_filter_for(path);
   if (!filter.empty()) args.push_back(prop("FilterName", uno::Any(u(filter))));
   bool ok = impl_->call(impl_->timeouts.load_limit_ms, [&] {
@@ -386,9 +403,9 @@ std::optional<WriterViewData> WriterSession::view_data() {
   return v;
 }
 
-std::optional<long> WriterSession::left_margin_twips() {
+std::optional<WriterPageGeometry> WriterSession::first_page() {
   if (!impl_->model.is()) return std::nullopt;
-  sal_Int32 margin_100mm = 0;
+  sal_Int32 width_100mm = 0, margin_100mm = 0;
   bool ok = impl_->call(impl_->timeouts.call_limit_ms, [&] {
     uno::Reference<text::XTextDocument> doc(impl_->model, uno::UNO_QUERY_THROW);
     uno::Reference<beans::XPropertySet> start(doc->getText()->getStart(), uno::UNO_QUERY_THROW);
@@ -398,21 +415,46 @@ std::optional<long> WriterSession::left_margin_twips() {
     uno::Reference<container::XNameAccess> pages(families->getStyleFamilies()->getByName("PageStyles"),
                                                  uno::UNO_QUERY_THROW);
     uno::Reference<beans::XPropertySet> page(pages->getByName(style), uno::UNO_QUERY_THROW);
+    page->getPropertyValue("Width") >>= width_100mm;
     page->getPropertyValue("LeftMargin") >>= margin_100mm;
   });
   if (!ok) return std::nullopt;
-  return (static_cast<long>(margin_100mm) * 1440 + 1270) / 2540;
+  auto twips = [](sal_Int32 hundredth_mm) { return (static_cast<long>(hundredth_mm) * 1440 + 1270) / 2540; };
+  return WriterPageGeometry{twips(width_100mm), twips(margin_100mm)};
 }
 
-bool WriterSession::cursor_to_first_page() {
-  if (!impl_->controller.is()) return false;
-  return impl_->call(impl_->timeouts.call_limit_ms, [&] {
-    uno::Reference<text::XTextViewCursorSupplier> supplier(impl_->controller, uno::UNO_QUERY_THROW);
-    uno::Reference<text::XTextViewCursor> cursor = supplier->getViewCursor();
-    uno::Reference<text::XPageCursor> pages(cursor, uno::UNO_QUERY_THROW);
-    pages->jumpToFirstPage();
+bool WriterSession::jump_to_first_page() {
+  return impl_->with_cursor([](auto& cursor, auto& pages) { pages->jumpToFirstPage(); });
+}
+
+bool WriterSession::jump_to_next_page() {
+  return impl_->with_cursor([](auto& cursor, auto& pages) { pages->jumpToNextPage(); });
+}
+
+bool WriterSession::jump_to_page(int number) {
+  return impl_->with_cursor(
+      [&](auto& cursor, auto& pages) { pages->jumpToPage(static_cast<sal_Int16>(std::clamp(number, 1, 32767))); });
+}
+
+bool WriterSession::cursor_to_start() {
+  return impl_->with_cursor([](auto& cursor, auto& pages) { cursor->gotoStart(false); });
+}
+
+bool WriterSession::cursor_to_line(int number) {
+  return impl_->with_cursor([&](auto& cursor, auto& pages) {
     cursor->gotoStart(false);
+    if (number > 1)
+      uno::Reference<view::XViewCursor>(cursor, uno::UNO_QUERY_THROW)
+          ->goDown(static_cast<sal_Int16>(std::min(number - 1, 32767)), false);
   });
+}
+
+bool WriterSession::cursor_down(int lines) {
+  return impl_->with_cursor(
+      [&](auto& cursor, auto& pages) {
+        uno::Reference<view::XViewCursor>(cursor, uno::UNO_QUERY_THROW)
+            ->goDown(static_cast<sal_Int16>(std::clamp(lines, 0, 32767)), false);
+      });
 }
 
 bool WriterSession::refresh() {
@@ -434,10 +476,12 @@ bool WriterSession::close_document() {
     uno::Reference<util::XModifiable> modifiable(impl_->model, uno::UNO_QUERY);
     if (modifiable.is()) modifiable->setModified(false);
     uno::Reference<util::XCloseable>(impl_->model, uno::UNO_QUERY_THROW)->close(true);
+    impl_->view_cursor.clear();
     impl_->controller.clear();
     impl_->model.clear();
     impl_->drop_frame();
   });
+  impl_->view_cursor.clear();
   impl_->controller.clear();
   impl_->model.clear();
   return ok;
@@ -461,6 +505,7 @@ std::optional<int> WriterSession::document_count() {
 void WriterSession::terminate() {
   if (!impl_ || !impl_->office) return;
   if (!impl_->dead && impl_->model.is()) close_document();
+  impl_->view_cursor.clear();
   impl_->controller.clear();
   impl_->model.clear();
   impl_->frame.clear();

@@ -28,6 +28,12 @@ struct WriterViewData {
   long visible_bottom_twips = 0;
 };
 
+// The first page's size and margin, twips.
+struct WriterPageGeometry {
+  long width_twips = 0;
+  long left_margin_twips = 0;
+};
+
 // The view options the viewer's word-processor window exposes.
 enum class WriterViewOption {
   VerticalRuler,
@@ -80,10 +86,16 @@ class WriterSession {
   bool set_zoom(int percent);
   std::optional<int> zoom();
   std::optional<WriterViewData> view_data();
-  // Left page margin of the document's first page, twips.
-  std::optional<long> left_margin_twips();
-  // Moves the view cursor to the first page and the document's first line.
-  bool cursor_to_first_page();
+  std::optional<WriterPageGeometry> first_page();
+  // Moves the view cursor (and the view with it): to the first page, the
+  // next page, page `number` (from 1), the document's first line.
+  bool jump_to_first_page();
+  bool jump_to_next_page();
+  bool jump_to_page(int number);
+  bool cursor_to_start();
+  // Line `number` (from 1) of the document; `lines` lines further down.
+  bool cursor_to_line(int number);
+  bool cursor_down(int lines);
   // Repaints the hosted view.
   bool refresh();
   // Closes the document without saving (the file is never written).

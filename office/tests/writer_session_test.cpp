@@ -90,14 +90,17 @@ TEST_F(WriterSessionTest, HostsTheDocumentPageFromItsFirstLineWithoutChrome) {
   ASSERT_TRUE(session.load(docs_->file("two_pages.docx")));
   ASSERT_TRUE(session.strip_chrome());
   ASSERT_TRUE(session.set_zoom(102));
-  ASSERT_TRUE(session.cursor_to_first_page());
+  ASSERT_TRUE(session.jump_to_first_page());
+  ASSERT_TRUE(session.cursor_to_start());
   auto view = session.view_data();
-  auto margin = session.left_margin_twips();
-  ASSERT_TRUE(view && margin);
+  auto page = session.first_page();
+  ASSERT_TRUE(view && page);
+  EXPECT_EQ(page->width_twips, 11906);  // A4
+  long margin = page->left_margin_twips;
   EXPECT_EQ(view->zoom_percent, 102);
   // The first text line at the frame's top, the page's left edge at its left.
   int y = 207 - static_cast<int>((view->cursor_top_twips - view->visible_top_twips) * 102 / 100 / 15);
-  int x = 240 - static_cast<int>((view->cursor_left_twips - *margin - view->visible_left_twips) * 102 / 100 / 15);
+  int x = 240 - static_cast<int>((view->cursor_left_twips - margin - view->visible_left_twips) * 102 / 100 / 15);
   ASSERT_TRUE(session.show_slot(x, y));
 
   kit::Image shot;
