@@ -16,9 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Where the page begins in the window the viewer's numbers were made for,
-// px from the window's top-left corner: the viewer hides 3100 twips above
-// its frame, and shifts the window 3600 twips left on a 1366-pixel screen.
-constexpr int kDocumentTopPx = 207;
+// px from the window's top-left corner: the viewer hides 3100 twips of it
+// above its frame, whose upper 180 twips its title strip covers (3280 twips
+// in all), and shifts the window 3600 twips left on a 1366-pixel screen.
+constexpr int kDocumentTopPx = 219;
 constexpr int kPageLeftPx = 240;
 // Writer keeps this much grey around the pages, twips.
 constexpr long kDocumentBorderTwips = 285;

@@ -6,11 +6,12 @@
 // is hosted in) is emulated by a slot window of that size in which the
 // office's frame lives, with menus, toolbars, rulers and sidebar stripped.
 // The viewer hides the upper 3100 twips of the hosted window above its frame
-// and, on a 1366-pixel screen, the left 3600 twips: that is where a page
-// begins in the window the viewer was laid out for.  The slot is placed so
-// that Writer's page meets those lines: the document's first text line at
-// 207 px from the window's top and the page's left edge at 240 px from its
-// left, at every zoom.  The viewer's own numbers stay as they are.
+// (and its title strip the frame's upper 180) and, on a 1366-pixel screen,
+// the left 3600 twips: that is where a page begins in the window the viewer
+// was laid out for.  The slot is placed so that Writer's page meets those
+// lines: the document's first text line at 219 px from the window's top and
+// the page's left edge at 240 px from its left, at every zoom.  The viewer's
+// own numbers stay as they are.
 //
 // The launcher starts an office in advance when the viewer says an instance
 // will be needed soon (each one is still used for one opening only), keeps
