@@ -10,8 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <thread>
 
 #include "office/workbook_lock.h"
@@ -293,6 +296,69 @@ TEST(SaveAs, NeverWritesOverAnythingThatExists) {
   for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{".~lock.plain.xlsx#", "dangling.xlsx", "plain.xlsx", "taken.xlsx"}));
+}
+
+// ---------------------------------------------------------------- stray copies
+
+std::vector<std::string> temporaries_in(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string n = e.path().filename().string();
+    if (n.rfind(".chalkwise-", 0) == 0) out.push_back(n);
+  }
+  return out;
+}
+
+// Saves killed at random moments, over and over: the roster is always
+// whole, and whatever a kill leaves is gone after the next save.
+TEST(StrayCopies, SavesKilledMidwayLeaveNothingAfterTheNextSave) {
+  TempDir dir;
+  std::string path = dir.copy_fixture("roster300.xlsx");
+  std::mt19937 gen(12345);
+  for (int round = 0; round < 60; ++round) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      for (int i = 0;; ++i) {
+        XlsxApplication app;
+        Workbook& book = app.workbooks_open(path, "582qwt");
+        for (int row = 6; row < 306; ++row) book.worksheets("sheet1").set_cell(row, 3, CellValue::number(i));
+        book.save();
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 15000)(gen)));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(cell(path, 2, 3), "300") << "round " << round;
+  }
+  std::size_t left = temporaries_in(dir.path()).size();
+  XlsxApplication app;
+  Workbook& book = app.workbooks_open(path, "582qwt");  // the killed writer's lock is stale
+  book.worksheets("sheet1").set_cell(6, 3, CellValue::number(-1));
+  book.save();
+  EXPECT_EQ(temporaries_in(dir.path()), std::vector<std::string>{}) << left << " before the save";
+  EXPECT_EQ(book.worksheets("sheet1").cell_text(6, 3), "-1");
+}
+
+TEST(StrayCopies, OnlyOurTemporariesThatNoSaveHoldsAreRemoved) {
+  TempDir dir;
+  std::string path = dir.copy_fixture("plain.xlsx");
+  test::write_file(dir.file(".chalkwise-0123456789ab"), "left by a killed save");
+  test::write_file(dir.file(".chalkwise-a1b2c3"), "left by an older version");
+  test::write_file(dir.file(".chalkwise-busy"), "a save in progress");
+  int busy = ::open(dir.file(".chalkwise-busy").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+  fs::create_directory(dir.file(".chalkwise-folder"));
+  fs::create_symlink(path, dir.file(".chalkwise-link"));
+  test::write_file(dir.file("chalkwise-notours"), "x");
+  XlsxApplication app;
+  Workbook& book = app.workbooks_open(path, "582qwt");
+  book.worksheets("sheet1").set_cell(7, 3, CellValue::number(1));
+  book.save();
+  ::close(busy);
+  auto left = temporaries_in(dir.path());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".chalkwise-busy", ".chalkwise-folder", ".chalkwise-link"}));
+  EXPECT_TRUE(fs::exists(dir.file("chalkwise-notours")));
 }
 
 }  // namespace
