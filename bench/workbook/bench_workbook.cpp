@@ -123,6 +123,36 @@ int main() {
   std::printf("  embedded engine, protected  %8.2f ms   (goal: at most 20 ms)\n", sealed);
   std::printf("  openpyxl, plain             %8.2f ms   (in-process, interpreter start not counted)\n", theirs);
   if (ours > 0 && theirs > 0) std::printf("  openpyxl / embedded         %8.1f x   (goal: at least 5 x)\n", theirs / ours);
+  if (!short_run) {
+    // The whole rostertool process on the largest workbook the engine takes
+    // and on two hostile ones (the memory ceiling is 64 MiB for any input).
+    capture({python, source + "/office/tests/tools/make_bad.py", dir.string()});
+    const char* bin = std::getenv("SUITE_BIN_DIR");
+    std::string tool = bin ? std::string(bin) + "/rostertool" : BENCH_BIN_DIR "/rostertool";
+    std::string sealed = (dir / "ceiling-protected.xlsx").string();
+    {
+      std::ofstream out(sealed, std::ios::binary);
+      out << office::xlsx::protect_package(slurp((dir / "ceiling.xlsx").string()), "582qwt");
+    }
+    std::printf("peak memory of rostertool (KiB), show / set\n");
+    for (std::string name : {"roster300.xlsx", "ceiling.xlsx", "ceiling-protected.xlsx", "cells60m.xlsx",
+                             "million_rows.xlsx"}) {
+      std::string path = (dir / name).string();
+      // GNU time starts the tool from a small process of its own, so the
+      // peak is the tool's alone.
+      std::string peak = (dir / "peak").string();
+      auto measured = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"/usr/bin/time", "-f", "%M", "-o", peak});
+        capture(args);
+        std::string report = slurp(peak);  // a failing tool gets a line of its own first
+        while (!report.empty() && report.back() == '\n') report.pop_back();
+        return std::atol(report.substr(report.rfind('\n') + 1).c_str());
+      };
+      long show = measured({tool, "show", path});
+      long set = measured({tool, "set", path, "C7", "1"});
+      std::printf("  %-24s %8ld / %8ld\n", name.c_str(), show, set);
+    }
+  }
   fs::remove_all(dir);
   return 0;
 }

@@ -105,6 +105,24 @@ RunResult run(const std::vector<std::string>& argv, const std::string& stdin_tex
   return result;
 }
 
+RunResult run_measured(const std::vector<std::string>& argv) {
+  char name[] = "/tmp/chalkwise-peak-XXXXXX";
+  int fd = mkstemp(name);
+  if (fd < 0) throw std::runtime_error("mkstemp");
+  close(fd);
+  std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", name};
+  timed.insert(timed.end(), argv.begin(), argv.end());
+  RunResult r = run(timed);
+  // A failing program gets a line of its own ahead of the figure.
+  std::string report = read_file(name);
+  while (!report.empty() && report.back() == '\n') report.pop_back();
+  r.max_rss_bytes = std::atol(report.substr(report.rfind('\n') + 1).c_str()) * 1024L;
+  unlink(name);
+  // GNU time reports a program killed by a signal in its own exit code and
+  // output; it passes an ordinary exit code on.
+  return r;
+}
+
 namespace {
 
 std::string make_fixtures() {

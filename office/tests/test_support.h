@@ -34,9 +34,14 @@ void write_file(const std::string& path, const std::string& bytes);
 struct RunResult {
   int exit_code = -1;
   std::string out, err;
+  long max_rss_bytes = 0;  // peak resident memory of the program (run_measured only)
 };
 // Runs argv (no shell) with stdin_text, waiting for it to end.
 RunResult run(const std::vector<std::string>& argv, const std::string& stdin_text = "");
+// The same under GNU time, which starts the program from a small process of
+// its own: the peak it reports is the program's alone (a child spawned from
+// this process would carry this process's own memory in its count).
+RunResult run_measured(const std::vector<std::string>& argv);
 // The Debian python (the one with openpyxl and msoffcrypto).
 std::string python();
 // A script of office/tests/tools.

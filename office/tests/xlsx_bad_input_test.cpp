@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "office/xlsx/limits.h"
 #include "office/xlsx/xlsx_workbook.h"
 #include "test_support.h"
 
@@ -70,12 +71,14 @@ std::string make_bad(const TempDir& dir, const std::string& name) {
 
 class BadInput : public ::testing::TestWithParam<BadCase> {};
 
+bool needs_libreoffice(const std::string& n) {
+  return n == "cycle.xlsx" || n == "lo_standard.xlsx" || n == "lo_plain.xls";
+}
+
 TEST_P(BadInput, ClearErrorAndFileUnchanged) {
   const BadCase& c = GetParam();
   std::string n = c.name;
-  if ((n == "cycle.xlsx" || n == "lo_standard.xlsx" || n == "lo_plain.xls") && !test::have_libreoffice_fixtures()) {
-    GTEST_SKIP() << "LibreOffice is not installed";
-  }
+  if (needs_libreoffice(n) && !test::have_libreoffice_fixtures()) GTEST_SKIP() << "LibreOffice is not installed";
   TempDir dir;
   std::string path = make_bad(dir, n);
   std::string before = fs::is_regular_file(path) ? test::read_file(path) : "";
@@ -84,6 +87,59 @@ TEST_P(BadInput, ClearErrorAndFileUnchanged) {
   ASSERT_TRUE(kind.has_value()) << n << " opened";
   EXPECT_EQ(static_cast<int>(*kind), static_cast<int>(c.kind)) << n;
   if (fs::is_regular_file(path)) EXPECT_EQ(test::read_file(path), before);
+}
+
+// rostertool as a user runs it on the same files: the same reason, and the
+// whole program within the memory ceiling, looking and writing alike.
+std::string rostertool() {
+  const char* bin = std::getenv("SUITE_BIN_DIR");
+  return std::string(bin ? bin : "build/bin") + "/rostertool";
+}
+
+TEST_P(BadInput, RostertoolStaysUnderTheMemoryCeiling) {
+  const BadCase& c = GetParam();
+  std::string n = c.name;
+  if (needs_libreoffice(n) && !test::have_libreoffice_fixtures()) GTEST_SKIP() << "LibreOffice is not installed";
+  // .xls goes to LibreOffice, a process of its own; the rest stays here.
+  if (n == "lo_plain.xls") GTEST_SKIP() << "not read by the embedded engine";
+  TempDir dir;
+  std::string path = make_bad(dir, n);
+  ::setenv("CHALKWISE_ROSTER_PASSWORD", n == "lo_standard.xlsx" ? "wrong" : "582qwt", 1);
+  for (const char* command : {"show", "set"}) {
+    std::vector<std::string> argv = {rostertool(), command, path};
+    if (std::string(command) == "set") argv.insert(argv.end(), {"C7", "1"});
+    test::RunResult r = test::run_measured(argv);
+    // Writing one cell reads no shared strings, so a broken strings part
+    // does not stop it; looking at the roster always reads them.
+    if (std::string(command) == "show" || r.exit_code != 0) {
+      EXPECT_EQ(r.exit_code, 2) << n << " " << command << ": " << r.out;
+      EXPECT_NE(r.err.find(reason_text(c.kind)), std::string::npos) << n << " " << command << ": " << r.err;
+    }
+    EXPECT_GT(r.max_rss_bytes, 0) << "measured";
+    EXPECT_LE(r.max_rss_bytes, static_cast<long>(kMemoryCeilingBytes)) << n << " " << command;
+  }
+  ::unsetenv("CHALKWISE_ROSTER_PASSWORD");
+}
+
+// The largest workbook the engine takes, plain and protected: it works, and
+// within the same ceiling.
+TEST(MemoryCeiling, TheLargestAcceptedWorkbookStaysUnderIt) {
+  TempDir dir;
+  std::string plain = dir.copy_fixture("ceiling.xlsx");
+  std::string sealed = dir.file("ceiling-protected.xlsx");
+  test::write_file(sealed, protect_package(test::read_file(plain), "582qwt"));
+  ::setenv("CHALKWISE_ROSTER_PASSWORD", "582qwt", 1);
+  for (const std::string& path : {plain, sealed}) {
+    test::RunResult shown = test::run_measured({rostertool(), "show", path});
+    EXPECT_EQ(shown.exit_code, 0) << shown.err;
+    EXPECT_NE(shown.out.find("\n305\t2023305\t学生305\t\n"), std::string::npos) << path;
+    EXPECT_LE(shown.max_rss_bytes, static_cast<long>(kMemoryCeilingBytes)) << path;
+    test::RunResult set = test::run_measured({rostertool(), "set", path, "C7", "1"});
+    EXPECT_EQ(set.exit_code, 0) << set.err;
+    EXPECT_LE(set.max_rss_bytes, static_cast<long>(kMemoryCeilingBytes)) << path;
+  }
+  ::unsetenv("CHALKWISE_ROSTER_PASSWORD");
+  EXPECT_EQ(XlsxWorkbook::open_file(sealed, "582qwt")->worksheets("sheet1").cell_text(7, 3), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,7 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"lo_plain.xls", SpreadsheetErrorKind::UnsupportedFormat},
                       BadCase{"folder.xlsx", SpreadsheetErrorKind::Io},
                       BadCase{"empty.xlsx", SpreadsheetErrorKind::Damaged},
-                      BadCase{"missing.xlsx", SpreadsheetErrorKind::Io}),
+                      BadCase{"missing.xlsx", SpreadsheetErrorKind::Io},
+                      BadCase{"cells60m.xlsx", SpreadsheetErrorKind::TooLarge},
+                      BadCase{"million_rows.xlsx", SpreadsheetErrorKind::TooLarge}),
     [](const ::testing::TestParamInfo<BadCase>& info) {
       std::string s = info.param.name;
       for (char& ch : s) {

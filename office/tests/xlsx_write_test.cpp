@@ -7,7 +7,11 @@
 
 #include <filesystem>
 
+#include "office/cell_address.h"
+#include "office/cell_text.h"
 #include "office/xlsx/compound_file.h"
+#include "office/xlsx/sheet_document.h"
+#include "office/xlsx/utf16.h"
 #include "office/xlsx/xlsx_workbook.h"
 #include "test_support.h"
 
@@ -142,6 +146,114 @@ TEST(WriteBack, RefusesToOverwriteTheMasterOfASharedFormula) {
   doc.set_cell(2, 1, CellValue::number(3));  // a dependent cell may change
   EXPECT_TRUE(doc.removed_formula());
   EXPECT_EQ(doc.serialise().find("<f t=\"shared\" si=\"0\"/>"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- worksheet text
+
+const std::string kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+std::string sheet_xml(const std::string& data, const std::string& before = "", const std::string& after = "") {
+  return "<?xml version=\"1.0\"?>\n<worksheet xmlns=\"" + kMainNs + "\">" + before + data + after + "</worksheet>";
+}
+
+TEST(SheetText, AnEditReplacesItsRowAndKeepsEveryOtherByte) {
+  std::string before = "<!-- made by hand -->\n <dimension ref=\"A2:C900\"/>\r\n<sheetData>";
+  std::string rows_before = "\n <row r=\"2\"><c r=\"C2\"><v>40</v></c></row><?keep this?>\n";
+  std::string row3 = "<row r=\"3\" spans=\"1:3\"><c r=\"A3\" s=\"2\"><v>1</v></c>  <c r=\"C3\"><v>2</v></c></row>";
+  std::string rows_after = "\t<row r=\"900\"><c r=\"C900\"><v>&amp;</v></c></row>\n";
+  std::string after = "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells>";
+  std::string xml = sheet_xml(rows_before + row3 + rows_after, before, after);
+  SheetDocument doc(xml, "sheet");
+  doc.set_cell(3, 2, CellValue::number(5));
+  std::string out = doc.serialise();
+  std::size_t at = xml.find(row3);
+  EXPECT_EQ(out.substr(0, at), xml.substr(0, at));
+  std::size_t tail = xml.size() - at - row3.size();
+  EXPECT_EQ(out.substr(out.size() - tail), xml.substr(at + row3.size()));
+  EXPECT_EQ(out.substr(at, out.size() - tail - at),
+            "<row r=\"3\" spans=\"1:3\"><c r=\"A3\" s=\"2\"><v>1</v></c>  <c r=\"B3\"><v>5</v></c><c r=\"C3\"><v>2</v></c></row>");
+}
+
+struct SheetCase {
+  const char* name;
+  std::string xml;
+  std::vector<std::pair<std::string, std::string>> writes;  // cell, text ("" clears)
+  std::vector<std::pair<std::string, std::string>> reads;   // after the writes and a re-read
+};
+
+void PrintTo(const SheetCase& c, std::ostream* os) { *os << c.name; }
+
+class SheetText : public ::testing::TestWithParam<SheetCase> {};
+
+TEST_P(SheetText, WritesReadBackAfterSerialising) {
+  const SheetCase& c = GetParam();
+  SharedStrings none{std::function<std::string()>()};
+  SheetDocument doc(c.xml, "sheet");
+  for (const auto& [ref, text] : c.writes) {
+    auto a = parse_cell_address(ref);
+    auto n = whole_text_number(text);
+    doc.set_cell(a->row, a->column, n ? CellValue::number(*n) : CellValue::text(text));
+  }
+  std::string out = doc.serialise();
+  SheetDocument again(out, "sheet");
+  for (const auto& [ref, text] : c.reads) {
+    auto a = parse_cell_address(ref);
+    EXPECT_EQ(again.cell_text(a->row, a->column, none), text) << ref << " in " << out;
+    EXPECT_EQ(doc.cell_text(a->row, a->column, none), text) << ref << " before serialising";
+  }
+}
+
+std::string utf16le(const std::string& utf8) { return "\xFF\xFE" + utf8_to_utf16le(utf8); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SheetText,
+    ::testing::Values(
+        SheetCase{"rows_out_of_order",
+                  sheet_xml("<sheetData><row r=\"5\"><c r=\"C5\"><v>5</v></c></row><row r=\"2\"><c r=\"C2\"><v>2</v>"
+                            "</c></row><row r=\"9\"><c r=\"C9\"><v>9</v></c></row></sheetData>"),
+                  {{"C3", "3"}, {"C7", "7"}, {"C2", "20"}},
+                  {{"C2", "20"}, {"C3", "3"}, {"C5", "5"}, {"C7", "7"}, {"C9", "9"}}},
+        SheetCase{"empty_sheet_data",
+                  sheet_xml("<dimension ref=\"A1\"/><sheetData/>"),
+                  {{"C7", "1"}, {"C8", "二"}},
+                  {{"C7", "1"}, {"C8", "二"}, {"A1", ""}}},
+        SheetCase{"empty_row_element",
+                  sheet_xml("<sheetData><row r=\"7\" spans=\"1:2\"/><row r=\"8\"/></sheetData>"),
+                  {{"C7", "x"}, {"A8", " 前后有空格 "}},
+                  {{"C7", "x"}, {"A8", " 前后有空格 "}}},
+        SheetCase{"cleared_cell_before_cells_without_reference",
+                  sheet_xml("<sheetData><row r=\"6\"><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c></row></sheetData>"),
+                  {{"B6", ""}},
+                  {{"A6", "1"}, {"B6", ""}, {"C6", "3"}, {"D6", ""}}},
+        SheetCase{"text_with_markup_characters",
+                  sheet_xml("<sheetData/>"),
+                  {{"B6", "<a & \"b\">\r\n"}},
+                  {{"B6", "<a & \"b\">\r\n"}}},
+        SheetCase{"utf16_part",
+                  utf16le(sheet_xml("<sheetData><row r=\"2\"><c r=\"C2\" t=\"inlineStr\"><is><t>四十</t></is></c></row>"
+                                    "</sheetData>").replace(0, 21, "<?xml version=\"1.0\" encoding=\"UTF-16\"?>")),
+                  {{"C3", "5"}},
+                  {{"C2", "四十"}, {"C3", "5"}}},
+        // Rows the roll call never reaches are not even looked at.
+        SheetCase{"broken_rows_beyond_those_read",
+                  sheet_xml("<sheetData><row r=\"2\"><c r=\"C2\"><v>40</v></c></row><row r=\"400\"><c r=\"?\"/></row>"
+                            "<row r=\"500\"><c r=\"A500\"/><c r=\"A500\"/></row><row r=\"x\"/></sheetData>"),
+                  {{"C7", "1"}},
+                  {{"C2", "40"}, {"C7", "1"}, {"B305", ""}}}),
+    [](const ::testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
+
+TEST(SheetText, RowsAndCellsThatAreReadMustMakeSense) {
+  SharedStrings none{std::function<std::string()>()};
+  // (reading row 3 looks at every row up to it)
+  for (const char* data : {"<row r=\"2\"/><row r=\"2\"/>", "<row r=\"0\"/>", "<row r=\"two\"/>", "<row r=\"1048577\"/>",
+                           "<row r=\"3\"><c r=\"C3\"/><c r=\"C3\"/></row>", "<row r=\"3\"><c r=\"3C\"/></row>"}) {
+    SheetDocument doc(sheet_xml(std::string("<sheetData>") + data + "</sheetData>"), "sheet");
+    EXPECT_THROW(doc.cell_text(3, 3, none), SpreadsheetError) << data;
+  }
+  for (const char* broken : {"<sheetData><row></sheetData>", "<sheetData><row r='2'><c></row></sheetData>",
+                             "<sheetData/><sheetData", "<sheetData>&bogus;</sheetData>", "<sheetData a=b/>"}) {
+    EXPECT_THROW(SheetDocument(sheet_xml(broken), "sheet"), SpreadsheetError) << broken;
+  }
 }
 
 TEST(WriteBack, LibreOfficeOpensWhatWeSaved) {

@@ -330,8 +330,13 @@ std::string write_compound_file(const std::vector<CompoundNode>& root) {
 
   // Regular sectors in order: large streams, mini stream, mini FAT,
   // directory, then FAT and DIFAT.
+  // The header's sector comes first and is filled in at the end, so the
+  // file is built in one buffer.
   std::vector<std::uint32_t> fat;
-  std::string body;
+  std::size_t expected = 512;
+  for (const FlatEntry& e : flat) expected += e.type == 2 ? (e.size + 511) / 512 * 512 : 0;
+  std::string body(512, '\0');
+  body.reserve(expected + expected / 64 + 4096);
   auto add_chain = [&](const std::string& data) -> std::uint32_t {
     if (data.empty()) return kEnd;
     std::uint32_t first = static_cast<std::uint32_t>(fat.size());
@@ -427,7 +432,8 @@ std::string write_compound_file(const std::vector<CompoundNode>& root) {
   for (std::size_t i = 0; i < 109; ++i) {
     put32(header, 76 + 4 * i, i < fat_ids.size() ? fat_ids[i] : kFree);
   }
-  return header + body;
+  body.replace(0, 512, header);
+  return body;
 }
 
 }  // namespace office::xlsx

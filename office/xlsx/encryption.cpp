@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "office/spreadsheet_error.h"
@@ -312,8 +313,10 @@ std::string hmac(const std::string& hash, std::string_view key, std::string_view
   return std::string(reinterpret_cast<char*>(out), len);
 }
 
-// The package of an Agile EncryptedPackage stream, the integrity checked.
-std::string agile_decrypt(const AgileInfo& info, const std::string& key, std::string_view stream) {
+// The package of an Agile EncryptedPackage stream, the integrity checked,
+// handed to sink one segment at a time (truncated to the declared size).
+void agile_decrypt(const AgileInfo& info, const std::string& key, std::string_view stream,
+                   const std::function<void(std::string_view)>& sink) {
   if (stream.size() < 8) damaged("加密包太短");
   std::uint64_t size = get64(stream, 0);
   std::string_view data = stream.substr(8);
@@ -328,20 +331,28 @@ std::string agile_decrypt(const AgileInfo& info, const std::string& key, std::st
     hkey.resize(info.key_data.hash_size);
     hval.resize(info.key_data.hash_size);
     std::string mac = hmac(info.key_data.hash, hkey, stream);
+    OPENSSL_cleanse(hkey.data(), hkey.size());
     if (mac.size() != hval.size() || CRYPTO_memcmp(mac.data(), hval.data(), mac.size()) != 0) {
       throw SpreadsheetError(SpreadsheetErrorKind::Damaged, "加密包的完整性校验失败");
     }
   }
-  std::string out;
-  out.reserve(data.size());
   Md md = fetch_md(info.key_data.hash);
-  for (std::size_t off = 0, i = 0; off < data.size() && out.size() < size; off += kSegment, ++i) {
+  std::uint64_t done = 0;
+  for (std::size_t off = 0, i = 0; off < data.size() && done < size; off += kSegment, ++i) {
     std::string_view seg = data.substr(off, std::min(kSegment, data.size() - off));
     std::string iv = fit(digest(md.get(), {info.key_data.salt, le32(static_cast<std::uint32_t>(i))}),
                          info.key_data.block_size, '\x36');
-    out += aes(false, "CBC", key, iv, seg);
+    std::string plain = aes(false, "CBC", key, iv, seg);
+    std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(plain.size(), size - done));
+    sink(std::string_view(plain).substr(0, keep));
+    done += keep;
   }
-  out.resize(static_cast<std::size_t>(size));
+}
+
+std::string agile_decrypt(const AgileInfo& info, const std::string& key, std::string_view stream) {
+  std::string out;
+  out.reserve(stream.size());
+  agile_decrypt(info, key, stream, [&](std::string_view seg) { out.append(seg); });
   return out;
 }
 
@@ -488,12 +499,18 @@ std::string unlock_package(const EncryptionInfo& info, std::string_view stream, 
   return package;
 }
 
-std::string unlock_with_key(const AgileProtection& p, std::string_view encryption_info,
-                            std::string_view encrypted_package) {
+bool unlocks_to(const AgileProtection& p, std::string_view encryption_info, std::string_view encrypted_package,
+                std::string_view package) {
   EncryptionInfo info = parse_encryption_info(encryption_info);
   const auto* a = std::get_if<AgileInfo>(&info);
   if (!a) damaged("不是 Agile 加密");
-  return agile_decrypt(*a, p.package_key, encrypted_package);
+  std::size_t at = 0;
+  bool same = true;
+  agile_decrypt(*a, p.package_key, encrypted_package, [&](std::string_view seg) {
+    same = same && package.substr(at, seg.size()) == seg;
+    at += seg.size();
+  });
+  return same && at == package.size();
 }
 
 AgileProtection new_agile_protection(const std::string& password) {

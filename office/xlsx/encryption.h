@@ -60,9 +60,10 @@ struct AgileProtection {
 std::string unlock_package(const EncryptionInfo& info, std::string_view encrypted_package,
                            const std::string& password, AgileProtection* reseal);
 
-// Decrypts with a known package key (the self-check of a save).
-std::string unlock_with_key(const AgileProtection& protection, std::string_view encryption_info,
-                            std::string_view encrypted_package);
+// Whether the streams decrypt, with the known package key, to exactly
+// package (the self-check of a save), without a second copy of it.
+bool unlocks_to(const AgileProtection& protection, std::string_view encryption_info,
+                std::string_view encrypted_package, std::string_view package);
 
 // A fresh Agile protection for password: AES-256, SHA-512, 100000 rounds,
 // random salts and package key.

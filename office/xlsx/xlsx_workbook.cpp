@@ -75,6 +75,7 @@ class XlsxWorkbook::Sheet : public Worksheet {
   Sheet(XlsxWorkbook& book, std::string part)
       : book_(book), part_(std::move(part)), doc_(book.zip_->read(part_), part_) {}
   std::string cell_text(int row, int column) override { return doc_.cell_text(row, column, *book_.strings_); }
+  CellDifficulty difficulty(int row, int column, bool for_write) { return doc_.difficulty(row, column, for_write); }
   void set_cell(int row, int column, const CellValue& value) override { doc_.set_cell(row, column, value); }
   SheetDocument& doc() { return doc_; }
   const std::string& part() const { return part_; }
@@ -159,25 +160,27 @@ std::string XlsxWorkbook::build_file() {
 }
 
 std::string XlsxWorkbook::build(std::string& package) {
-  std::map<std::string, std::string> replace;
-  std::set<std::string> remove;
-  bool removed_formula = false;
-  for (auto& [part, sheet] : sheets_) {
-    if (!sheet->doc().modified()) continue;
-    replace[part] = sheet->doc().serialise();
-    removed_formula = removed_formula || sheet->doc().removed_formula();
+  std::set<std::string> modified;
+  {
+    std::map<std::string, std::string> replace;
+    std::set<std::string> remove;
+    bool removed_formula = false;
+    for (auto& [part, sheet] : sheets_) {
+      if (!sheet->doc().modified()) continue;
+      replace[part] = sheet->doc().serialise();
+      modified.insert(part);
+      removed_formula = removed_formula || sheet->doc().removed_formula();
+    }
+    if (removed_formula && !parts_.calc_chain.empty()) drop_calc_chain(*zip_, parts_, replace, remove);
+    package = replace.empty() && remove.empty() ? std::string(zip_->bytes()) : zip_->rewrite(replace, remove);
   }
-  if (removed_formula && !parts_.calc_chain.empty()) drop_calc_chain(*zip_, parts_, replace, remove);
-  package = replace.empty() && remove.empty() ? zip_->bytes() : zip_->rewrite(replace, remove);
 
   // Re-read what will be written, the way an open would.
   {
-    ZipPackage check(package);
+    ZipPackage check = ZipPackage::over(package);
     PackageParts parts = find_package_parts(check);
-    for (const auto& [part, content] : replace) {
-      for (const SheetPart& s : parts.sheets) {
-        if (s.part == part) SheetDocument(check.read(part), part);
-      }
+    for (const SheetPart& s : parts.sheets) {
+      if (modified.count(s.part)) SheetDocument(check.read(s.part), s.part);
     }
   }
   if (!protected_) return package;
@@ -187,7 +190,7 @@ std::string XlsxWorkbook::build(std::string& package) {
   CompoundFileReader cfb(file);
   auto info = cfb.read_stream({"EncryptionInfo"});
   auto enc = cfb.read_stream({"EncryptedPackage"});
-  if (!info || !enc || unlock_with_key(*protection_, *info, *enc) != package) {
+  if (!info || !enc || !unlocks_to(*protection_, *info, *enc, package)) {
     damaged("加密后的文件校验失败");
   }
   return file;

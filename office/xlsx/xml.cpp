@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "office/spreadsheet_error.h"
+#include "office/xlsx/limits.h"
 
 namespace office::xlsx {
 namespace {
@@ -54,6 +55,13 @@ void parse_xml(pugi::xml_document& doc, const std::string& bytes, std::string_vi
     } else if (text.compare(i, 2, "<!") == 0) {
       damaged("含有文档类型声明");
     }
+  }
+  // A tree costs tens of bytes per element and attribute: bound their count,
+  // not only the bytes.
+  std::size_t nodes = 0;
+  for (char ch : text) nodes += (ch == '<') + (ch == '=');
+  if (nodes > kMaxXmlNodes) {
+    throw SpreadsheetError(SpreadsheetErrorKind::TooLarge, std::string(what) + "：元素太多");
   }
   unsigned options = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration |
                      pugi::parse_doctype;

@@ -26,7 +26,11 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
-ZipPackage::ZipPackage(std::string bytes) : bytes_(std::move(bytes)) {
+ZipPackage::ZipPackage(std::string bytes) : owned_(std::move(bytes)), bytes_(owned_) { open_archive(); }
+
+ZipPackage::ZipPackage(std::string_view bytes, int) : bytes_(bytes) { open_archive(); }
+
+void ZipPackage::open_archive() {
   zip_error_t error;
   zip_error_init(&error);
   source_ = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);

@@ -20,6 +20,8 @@ class ZipPackage {
   // Opens the package over a copy of bytes.  Damaged when it is not a
   // readable zip, has duplicate names or too many entries.
   explicit ZipPackage(std::string bytes);
+  // Over bytes that the caller keeps alive and unchanged (no copy).
+  static ZipPackage over(std::string_view bytes) { return ZipPackage(bytes, 0); }
   ~ZipPackage();
   ZipPackage(const ZipPackage&) = delete;
   ZipPackage& operator=(const ZipPackage&) = delete;
@@ -33,7 +35,7 @@ class ZipPackage {
   std::string read(std::string_view part);
   std::string read(std::string_view part, std::size_t max_bytes);
 
-  const std::string& bytes() const { return bytes_; }
+  std::string_view bytes() const { return bytes_; }
 
   // A new package: replaced entries get the new content (deflated), removed
   // ones are left out, every other entry is copied byte for byte.
@@ -45,7 +47,10 @@ class ZipPackage {
                                               const std::set<std::string>& remove) const;
   std::string rewrite_with_libzip(const std::map<std::string, std::string>& replace,
                                   const std::set<std::string>& remove) const;
-  std::string bytes_;
+  ZipPackage(std::string_view bytes, int);
+  void open_archive();
+  std::string owned_;
+  std::string_view bytes_;
   zip_source* source_ = nullptr;
   zip* archive_ = nullptr;
   std::vector<std::string> names_;

@@ -3,6 +3,8 @@
 
 usage: make_bad.py OUTDIR
 """
+import base64
+import random
 import struct
 import sys
 import zipfile
@@ -40,8 +42,8 @@ SHEET = (f'<?xml version="1.0"?><worksheet xmlns="{MAIN}"><sheetData>'
 SST = f'<?xml version="1.0"?><sst xmlns="{MAIN}" count="1" uniqueCount="1"><si><t>40</t></si></sst>'
 
 
-def package(path, sheet=SHEET, sst=SST, wb=None, wb_rels=None, extra=()):
-    with zipfile.ZipFile(out / path, "w", zipfile.ZIP_DEFLATED) as z:
+def package(path, sheet=SHEET, sst=SST, wb=None, wb_rels=None, extra=(), level=6):
+    with zipfile.ZipFile(out / path, "w", zipfile.ZIP_DEFLATED, compresslevel=level) as z:
         z.writestr("[Content_Types].xml", TYPES)
         z.writestr("_rels/.rels", ROOT_RELS)
         z.writestr("xl/workbook.xml", wb or workbook())
@@ -84,3 +86,37 @@ for sig, size_at in ((b"PK\x03\x04", 22), (b"PK\x01\x02", 24)):
 
 (out / "empty.xlsx").write_bytes(b"")
 (out / "text.xlsx").write_text("姓名,学号\n")
+
+# 60 MiB of cells without references in rows without numbers (a 70 KB file)
+HEAD = f'<?xml version="1.0"?><worksheet xmlns="{MAIN}"><sheetData>'
+TAIL = "</sheetData></worksheet>"
+row = "<row>" + "<c/>" * 16 + "</row>"
+package("cells60m.xlsx", sheet=HEAD + '<row r="2"><c r="C2" t="s"><v>0</v></c></row>'
+        + row * ((60 << 20) // len(row)) + TAIL, level=9)
+# every row a sheet can have, one number each (about 8 MB on disk)
+package("million_rows.xlsx", sheet=HEAD + "".join(
+    f'<row r="{i}"><c r="A{i}"><v>{i}</v></c></row>' for i in range(1, 1048577)) + TAIL, level=9)
+
+# The largest workbook the engine accepts: a 300-student roster in a
+# worksheet part just under the part cap (the rest random text the roll
+# call never reads), a large shared-strings part, the file under the file
+# cap.
+random.seed(7)
+roster = ['<row r="2"><c r="C2"><v>300</v></c></row><row r="3"><c r="C3"><v>300</v></c></row>'
+          '<row r="4"><c r="C4" t="inlineStr"><is><t>三年二班</t></is></c></row>']
+for i in range(6, 306):
+    roster.append(f'<row r="{i}"><c r="A{i}" t="inlineStr"><is><t>2023{i:03d}</t></is></c>'
+                  f'<c r="B{i}" t="s"><v>{i}</v></c></row>')
+body = "".join(roster)
+filler, size, r = [], len(HEAD) + len(body) + len(TAIL) + 4096, 400
+while True:
+    text = base64.b64encode(random.randbytes(600)).decode()
+    item = f'<row r="{r}"><c r="D{r}" t="inlineStr"><is><t>{text}</t></is></c></row>'
+    if size + len(item) > (8 << 20):
+        break
+    filler.append(item)
+    size += len(item)
+    r += 1
+items = "".join(f"<si><t>学生{i}</t></si>" for i in range(250000))
+package("ceiling.xlsx", sheet=HEAD + body + "".join(filler) + TAIL,
+        sst=f'<?xml version="1.0"?><sst xmlns="{MAIN}" count="250000" uniqueCount="250000">{items}</sst>')
