@@ -106,6 +106,7 @@ struct TextBoxItem {
   Colour background = 0xFFFFFF;
   bool border = true;
   bool multi_line = false;
+  Align align = Align::Left;
 };
 
 struct FrameItem {

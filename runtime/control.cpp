@@ -429,6 +429,10 @@ void TextBox::MultiLine(bool v) {
   multi_line_ = v;
   changing();
 }
+void TextBox::Alignment(int v) {
+  alignment_ = v;
+  changing();
+}
 void TextBox::render(RenderContext& ctx) const {
   platform::TextBoxItem item;
   item.rect = ctx.rect(Left(), Top(), Width(), Height());
@@ -438,6 +442,7 @@ void TextBox::render(RenderContext& ctx) const {
   item.background = resolve_colour(back_);
   item.border = border_ != 0;
   item.multi_line = multi_line_;
+  item.align = alignment_ == 1 ? platform::Align::Right : alignment_ == 2 ? platform::Align::Center : platform::Align::Left;
   ctx.add(std::move(item));
 }
 

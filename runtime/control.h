@@ -285,6 +285,8 @@ class TextBox : public WindowedControl {
   void BorderStyle(int v);
   bool MultiLine() const { return multi_line_; }
   void MultiLine(bool v);
+  int Alignment() const { return alignment_; }  // 0 left, 1 right, 2 centre
+  void Alignment(int v);
   bool takes_focus() const override { return true; }
   void render(RenderContext& ctx) const override;
 
@@ -294,6 +296,7 @@ class TextBox : public WindowedControl {
   std::uint32_t back_ = 0x80000005;
   int border_ = 1;
   bool multi_line_ = false;
+  int alignment_ = 0;
 };
 
 // Frame: a container with an optional caption and border.

@@ -508,6 +508,9 @@ void Form::on_mouse(const platform::MouseEvent& e) {
       float rx, ry;
       rel(c, rx, ry);
       if (c) {
+        // A disabled control takes the mouse away from what lies beneath it
+        // but runs none of its own handlers.
+        if (!c->Enabled()) return;
         const MouseHandler& h = which == 0 ? c->OnMouseDown : which == 1 ? c->OnMouseMove : c->OnMouseUp;
         if (h) h(button, e.shift, rx, ry);
       } else {

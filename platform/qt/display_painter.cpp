@@ -203,9 +203,7 @@ void paint(QPainter& p, const TextBoxItem& item, const PaintContext& ctx) {
   p.setFont(to_qfont(item.font, ctx.twips_per_pixel));
   p.setPen(to_qcolor(item.colour));
   const QString text = item.multi_line ? to_display_text(item.text) : QString::fromStdString(item.text);
-  p.drawText(text_area, item.multi_line ? (Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap)
-                                        : (Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine),
-             text);
+  p.drawText(text_area, text_flags(item.align, item.multi_line) | (item.multi_line ? 0 : Qt::TextSingleLine), text);
   p.restore();
 }
 

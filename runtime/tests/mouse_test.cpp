@@ -66,6 +66,24 @@ TEST_F(MouseTest, HiddenControlsLetTheMouseThrough) {
   EXPECT_EQ(probe->log.front(), "F down 1,0 375,375");
 }
 
+TEST_F(MouseTest, DisabledControlsRunNoHandlersAndKeepTheMouseFromWhatIsBeneath) {
+  // Frame1 at (2000,1000) twips = (133.3, 66.7) px; (250, 150) px is on the
+  // frame, outside Image1.  A disabled graphical control lets the form have it.
+  probe->Frame1.OnMouseMove = [this](int b, int s, float x, float y) { probe->log.push_back("Fr move"); };
+  probe->Frame1.OnClick = [this] { probe->log.push_back("Fr click"); };
+  probe->Frame1.Enabled(false);
+  probe->Label1.Enabled(false);
+  sim.mouse_move(*view, 250, 150);
+  sim.click(*view, 250, 150);
+  sim.click(*view, 25, 25);
+  const std::vector<std::string> want{"F down 1,0 375,375", "F up 1,0 375,375", "F click"};
+  EXPECT_EQ(probe->log, want);
+  probe->log.clear();
+  probe->Frame1.Enabled(true);
+  sim.mouse_move(*view, 250, 150);
+  EXPECT_EQ(probe->log, std::vector<std::string>{"Fr move"});
+}
+
 TEST_F(MouseTest, CustomPointerShowsOverTheControl) {
   probe->Label1.MousePointer(runtime::kPointerCustom);
   probe->Label1.MouseIcon("/opt/chalkwise/hand.png");

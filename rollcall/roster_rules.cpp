@@ -1,0 +1,64 @@
+#include "rollcall/roster_rules.h"
+
+#include <cmath>
+
+#include "common/conversions.h"
+
+namespace rollcall {
+namespace {
+
+constexpr const char* kSeeDemo = "请参照本软件安装文件夹下的DEMO.XLS文件格式编辑“抽签名单”再试！";
+
+std::string framed(const std::string& text) { return "\r      " + text + "\r\n"; }
+
+}  // namespace
+
+std::string wrong_total_notice() { return framed(std::string("对不起，抽签“总人数”填写不正确。") + kSeeDemo); }
+std::string wrong_draw_count_notice() {
+  return framed(std::string("对不起，“参加抽签人数”填写不正确。") + kSeeDemo);
+}
+std::string empty_class_notice() { return framed(std::string("对不起，“班级名称”不能为空。") + kSeeDemo); }
+std::string round_over_notice() { return "\r          本轮随机点名结束！！！        \r\n"; }
+
+std::optional<std::int16_t> roster_count(const std::string& cell_text) {
+  const double v = common::Val(cell_text);
+  if (v == 0 || v > 300) return std::nullopt;
+  const double rounded = common::round_half_even(v);
+  if (!(rounded >= 1)) return std::nullopt;
+  return common::CInt(rounded);
+}
+
+std::int16_t random_index(std::int16_t total, float r) {
+  const float k = std::floor(static_cast<float>(total) * r + 1.0f);
+  return static_cast<std::int16_t>(k);
+}
+
+std::string file_name_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string result_workbook_path(const std::string& roster_path, const runtime::DateTime& when, int attempt) {
+  const auto slash = roster_path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : roster_path.substr(0, slash + 1);
+  std::string name = file_name_of(roster_path);
+  // A leading dot names a hidden file, not an extension.
+  if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+  std::string out = folder + name + "（点名结果 " + runtime::Format(when, "yyyy-mm-dd hh时nn分") + "）";
+  if (attempt > 1) out += " (" + std::to_string(attempt) + ")";
+  return out + ".xlsx";
+}
+
+std::string saved_elsewhere_notice(RosterRefused why, const std::string& roster_path, const std::string& new_path) {
+  const std::string roster = "“" + file_name_of(roster_path) + "”";
+  const std::string reason = why == RosterRefused::ChangedOnDisk
+                                 ? "抽签名单" + roster + "在点名期间已被其他程序修改，为保留这些修改，"
+                                 : "抽签名单" + roster + "正被其他程序使用，";
+  return framed(reason + "本轮点名结果已另存为“" + new_path + "”。");
+}
+
+std::string not_saved_notice(const std::string& roster_path, const std::string& reason) {
+  return framed("对不起，本轮点名结果未能保存到抽签名单“" + file_name_of(roster_path) + "”（" + reason + "）。");
+}
+
+}  // namespace rollcall

@@ -1,0 +1,113 @@
+#pragma once
+// The roll call on the simulated platform, opened from the real toolbar's
+// 随机点名 button, drawing from real roster files in a private folder with
+// the suite's real workbook engines.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim_platform.h"
+#include "rollcall/frdraw.h"
+#include "roster_files.h"
+#include "runtime/session.h"
+#include "test_support.h"
+#include "toolbar/tutorbar_app.h"
+
+namespace rollcall_test {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCaption = "随机点名程序";
+
+struct Rig {
+  platform_sim::SimPlatform sim;
+  runtime::Session session{sim};
+  toolbar::TutorbarApp app{session};
+  office::test::TempDir dir;
+  std::vector<std::string> unhandled;
+
+  Rig() {
+    // The default open password, whatever this machine's settings say.
+    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+    ::unsetenv("CHALKWISE_ROSTER_PASSWORD");
+    session.on_unhandled_error = [this](const std::string& e) { unhandled.push_back(e); };
+    sim.set_program_folder("/opt/chalkwise");
+    sim.set_cursor_px(683, 600);
+    app.start();
+    sim.advance(500 + 61 * 10);  // docked
+  }
+  ~Rig() { EXPECT_TRUE(unhandled.empty()) << unhandled.front(); }
+
+  // The toolbar's 随机点名 picture (interval 2500) or caption (5000).
+  void toolbar_button(bool caption = false) {
+    auto* bar = sim.find_view("Chalkwise");
+    ASSERT_NE(bar, nullptr);
+    const double x = caption ? (270 + 630 + 1700 * 3 + 450) / 15.0 : (270 + 180 + 1700 * 3 + 180) / 15.0;
+    sim.click(*bar, x, (480 + 285 + 180) / 15.0);
+  }
+  void toolbar_exit() {
+    auto* bar = sim.find_view("Chalkwise");
+    ASSERT_NE(bar, nullptr);
+    sim.click(*bar, (270 + 180 + 1700 * 6 + 180) / 15.0, (480 + 285 + 180) / 15.0);
+  }
+  bool open() const { return app.FRdraw.Loaded(); }
+  rollcall::FRdraw& f() {
+    auto* w = app.FRdraw.if_loaded();
+    if (!w) throw std::runtime_error("the roll-call window is not loaded");
+    return *w;
+  }
+  platform_sim::SimView* view() const { return sim.find_view(kCaption); }
+  // A click in the middle of a button, as the teacher makes it.
+  void press(runtime::CommandButton& b) {
+    auto* v = view();
+    ASSERT_NE(v, nullptr);
+    sim.click(*v, (b.abs_left() + b.Width() / 2) / 15.0, (b.abs_top() + b.Height() / 2) / 15.0);
+  }
+  // A copy of a fixture in the private folder.
+  std::string copy(const std::string& name, const std::string& as = "") {
+    const std::string target = dir.file(as.empty() ? name : as);
+    fs::copy_file(fixture(name), target, fs::copy_options::overwrite_existing);
+    return target;
+  }
+  // 学生名单 with the dialog answering `path` (nothing: cancelled).
+  void choose(const std::optional<std::string>& path) {
+    sim.file_dialog_answers.push_back(path);
+    press(f().Command7);
+  }
+  // Opens the window, chooses the roster and presses 动态播放 once.
+  void open_and_load(const std::string& path) {
+    toolbar_button();
+    choose(path);
+    press(f().Command3);
+  }
+  // One draw: 随机点名, then 动态播放 again while the round goes on.
+  void draw() { press(f().Command4); }
+
+  // "E" for enabled, "-" for disabled: 学生名单 动态播放 随机点名 退出点名.
+  std::string buttons() {
+    auto& w = f();
+    std::string s;
+    for (runtime::CommandButton* b : {&w.Command7, &w.Command3, &w.Command4, &w.Command1}) s += b->Enabled() ? "E" : "-";
+    return s;
+  }
+  std::string focused() {
+    auto* c = f().focus_control();
+    return c ? c->Name() : "";
+  }
+  // Message boxes shown since the last call, as "title|text".
+  std::vector<std::string> boxes() {
+    std::vector<std::string> out;
+    for (const auto& b : sim.message_boxes) out.push_back(b.title + "|" + b.text);
+    sim.message_boxes.clear();
+    return out;
+  }
+  static std::string lock_file_of(const std::string& path) {
+    const fs::path p(path);
+    return (p.parent_path() / (".~lock." + p.filename().string() + "#")).string();
+  }
+};
+
+}  // namespace rollcall_test

@@ -1,0 +1,83 @@
+#include "roster_files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+
+#include "test_support.h"
+
+namespace rollcall_test {
+namespace fs = std::filesystem;
+using office::test::python;
+using office::test::read_file;
+using office::test::run;
+
+namespace {
+
+std::string script() {
+  const char* src = std::getenv("SUITE_SOURCE_DIR");
+  return std::string(src ? src : ROLLCALL_SOURCE_DIR_FALLBACK) + "/rollcall/tests/tools/rosters.py";
+}
+
+void must(const office::test::RunResult& r, const std::string& what) {
+  if (r.exit_code != 0) throw std::runtime_error(what + " failed: " + r.err);
+}
+
+std::string make_fixtures() {
+  const char* bin = std::getenv("SUITE_BIN_DIR");
+  const std::string root = std::string(bin ? bin : "/tmp") + "/../rollcall-fixtures";
+  fs::create_directories(root);
+  const std::string dir = root + "/" + std::to_string(std::hash<std::string>{}(read_file(script())));
+  const int lock = open((root + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  flock(lock, LOCK_EX);
+  if (!fs::exists(dir + "/done")) {
+    fs::remove_all(dir);
+    must(run({python(), script(), "make", dir}), "rosters.py make");
+    office::test::write_file(dir + "/done", "");
+  }
+  flock(lock, LOCK_UN);
+  close(lock);
+  return dir;
+}
+
+}  // namespace
+
+const std::string& fixture_dir() {
+  static const std::string dir = make_fixtures();
+  return dir;
+}
+
+std::string fixture(const std::string& name) { return fixture_dir() + "/" + name; }
+
+bool have_libreoffice_fixtures() { return fs::exists(fixture("protected.xls")); }
+
+Cells dump(const std::string& path, const std::string& password) {
+  const auto r = run({python(), script(), "dump", path, password});
+  must(r, "rosters.py dump " + path);
+  Cells cells;
+  std::istringstream in(r.out);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto a = line.find('\t');
+    const auto b = line.find('\t', a + 1);
+    if (a == std::string::npos || b == std::string::npos) continue;
+    cells[line.substr(0, a)] = line.substr(a + 1, b - a - 1) + ":" + line.substr(b + 1);
+  }
+  return cells;
+}
+
+void change_elsewhere(const std::string& path, const std::string& cell, const std::string& text) {
+  must(run({python(), script(), "set", path, cell, text}), "rosters.py set");
+}
+
+void make_roster(const std::string& path, int rows) {
+  must(run({python(), script(), "roster", path, std::to_string(rows)}), "rosters.py roster");
+}
+
+}  // namespace rollcall_test

@@ -1,0 +1,210 @@
+#!/usr/bin/python3
+"""Roster workbooks for the roll call's tests, made and read by other tools.
+
+usage:
+  rosters.py make OUTDIR            every fixture: openpyxl files, then the
+                                    LibreOffice ones (.xls, protected .xlsx)
+  rosters.py dump FILE PASSWORD|-   every non-empty cell of the sheet named
+                                    sheet1 (any case), one line each:
+                                    CELL TAB n|s TAB value (number or text);
+                                    .xlsx through openpyxl (msoffcrypto first
+                                    when protected), .xls through LibreOffice
+  rosters.py set FILE CELL VALUE    another program changes one cell of a
+                                    plain .xlsx (openpyxl; VALUE as text)
+  rosters.py roster FILE ROWS       a plain roster of ROWS students, all drawn
+                                    in one round (for the benchmark)
+"""
+import io
+import os
+import sys
+
+import msoffcrypto
+import openpyxl
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                "office", "tests", "tools"))
+
+PASSWORD = "582qwt"
+
+
+def roster(ws, total, draws, class_name, rows=None):
+    """The layout the roll call reads, with a title and notes around it."""
+    rows = total if rows is None else rows
+    ws["A1"] = "随机点名名单"
+    ws["B2"] = "总人数"
+    ws["C2"] = total
+    ws["B3"] = "参加抽签人数"
+    ws["C3"] = draws
+    ws["B4"] = "班级名称"
+    ws["C4"] = class_name
+    ws["A5"] = "学号"
+    ws["B5"] = "姓名"
+    ws["C5"] = "点名顺序"
+    for i in range(1, rows + 1):
+        ws.cell(row=i + 5, column=1, value="2026%03d" % i)
+        ws.cell(row=i + 5, column=2, value="  学生%d " % i)
+    ws["D6"] = "备注：班长"
+
+
+def book(sheet_name="sheet1"):
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = sheet_name
+    return wb, ws
+
+
+# name: (C2, C3, C4, filled rows)
+VALIDATION = {
+    "c2_40ren": ("40人", 10, "一班", 40),
+    "c2_25_5": (25.5, 3, "一班", 26),
+    "c2_24_5": (24.5, 3, "一班", 24),
+    "c2_chinese": ("四十", 3, "一班", 40),
+    "c2_empty": (None, 3, "一班", 40),
+    "c2_0_4": (0.4, 1, "一班", 5),
+    "c2_negative": (-3, 1, "一班", 5),
+    "c2_301": (301, 3, "一班", 40),
+    "c2_300": (300, 3, "一班", 300),
+    "c3_above_c2": (5, 8, "一班", 5),
+    "c3_0_4": (5, 0.4, "一班", 5),
+    "c3_negative": (5, -3, "一班", 5),
+    "c3_zero": (5, 0, "一班", 5),
+    "class_spaces": (5, 2, "     ", 5),
+    "class_empty": (5, 2, None, 5),
+    "all_wrong": (0, 0, None, 5),
+    "count_and_class_wrong": (5, 0, None, 5),
+    "total_above_rows": (8, 8, "一班", 5),
+}
+
+
+def make(out):
+    os.makedirs(out, exist_ok=True)
+    # Calc's import renames a sheet called "sheet1" in lower case; "Sheet1"
+    # survives, so the LibreOffice-made files start from lo_source.xlsx.
+    for name, title in (("roster40.xlsx", "sheet1"), ("lo_source.xlsx", "Sheet1")):
+        wb, ws = book(title)
+        roster(ws, 40, 10, "三年二班")
+        # a previous round's draw order, which loading clears
+        for i in range(1, 4):
+            ws.cell(row=i + 5, column=3, value=i)
+        wb.save(os.path.join(out, name))
+
+    wb, ws = book("Sheet1")
+    roster(ws, 1, 1, "独苗班")
+    wb.save(os.path.join(out, "one.xlsx"))
+
+    for name, (c2, c3, c4, rows) in VALIDATION.items():
+        wb, ws = book()
+        roster(ws, 1, 1, "x", rows)
+        ws["C2"], ws["C3"], ws["C4"] = c2, c3, c4
+        wb.save(os.path.join(out, "v_%s.xlsx" % name))
+
+    wb, ws = book("名单")
+    roster(ws, 5, 2, "一班")
+    wb.save(os.path.join(out, "no_sheet1.xlsx"))
+
+    if not os.path.exists("/usr/lib/libreoffice/program/soffice"):
+        return
+    import uno
+    from com.sun.star.beans import NamedValue
+    from lo_tool import Office, prop, store
+    office = Office()
+    try:
+        doc = office.load(os.path.join(out, "lo_source.xlsx"))
+        if doc is None:
+            raise SystemExit("LibreOffice cannot load lo_source.xlsx")
+
+        def encryption(password):
+            return [prop("EncryptionData", uno.Any("[]com.sun.star.beans.NamedValue",
+                                                   (NamedValue("OOXPassword", password),
+                                                    NamedValue("CryptoType", "Standard"))))]
+        store(doc, os.path.join(out, "protected.xlsx"), "Calc MS Excel 2007 XML", encryption(PASSWORD))
+        store(doc, os.path.join(out, "other_password.xlsx"), "Calc MS Excel 2007 XML", encryption("other"))
+        store(doc, os.path.join(out, "roster40.xls"), "MS Excel 97")
+        store(doc, os.path.join(out, "protected.xls"), "MS Excel 97", [prop("Password", PASSWORD)])
+        doc.close(True)
+    finally:
+        office.close()
+
+
+def cell_value(v):
+    if isinstance(v, float) and v.is_integer():
+        return int(v)
+    return v
+
+
+def dump_xlsx(path, password):
+    with open(path, "rb") as f:
+        data = f.read()
+    if password != "-":
+        office = msoffcrypto.OfficeFile(io.BytesIO(data))
+        office.load_key(password=password)
+        plain = io.BytesIO()
+        office.decrypt(plain)
+        data = plain.getvalue()
+    wb = openpyxl.load_workbook(io.BytesIO(data))
+    name = next(n for n in wb.sheetnames if n.lower() == "sheet1")
+    cells = {}
+    for row in wb[name].iter_rows():
+        for c in row:
+            if c.value is not None and c.value != "":
+                cells[c.coordinate] = cell_value(c.value)
+    return cells
+
+
+def dump_xls(path, password):
+    from lo_tool import Office
+    office = Office()
+    try:
+        doc = office.load(path, None if password == "-" else password)
+        if doc is None:
+            raise SystemExit("LibreOffice cannot load " + path)
+        sheets = doc.Sheets
+        name = next(n for n in sheets.ElementNames if n.lower() == "sheet1")
+        sheet = sheets.getByName(name)
+        cursor = sheet.createCursor()
+        cursor.gotoEndOfUsedArea(False)
+        last = cursor.RangeAddress
+        cells = {}
+        for r in range(last.EndRow + 1):
+            for col in range(last.EndColumn + 1):
+                c = sheet.getCellByPosition(col, r)
+                kind = c.Type.value
+                if kind == "EMPTY":
+                    continue
+                coord = openpyxl.utils.get_column_letter(col + 1) + str(r + 1)
+                cells[coord] = cell_value(c.getValue()) if kind == "VALUE" else c.getString()
+        doc.close(True)
+        return cells
+    finally:
+        office.close()
+
+
+def main():
+    cmd = sys.argv[1]
+    if cmd == "make":
+        make(sys.argv[2])
+    elif cmd == "dump":
+        path, password = sys.argv[2], sys.argv[3]
+        cells = dump_xls(path, password) if path.lower().endswith(".xls") else dump_xlsx(path, password)
+        for coord in sorted(cells):
+            v = cells[coord]
+            number = isinstance(v, (int, float)) and not isinstance(v, bool)
+            text = repr(v) if isinstance(v, float) else str(v)
+            print("%s\t%s\t%s" % (coord, "n" if number else "s", text.replace("\n", "\\n")))
+    elif cmd == "set":
+        path, cell, value = sys.argv[2], sys.argv[3], sys.argv[4]
+        wb = openpyxl.load_workbook(path)
+        name = next(n for n in wb.sheetnames if n.lower() == "sheet1")
+        wb[name][cell] = value
+        wb.save(path)
+    elif cmd == "roster":
+        path, rows = sys.argv[2], int(sys.argv[3])
+        wb, ws = book()
+        roster(ws, rows, rows, "基准班")
+        wb.save(path)
+    else:
+        raise SystemExit(__doc__)
+
+
+if __name__ == "__main__":
+    main()
