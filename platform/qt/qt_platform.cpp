@@ -337,13 +337,20 @@ platform::MessageResult QtPlatform::message_box(const platform::MessageBoxReques
 
 std::optional<std::string> QtPlatform::open_file_dialog(const platform::OpenFileRequest& request) {
   const QString title = request.title.empty() ? QStringLiteral("打开") : QString::fromStdString(request.title);
+  QFileDialog dialog(nullptr, title, QString::fromStdString(request.init_dir),
+                     QString::fromStdString(qt_filter_from(request.filter)));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  // The windows that ask are often topmost themselves (the roll call, the
+  // picture viewer): the dialog must not open beneath them.
+  dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   ModalScope modal(*this);
-  const QString chosen =
-      QFileDialog::getOpenFileName(nullptr, title, QString::fromStdString(request.init_dir),
-                                   QString::fromStdString(qt_filter_from(request.filter)), nullptr,
-                                   QFileDialog::DontUseNativeDialog);
-  if (chosen.isEmpty()) return std::nullopt;
-  return chosen.toStdString();
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
+  return chosen.front().toStdString();
 }
 
 // ------------------------------------------------------------ processes, files

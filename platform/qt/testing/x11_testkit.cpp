@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -384,6 +385,100 @@ void keycode_event(unsigned keycode, bool press) {
 
 bool key_tap(const std::string& keysym_name) {
   return key_event(keysym_name, true) && key_event(keysym_name, false);
+}
+
+namespace {
+
+std::vector<std::uint32_t> code_points(const std::string& utf8) {
+  std::vector<std::uint32_t> out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+    std::uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k < len && i + k < utf8.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += static_cast<std::size_t>(len);
+  }
+  return out;
+}
+
+KeySym keysym_of(std::uint32_t cp) {
+  if ((cp >= 0x20 && cp <= 0x7E) || (cp >= 0xA0 && cp <= 0xFF)) return cp;
+  return 0x01000000 | cp;
+}
+
+}  // namespace
+
+TextTyping::TextTyping(const std::string& utf8) {
+  if (!dpy()) return;
+  int min_code = 0, max_code = 0;
+  XDisplayKeycodes(dpy(), &min_code, &max_code);
+  int per = 0;
+  KeySym* map = XGetKeyboardMapping(dpy(), static_cast<KeyCode>(min_code), max_code - min_code + 1, &per);
+  if (!map) return;
+  auto sym_at = [&](int code, int level) { return map[(code - min_code) * per + level]; };
+  std::vector<unsigned> spare;
+  for (int code = min_code; code <= max_code; ++code) {
+    bool empty = true;
+    for (int level = 0; level < per && empty; ++level) empty = sym_at(code, level) == NoSymbol;
+    if (empty) spare.push_back(static_cast<unsigned>(code));
+  }
+  std::map<KeySym, Stroke> known;
+  std::vector<std::pair<unsigned, KeySym>> to_bind;
+  ok_ = true;
+  for (std::uint32_t cp : code_points(utf8)) {
+    const KeySym sym = keysym_of(cp);
+    auto it = known.find(sym);
+    if (it == known.end()) {
+      Stroke stroke{0, false};
+      for (int code = min_code; code <= max_code && !stroke.keycode; ++code) {
+        if (sym_at(code, 0) == sym) stroke = Stroke{static_cast<unsigned>(code), false};
+        else if (per > 1 && sym_at(code, 1) == sym) stroke = Stroke{static_cast<unsigned>(code), true};
+      }
+      if (!stroke.keycode) {
+        if (to_bind.size() >= spare.size()) {
+          ok_ = false;
+          break;
+        }
+        stroke = Stroke{spare[to_bind.size()], false};
+        to_bind.emplace_back(stroke.keycode, sym);
+      }
+      it = known.emplace(sym, stroke).first;
+    }
+    strokes_.push_back(it->second);
+  }
+  XFree(map);
+  for (const auto& [code, sym] : to_bind) {
+    std::vector<KeySym> syms(static_cast<std::size_t>(per), sym);
+    XChangeKeyboardMapping(dpy(), static_cast<int>(code), per, syms.data(), 1);
+    bound_.push_back(code);
+  }
+  XSync(dpy(), False);
+}
+
+TextTyping::~TextTyping() {
+  if (!dpy() || bound_.empty()) return;
+  int min_code = 0, max_code = 0, per = 0;
+  XDisplayKeycodes(dpy(), &min_code, &max_code);
+  KeySym* map = XGetKeyboardMapping(dpy(), static_cast<KeyCode>(min_code), 1, &per);
+  if (map) XFree(map);
+  for (unsigned code : bound_) {
+    std::vector<KeySym> none(static_cast<std::size_t>(per > 0 ? per : 1), NoSymbol);
+    XChangeKeyboardMapping(dpy(), static_cast<int>(code), per > 0 ? per : 1, none.data(), 1);
+  }
+  XSync(dpy(), False);
+}
+
+void TextTyping::type() const {
+  if (!ok_) return;
+  const KeyCode shift = XKeysymToKeycode(dpy(), XStringToKeysym("Shift_L"));
+  for (const Stroke& s : strokes_) {
+    if (s.shift) XTestFakeKeyEvent(dpy(), shift, True, CurrentTime);
+    XTestFakeKeyEvent(dpy(), s.keycode, True, CurrentTime);
+    XTestFakeKeyEvent(dpy(), s.keycode, False, CurrentTime);
+    if (s.shift) XTestFakeKeyEvent(dpy(), shift, False, CurrentTime);
+    XSync(dpy(), False);
+  }
 }
 
 std::string bin_dir() {

@@ -112,6 +112,34 @@ bool key_tap(const std::string& keysym_name);
 // Presses or releases a raw keycode, whatever the keyboard mapping says.
 void keycode_event(unsigned keycode, bool press);
 
+// Typing text, characters the keyboard has no key for (Chinese ones)
+// included.  Those are bound to spare keycodes all at once when the object
+// is made and unbound when it goes.  A client learns of a new binding from
+// the event that announces it, which reaches it before any key or button
+// event sent later: make the object before the click that opens the field
+// the text goes into, and nothing is lost to a client still reading an old
+// keyboard map.
+class TextTyping {
+ public:
+  explicit TextTyping(const std::string& utf8);
+  ~TextTyping();
+  TextTyping(const TextTyping&) = delete;
+  TextTyping& operator=(const TextTyping&) = delete;
+  // False when the text has more unknown characters than there are spare keycodes.
+  bool ok() const { return ok_; }
+  // Presses and releases each character in turn (Shift where the key needs it).
+  void type() const;
+
+ private:
+  struct Stroke {
+    unsigned keycode;
+    bool shift;
+  };
+  std::vector<Stroke> strokes_;
+  std::vector<unsigned> bound_;
+  bool ok_ = false;
+};
+
 // ---------------------------------------------------------------- programs
 // The folder of the built programs: $SUITE_BIN_DIR (set by suite_test), else "build/bin" from the working folder.
 std::string bin_dir();

@@ -1,0 +1,178 @@
+// The roll call of the real Tutorbar under Xvfb + openbox: opened from the
+// toolbar's 随机点名 button, the roster typed into the real file dialog,
+// a whole round drawn with the mouse, and the workbook read back by
+// openpyxl or LibreOffice.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "rollcall/roster_rules.h"
+#include "rollcall_driver.h"
+#include "roster_files.h"
+#include "test_support.h"
+#include "toolbar/tests/toolbar_driver.h"
+
+namespace fs = std::filesystem;
+using namespace x11_testkit;
+using rollcall_driver::Box;
+using rollcall_driver::Button;
+using rollcall_driver::RollCall;
+using rollcall_test::Cells;
+
+namespace {
+
+// The log line the platform writes for a message box.
+std::string logged(const std::string& title, const std::string& text) {
+  std::string out = title + "\t";
+  for (char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out + "\n";
+}
+
+struct RollCallX11 : ::testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(display_available());
+    mouse_move(683, 700);
+    folder = dir.file("名单 文件夹");
+    fs::create_directories(folder);
+    boxes = dir.file("boxes.log");
+    env["CHALKWISE_MSGBOX_LOG"] = boxes;
+    // The default open password, whatever this machine's settings say.
+    env["XDG_CONFIG_HOME"] = dir.file("config");
+    bar = run_program("Tutorbar", {}, env);
+    ASSERT_GT(bar, 0);
+    ASSERT_TRUE(toolbar_driver::bar_at_y(2 - toolbar_driver::kBarHeight)) << "the toolbar did not dock";
+  }
+  void TearDown() override {
+    key_release("Control_L");
+    mouse_release(1);
+    if (bar > 0) {
+      kill_program(bar);
+      wait_program(bar, 10000);
+    }
+  }
+
+  std::string roster(const std::string& fixture, const std::string& as) {
+    const std::string path = folder + "/" + as;
+    fs::copy_file(rollcall_test::fixture(fixture), path);
+    return path;
+  }
+  void open_roll_call() {
+    ASSERT_TRUE(toolbar_driver::click_button(3));
+    mouse_move(683, 700);
+    ASSERT_TRUE(rc.shown()) << "no roll-call window";
+    ASSERT_TRUE(rc.buttons_become("E--E")) << rc.buttons();
+  }
+  // 动态播放 until the animation runs (the display boxes leave their "?").
+  void play() {
+    ASSERT_TRUE(wait_until([&] {
+      if (rc.enabled(Button::Play)) rc.press(Button::Play);
+      return rc.buttons_become("--EE", 1000);
+    }, 20000)) << rc.buttons();
+  }
+  // 随机点名 until the student is shown (or the round is over).
+  void draw(bool last) {
+    ASSERT_TRUE(wait_until([&] {
+      if (rc.enabled(Button::Draw)) rc.press(Button::Draw);
+      return last ? wait_until([&] { return rc.notice_up(); }, 1000) : rc.buttons_become("-E-E", 1000);
+    }, 20000)) << rc.buttons();
+  }
+  // A whole round of `draws` draws, ended with OK on its notice.
+  void round(int draws) {
+    for (int i = 1; i <= draws; ++i) {
+      play();
+      draw(i == draws);
+    }
+    ASSERT_TRUE(rc.answer_notice());
+    EXPECT_TRUE(rc.buttons_become("---E")) << rc.buttons();
+  }
+  std::string boxes_log() { return office::test::read_file(boxes); }
+
+  // The draw numbers in column C: exactly 1 .. n, each on its own student
+  // row, and every other cell as it was (the earlier round's C6..C8 cleared).
+  void expect_round_in(const Cells& before, const Cells& after, int n, int students) {
+    std::set<int> numbers;
+    Cells rest = after;
+    for (int row = 6; row < 6 + students; ++row) {
+      auto it = rest.find("C" + std::to_string(row));
+      if (it == rest.end()) continue;
+      ASSERT_EQ(it->second.rfind("n:", 0), 0u) << it->first << " " << it->second;
+      numbers.insert(std::stoi(it->second.substr(2)));
+      rest.erase(it);
+    }
+    std::set<int> want;
+    for (int i = 1; i <= n; ++i) want.insert(i);
+    EXPECT_EQ(numbers, want);
+    Cells kept = before;
+    for (int row = 6; row < 6 + students; ++row) kept.erase("C" + std::to_string(row));
+    EXPECT_EQ(rest, kept);
+  }
+
+  office::test::TempDir dir;
+  std::string folder, boxes;
+  std::map<std::string, std::string> env;
+  pid_t bar = -1;
+  RollCall rc{-1};
+};
+
+}  // namespace
+
+// A whole round of 10 of 40 from the toolbar's button to OK on the end
+// notice; the workbook is read back by another program.
+void whole_round(RollCallX11& t, const std::string& fixture, const std::string& name, const std::string& password) {
+  RollCall& rc = t.rc;
+  rc = RollCall(t.bar);
+  const std::string path = t.roster(fixture, name);
+  const Cells before = rollcall_test::dump(path, password);
+  t.open_roll_call();
+  const Image question = rc.box(Box::Name);
+
+  ASSERT_TRUE(rc.choose(path));
+  EXPECT_TRUE(rc.dialog_was_above()) << "the file dialog opened beneath the topmost roll call";
+  EXPECT_TRUE(rc.buttons_become("-E-E")) << rc.buttons();
+
+  t.play();
+  // The animation shows students in the name box.
+  EXPECT_TRUE(wait_until([&] { return rc.box(Box::Name).pixels != question.pixels; }, 5000));
+  // While the roster is open the office suites see it as in use.
+  const std::string lock = t.folder + "/.~lock." + name + "#";
+  EXPECT_TRUE(fs::exists(lock));
+  t.draw(false);
+  for (int i = 2; i <= 10; ++i) {
+    t.play();
+    t.draw(i == 10);
+  }
+  ASSERT_TRUE(rc.answer_notice());
+  EXPECT_TRUE(rc.buttons_become("---E")) << rc.buttons();
+  EXPECT_EQ(t.boxes_log(), logged("随机点名程序提示：", rollcall::round_over_notice()));
+  EXPECT_FALSE(fs::exists(lock));
+  t.expect_round_in(before, rollcall_test::dump(path, password), 10, 40);
+
+  // 退出点名 closes the window; the saved order stays.
+  const std::string saved = office::test::read_file(path);
+  rc.press(Button::Leave);
+  EXPECT_TRUE(rc.gone());
+  EXPECT_EQ(office::test::read_file(path), saved);
+  EXPECT_FALSE(wait_program(t.bar, 100).has_value()) << "the toolbar ended with the roll call";
+}
+
+TEST_F(RollCallX11, AWholeRoundIntoAWorkbookInAFolderWithBlanksAndChinese) {
+  whole_round(*this, "roster40.xlsx", "三年 二班.xlsx", "-");
+}
+
+TEST_F(RollCallX11, AWholeRoundIntoAProtectedWorkbook) {
+  if (!rollcall_test::have_libreoffice_fixtures()) GTEST_SKIP() << "no LibreOffice";
+  whole_round(*this, "protected.xlsx", "加密 名单.xlsx", "582qwt");
+}
+
+TEST_F(RollCallX11, AWholeRoundIntoALegacyWorkbook) {
+  if (!rollcall_test::have_libreoffice_fixtures()) GTEST_SKIP() << "no LibreOffice";
+  whole_round(*this, "roster40.xls", "旧版 名单.xls", "-");
+}
