@@ -101,7 +101,11 @@ void FRdraw::SaveRound() {
   try {
     app().active_workbook().save();
   } catch (const office::SpreadsheetError& e) {
-    if (e.kind() == office::SpreadsheetErrorKind::Locked) {
+    // The roster stays as the other program left it; the round's draw
+    // order goes into a new workbook beside it.
+    if (e.kind() == office::SpreadsheetErrorKind::ChangedOnDisk) {
+      SaveRoundElsewhere(RosterRefused::ChangedOnDisk);
+    } else if (e.kind() == office::SpreadsheetErrorKind::Locked) {
       SaveRoundElsewhere(RosterRefused::InUse);
     } else {
       save_notice_ = not_saved_notice(RosterPath, office::reason_text(e.kind()));
@@ -112,14 +116,25 @@ void FRdraw::SaveRound() {
 }
 
 void FRdraw::SaveRoundElsewhere(RosterRefused why) {
-  std::string target;
   const runtime::DateTime when = Now();
   for (int attempt = 1; attempt <= 99; ++attempt) {
-    target = result_workbook_path(RosterPath, when, attempt);
-    if (!session().FileExists(target, platform::FileKinds::IncludeHiddenAndSystem)) break;
+    const std::string target = result_workbook_path(RosterPath, when, attempt);
+    try {
+      app().active_workbook().save_as(target);
+      ResultElsewhere = target;
+      save_notice_ = saved_elsewhere_notice(why, RosterPath, target);
+      return;
+    } catch (const office::SpreadsheetError& e) {
+      // Another round of the same minute took this name: the next one.
+      if (e.kind() == office::SpreadsheetErrorKind::AlreadyExists) continue;
+      save_notice_ = not_saved_notice(RosterPath, office::reason_text(e.kind()));
+      return;
+    } catch (const runtime::Error& e) {
+      save_notice_ = not_saved_notice(RosterPath, e.description());
+      return;
+    }
   }
-  save_notice_ = not_saved_notice(RosterPath, "另存功能尚不可用");
-  (void)why;
+  save_notice_ = not_saved_notice(RosterPath, office::reason_text(office::SpreadsheetErrorKind::AlreadyExists));
 }
 
 void FRdraw::CloseRoster() {

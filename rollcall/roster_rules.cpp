@@ -58,7 +58,7 @@ std::string saved_elsewhere_notice(RosterRefused why, const std::string& roster_
 }
 
 std::string not_saved_notice(const std::string& roster_path, const std::string& reason) {
-  return framed("对不起，本轮点名结果未能保存到抽签名单“" + file_name_of(roster_path) + "”（" + reason + "）。");
+  return framed("对不起，本轮点名结果未能保存（" + reason + "），抽签名单“" + file_name_of(roster_path) + "”保持原样。");
 }
 
 }  // namespace rollcall

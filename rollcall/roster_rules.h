@@ -43,7 +43,7 @@ std::string result_workbook_path(const std::string& roster_path, const runtime::
 // Why the roster could not take the draw order, for the notice below.
 enum class RosterRefused { ChangedOnDisk, InUse };
 std::string saved_elsewhere_notice(RosterRefused why, const std::string& roster_path, const std::string& new_path);
-// The round's draw order could not be saved at all.
+// The round's draw order could not be saved at all; the roster is as it was.
 std::string not_saved_notice(const std::string& roster_path, const std::string& reason);
 
 // The file name of a path (after the last '/').

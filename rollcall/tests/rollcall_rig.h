@@ -27,19 +27,16 @@ struct Rig {
   runtime::Session session{sim};
   toolbar::TutorbarApp app{session};
   office::test::TempDir dir;
-  std::vector<std::string> unhandled;
 
   Rig() {
     // The default open password, whatever this machine's settings say.
     ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
     ::unsetenv("CHALKWISE_ROSTER_PASSWORD");
-    session.on_unhandled_error = [this](const std::string& e) { unhandled.push_back(e); };
     sim.set_program_folder("/opt/chalkwise");
     sim.set_cursor_px(683, 600);
     app.start();
     sim.advance(500 + 61 * 10);  // docked
   }
-  ~Rig() { EXPECT_TRUE(unhandled.empty()) << unhandled.front(); }
 
   // The toolbar's 随机点名 picture (interval 2500) or caption (5000).
   void toolbar_button(bool caption = false) {

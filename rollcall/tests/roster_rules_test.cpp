@@ -59,4 +59,13 @@ TEST(RollCallTexts, FramedWithCarriageReturnAndSixBlanks) {
   EXPECT_EQ(std::string(rollcall::kNoRosterTitle), "提示：没有选择抽签名单！     ");
 }
 
+TEST(RollCallTexts, WhereTheDrawOrderWentWhenTheRosterCouldNotTakeIt) {
+  EXPECT_EQ(rollcall::saved_elsewhere_notice(rollcall::RosterRefused::ChangedOnDisk, "/r/三年二班.xlsx", "/r/新.xlsx"),
+            "\r      抽签名单“三年二班.xlsx”在点名期间已被其他程序修改，为保留这些修改，本轮点名结果已另存为“/r/新.xlsx”。\r\n");
+  EXPECT_EQ(rollcall::saved_elsewhere_notice(rollcall::RosterRefused::InUse, "/r/三年二班.xls", "/r/新.xlsx"),
+            "\r      抽签名单“三年二班.xls”正被其他程序使用，本轮点名结果已另存为“/r/新.xlsx”。\r\n");
+  EXPECT_EQ(rollcall::not_saved_notice("/r/三年二班.xlsx", "磁盘已满"),
+            "\r      对不起，本轮点名结果未能保存（磁盘已满），抽签名单“三年二班.xlsx”保持原样。\r\n");
+}
+
 }  // namespace

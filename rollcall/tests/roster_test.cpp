@@ -355,5 +355,106 @@ TEST(RosterEngines, TheSampleBesideTheProgramIsALegacyWorkbookToDrawFrom) {
   EXPECT_EQ(office::test::read_file(sample), bytes);
 }
 
+// The new workbook a round saved at the current (virtual) minute goes to.
+std::string result_path(Rig& r, const std::string& roster, int attempt = 1) {
+  return rollcall::result_workbook_path(roster, runtime::DateTime::from(r.sim.now()), attempt);
+}
+
+TEST(RosterChangedOnDisk, TheOtherChangeStaysAndTheDrawOrderGoesToANewWorkbookNamedInTheNotice) {
+  Rig r;
+  const std::string path = r.copy("roster40.xlsx", "三年 二班.xlsx");
+  const Cells before = dump(path);
+  r.open_and_load(path);
+  auto& f = r.f();
+  std::vector<int> picks;
+  for (int i = 0; i < 4; ++i) {
+    r.draw();
+    picks.push_back(f.Pick);
+    r.press(f.Command3);
+  }
+  change_elsewhere(path, "D7", "别人改的");
+  const Cells changed = dump(path);
+  for (int p : draw_round(r)) picks.push_back(p);
+  ASSERT_EQ(picks.size(), 10u);
+  const std::string elsewhere = result_path(r, path);
+  EXPECT_EQ(f.ResultElsewhere, elsewhere);
+  EXPECT_NE(elsewhere.find("/三年 二班（点名结果 2026-09-01 09时"), std::string::npos) << elsewhere;
+  EXPECT_EQ(r.boxes(), (std::vector<std::string>{
+                           kTitle + "|" + rollcall::round_over_notice(),
+                           kTitle + "|" + rollcall::saved_elsewhere_notice(rollcall::RosterRefused::ChangedOnDisk,
+                                                                           path, elsewhere)}));
+  EXPECT_EQ(dump(path), changed);
+  EXPECT_EQ(dump(elsewhere), after_round(before, picks));
+  EXPECT_FALSE(fs::exists(Rig::lock_file_of(path)));
+  EXPECT_FALSE(fs::exists(Rig::lock_file_of(elsewhere)));
+  EXPECT_EQ(r.buttons(), "---E");
+}
+
+TEST(RosterChangedOnDisk, ASecondResultOfTheSameMinuteTakesTheNextName) {
+  Rig r;
+  const std::string path = r.copy("one.xlsx");
+  r.open_and_load(path);
+  change_elsewhere(path, "D6", "改");
+  const std::string first = result_path(r, path);
+  office::test::write_file(first, "an earlier round's result");
+  r.draw();
+  EXPECT_EQ(r.f().ResultElsewhere, result_path(r, path, 2));
+  EXPECT_EQ(office::test::read_file(first), "an earlier round's result");
+  EXPECT_EQ(dump(result_path(r, path, 2)).at("C6"), "n:1");
+}
+
+TEST(RosterChangedOnDisk, ARosterHeldByAnotherProgramIsLeftAloneToo) {
+  Rig r;
+  const std::string path = r.copy("one.xlsx");
+  const Cells before = dump(path);
+  r.open_and_load(path);
+  // Another office program opens it meanwhile and leaves its lock file.
+  office::test::write_file(r.dir.file("~$one.xlsx"), "held");
+  r.draw();
+  const std::string elsewhere = result_path(r, path);
+  EXPECT_EQ(r.boxes(), (std::vector<std::string>{
+                           kTitle + "|" + rollcall::round_over_notice(),
+                           kTitle + "|" + rollcall::saved_elsewhere_notice(rollcall::RosterRefused::InUse, path,
+                                                                           elsewhere)}));
+  EXPECT_EQ(dump(path), before);
+  EXPECT_EQ(dump(elsewhere), after_round(before, {1}, {}));
+}
+
+TEST(RosterChangedOnDisk, NowhereToSaveIsToldAndTheRoundStillEnds) {
+  Rig r;
+  const std::string folder = r.dir.file("班级");
+  fs::create_directories(folder);
+  const std::string path = folder + "/one.xlsx";
+  fs::copy_file(fixture("one.xlsx"), path);
+  r.open_and_load(path);
+  fs::remove_all(folder);
+  r.draw();
+  const auto shown = r.boxes();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], kTitle + "|" + rollcall::round_over_notice());
+  EXPECT_EQ(shown[1].rfind(kTitle + "|\r      对不起，本轮点名结果未能保存（", 0), 0u) << shown[1];
+  EXPECT_EQ(r.f().ResultElsewhere, "");
+  EXPECT_EQ(r.buttons(), "---E");
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST(RosterChangedOnDisk, LeavingAnUnfinishedRoundKeepsTheOtherChangeAndWritesNothingElse) {
+  Rig r;
+  const std::string path = r.copy("roster40.xlsx");
+  r.open_and_load(path);
+  r.draw();
+  change_elsewhere(path, "D7", "别人改的");
+  const Cells changed = dump(path);
+  r.press(r.f().Command3);
+  r.press(r.f().Command1);
+  EXPECT_FALSE(r.open());
+  EXPECT_EQ(dump(path), changed);
+  EXPECT_TRUE(r.sim.message_boxes.empty());
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(r.dir.path())) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, std::vector<std::string>{"roster40.xlsx"});
+}
+
 }  // namespace
 }  // namespace rollcall_test

@@ -138,7 +138,9 @@ TEST(RollCallWindow, ChoosingTheRoster) {
   ASSERT_EQ(r.sim.message_boxes.size(), 1u);
   EXPECT_EQ(r.sim.message_boxes[0].text, "         请先选取抽签名单（需按指定格式）！    ");
   EXPECT_EQ(r.sim.message_boxes[0].title, "提示：没有选择抽签名单！     ");
-  EXPECT_EQ(r.sim.message_boxes[0].buttons, rollcall::kNoticeButtons);
+  EXPECT_EQ(r.sim.message_boxes[0].buttons, platform::MessageButtons::Ok);
+  EXPECT_EQ(r.sim.message_boxes[0].icon, platform::MessageIcon::None);
+  EXPECT_EQ(r.sim.message_boxes[0].modality, platform::Modality::System);
   EXPECT_EQ(r.buttons(), "E--E");
   EXPECT_EQ(f.RosterPath, "");
   EXPECT_EQ(f.CommonDialog1.InitDir, r.sim.desktop_folder());
