@@ -4,6 +4,9 @@
 // from the screen, and chooses a roster in the real file dialog by typing
 // its path, as a teacher does.
 #include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <optional>
@@ -33,6 +36,21 @@ inline std::optional<Window> window_titled(const std::string& title, pid_t owner
       if (o == w) return w;
   }
   return std::nullopt;
+}
+
+// Writes the screen as a PPM file in the temporary folder; its path.
+inline std::string save_screen(const Image& img) {
+  const std::string path = "/tmp/rollcall-screen-" + std::to_string(::getpid()) + ".ppm";
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return "(not saved)";
+  std::fprintf(out, "P6\n%d %d\n255\n", img.width, img.height);
+  for (std::uint32_t p : img.pixels) {
+    const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                  static_cast<unsigned char>(p)};
+    std::fwrite(rgb, 1, 3, out);
+  }
+  std::fclose(out);
+  return path;
 }
 
 class RollCall {
@@ -91,7 +109,10 @@ class RollCall {
     // Bound before the click that opens the dialog, so the toolkit knows
     // every key of the path when the field takes the first one.
     TextTyping typing(path);
-    if (!typing.ok()) return false;
+    if (!typing.ok()) {
+      failure_ = "too few spare keycodes for the path";
+      return false;
+    }
     // openbox now and then swallows a synthetic press that follows another
     // click at once; a press while the modal dialog is up reaches nothing,
     // so pressing again is safe.
@@ -99,17 +120,44 @@ class RollCall {
       press(Button::Roster);
       return wait_until([&] { return window_titled(kDialogTitle, toolbar_).has_value(); }, 2000);
     }, 15000);
-    if (!opened) return false;
+    if (!opened) {
+      failure_ = "the file dialog did not open";
+      return false;
+    }
     dialog_above_ = false;
     if (auto dialog = window_titled(kDialogTitle, toolbar_); dialog && window()) {
       const auto order = stacking_order();
       const auto at = [&](Window w) { return std::find(order.begin(), order.end(), top_level_of(w)) - order.begin(); };
       dialog_above_ = at(*dialog) > at(*window());
     }
-    typing.type();
-    key_tap("Return");
-    return wait_until([&] { return !window_titled(kDialogTitle, toolbar_).has_value(); }, 10000);
+    // Now and then, on a loaded machine, the field's completion popup opens
+    // just as the keys arrive and the field ends up with less than was
+    // typed (Return then opens a folder, or the dialog reports the file
+    // missing): the field is typed again, at most twice more.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (attempt > 0) {
+        if (count_titled(kDialogTitle) > 1) key_tap("Return");  // the "file not found" warning
+        wait_until([&] { return count_titled(kDialogTitle) <= 1; }, 3000);
+        if (auto dialog = window_titled(kDialogTitle, toolbar_)) activate_window(*dialog);
+        key_press("Control_L");
+        key_tap("a");
+        key_release("Control_L");
+      }
+      typing.type();
+      key_tap("Return");
+      if (wait_until([&] { return !window_titled(kDialogTitle, toolbar_).has_value(); }, 5000)) {
+        retyped_ = attempt;
+        return true;
+      }
+    }
+    failure_ = "the file dialog stayed open (screen saved as " + save_screen(grab_screen()) + ")";
+    return false;
   }
+  // How often the last choose() had to type the path again.
+  int retyped() const { return retyped_; }
+
+  // Why the last choose() failed.
+  const std::string& failure() const { return failure_; }
   // Whether the dialog of the last choose() opened above the window.
   bool dialog_was_above() const { return dialog_above_; }
   bool notice_up() const { return window_titled(kNoticeTitle, toolbar_).has_value(); }
@@ -134,6 +182,8 @@ class RollCall {
 
   pid_t toolbar_;
   mutable bool dialog_above_ = false;
+  mutable std::string failure_;
+  mutable int retyped_ = 0;
 };
 
 }  // namespace rollcall_driver

@@ -91,8 +91,10 @@ struct Rig {
     return s;
   }
   std::string focused() {
-    auto* c = f().focus_control();
-    return c ? c->Name() : "";
+    auto& w = f();
+    for (runtime::WindowedControl* c : std::vector<runtime::WindowedControl*>{&w.Command7, &w.Command3, &w.Command4, &w.Command1})
+      if (c->has_focus()) return c->Name();
+    return "";
   }
   // Message boxes shown since the last call, as "title|text".
   std::vector<std::string> boxes() {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -134,7 +135,8 @@ void whole_round(RollCallX11& t, const std::string& fixture, const std::string& 
   t.open_roll_call();
   const Image question = rc.box(Box::Name);
 
-  ASSERT_TRUE(rc.choose(path));
+  ASSERT_TRUE(rc.choose(path)) << rc.failure();
+  if (rc.retyped() > 0) std::printf("the path was typed %d more time(s)\n", rc.retyped());
   EXPECT_TRUE(rc.dialog_was_above()) << "the file dialog opened beneath the topmost roll call";
   EXPECT_TRUE(rc.buttons_become("-E-E")) << rc.buttons();
 
