@@ -313,6 +313,22 @@ TEST(ViewerOpening, ADocumentThatCannotBeOpenedLeavesTheViewerUsable) {
   EXPECT_EQ(v.word.instance(2).documents.at(0).path, "/docs/good.docx");
 }
 
+TEST(ViewerOpenButton, AfterAWordProcessorStoppedAnsweringANewInstanceOpensTheNextDocument) {
+  Viewer v;
+  v.start_with_document("/docs/a.docx");
+  v.word.stop_answering();
+  v.ticks1(100);  // refreshes fail; the viewer runs on
+  v.open_with_button("/docs/b.docx");
+  // The hung instance cost one deadline in all, and the next one answers.
+  EXPECT_EQ(v.word.waited_ms(), office::kWordCallDeadlineMs);
+  ASSERT_EQ(v.word.instances_started(), 2);
+  EXPECT_EQ(v.word.instance(2).documents.at(0).path, "/docs/b.docx");
+  EXPECT_EQ(v.word.instance(2).hosted_in, v.f().Picture1.hWnd());
+  EXPECT_EQ(v.f().WordLoaded, "YES");
+  v.ticks1(41);
+  EXPECT_EQ(v.word.call_texts(2).back(), "screen_refresh()");
+}
+
 TEST(ViewerClosing, FailuresInsideAreSkippedAndTheInstanceIsReleased) {
   Viewer v;
   v.start_with_document("/docs/a.docx");
