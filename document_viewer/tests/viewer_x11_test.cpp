@@ -119,12 +119,34 @@ class PagewellX11 : public ::testing::Test {
   // window places itself outside the window manager, so it is never the
   // manager's active window.
   bool settled() {
-    return shown() && wait_until([&] { return caption_drawn(3480, 600); }, 5000);
+    return shown() && wait_until([&] { return prompt_blue_pixels() > 100; }, 5000) &&
+           wait_until([&] { return caption_drawn(3480, 600); }, 5000);
   }
-  // A button's caption is drawn in a dark colour (enabled), not greyed; its
+  // Pixels of the prompt's blue text at Label4's place.
+  int prompt_blue_pixels() {
+    const Rect c = client();
+    const Image img = grab_rect(Rect{c.x + 2980 / 15, c.y + 600 / 15, 4375 / 15, 285 / 15});
+    int blue = 0;
+    for (std::uint32_t p : img.pixels) {
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      blue += (b > 180 && r < 80 && g < 80) ? 1 : 0;
+    }
+    return blue;
+  }
+  // A button's caption is drawn in a dark colour (enabled), not greyed, on
+  // the light button face (so a window not painted yet does not count); the
   // bevel, 4 pixels in from the edge, is left out.
   bool caption_drawn(double left, double width, double top = 5250) {
-    return dark_in(left + 60, top + 60, width - 120, 345 - 120);
+    const Rect c = client();
+    const Image img = grab_rect(Rect{c.x + static_cast<int>((left + 60) / kTpp), c.y + static_cast<int>((top + 60) / kTpp),
+                                     static_cast<int>((width - 120) / kTpp), static_cast<int>((345 - 120) / kTpp)});
+    int dark_pixels = 0, light_pixels = 0;
+    for (std::uint32_t p : img.pixels) {
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      dark_pixels += dark(p) ? 1 : 0;
+      light_pixels += (r > 190 && g > 190 && b > 190) ? 1 : 0;
+    }
+    return dark_pixels > 0 && light_pixels * 2 > static_cast<int>(img.pixels.size());
   }
   // A click at the centre of a rectangle of the client area (twips).
   void click_at(double l, double t, double w, double h) {
@@ -177,13 +199,7 @@ TEST_F(PagewellX11, ThePromptWindowIsCentredAndShowsTheHelp) {
   const Rect c = client();
   const Image img = grab_rect(c);
   // The prompt in blue on the window colour at Label4's place.
-  int blue = 0;
-  for (int y = 600 / 15; y < 885 / 15; ++y)
-    for (int x = 2980 / 15; x < 7355 / 15; ++x) {
-      const Rgb p = img.at(x, y);
-      blue += (p.b > 180 && p.r < 80 && p.g < 80) ? 1 : 0;
-    }
-  EXPECT_GT(blue, 100);
+  EXPECT_GT(prompt_blue_pixels(), 100);
   // The help box's two lines are drawn (dark text inside Frame1).
   EXPECT_TRUE(dark_in(840 + 360, 1260 + 390, 8415, 330));
   EXPECT_TRUE(dark_in(840 + 360, 1260 + 840, 8535, 285));
