@@ -71,9 +71,9 @@ bool window_manager_ready() {
   return output_of("xprop -id " + id + " -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null").find(id) != std::string::npos;
 }
 
-// Whether a toolbar program runs anywhere on this machine (the viewer then
-// starts below it).
-bool toolbar_running() { return !output_of("pgrep -i -x tutorbar 2>/dev/null").empty(); }
+// Whether a toolbar runs on this test's display (the viewer then starts
+// below it); toolbars of other tests' displays do not count.
+bool toolbar_running() { return !find_windows_by_title("Chalkwise").empty(); }
 
 class ViewerX11 : public ::testing::Test {
  protected:

@@ -409,7 +409,9 @@ bool QtPlatform::previous_instance() {
 }
 
 bool QtPlatform::process_running(const std::string& executable_name) const {
-  return process_running_named(executable_name);
+  // A program on another X display is not on this desktop.
+  const char* display = std::getenv("DISPLAY");
+  return process_running_named(executable_name, "/proc", display ? display : "");
 }
 
 std::string QtPlatform::desktop_folder() const {

@@ -43,11 +43,56 @@ bool is_directory(const std::string& path) {
 
 }  // namespace
 
-bool process_running_named(const std::string& executable_name, const std::string& proc_root) {
+std::string display_key(const std::string& display) {
+  // ":7", ":7.0", "unix:7" and "localhost:7" name the same local display.
+  const auto colon = display.rfind(':');
+  if (colon == std::string::npos) return display;
+  std::string host = display.substr(0, colon);
+  if (host == "unix" || host == "localhost") host.clear();
+  std::string number = display.substr(colon + 1);
+  number = number.substr(0, number.find('.'));
+  return host + ":" + number;
+}
+
+namespace {
+
+// The DISPLAY a process was started with, or "" when it has none.
+std::string display_of(const std::string& proc_dir) {
+  std::ifstream in(proc_dir + "/environ", std::ios::binary);
+  std::string entry;
+  while (std::getline(in, entry, '\0')) {
+    if (entry.rfind("DISPLAY=", 0) == 0) return entry.substr(8);
+  }
+  return {};
+}
+
+bool named(const std::string& proc_dir, const std::string& wanted) {
+  std::string comm = read_small_file(proc_dir + "/comm");
+  while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\0')) comm.pop_back();
+  if (!comm.empty() && lower_without_exe(comm) == wanted) return true;
+  char target[4096];
+  const ssize_t n = ::readlink((proc_dir + "/exe").c_str(), target, sizeof target - 1);
+  if (n > 0) {
+    std::string exe(target, static_cast<std::size_t>(n));
+    const std::string deleted = " (deleted)";
+    if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
+      exe.resize(exe.size() - deleted.size());
+    if (lower_without_exe(base_name(exe)) == wanted) return true;
+  }
+  const std::string cmdline = read_small_file(proc_dir + "/cmdline");
+  const std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
+  return !argv0.empty() && lower_without_exe(base_name(argv0)) == wanted;
+}
+
+}  // namespace
+
+bool process_running_named(const std::string& executable_name, const std::string& proc_root,
+                           const std::string& display) {
   const std::string wanted = lower_without_exe(executable_name);
   if (wanted.empty()) return false;
   DIR* dir = ::opendir(proc_root.c_str());
   if (!dir) return false;
+  const std::string our_display = display.empty() ? std::string() : display_key(display);
   bool found = false;
   while (dirent* entry = ::readdir(dir)) {
     const std::string pid = entry->d_name;
@@ -56,30 +101,11 @@ bool process_running_named(const std::string& executable_name, const std::string
     // Only this user's programs: another user's toolbar is not ours.
     struct stat st {};
     if (::stat(base.c_str(), &st) != 0 || st.st_uid != ::getuid()) continue;
-    std::string comm = read_small_file(base + "/comm");
-    while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\0')) comm.pop_back();
-    if (!comm.empty() && lower_without_exe(comm) == wanted) {
-      found = true;
-      break;
-    }
-    char target[4096];
-    const ssize_t n = ::readlink((base + "/exe").c_str(), target, sizeof target - 1);
-    if (n > 0) {
-      std::string exe(target, static_cast<std::size_t>(n));
-      const std::string deleted = " (deleted)";
-      if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
-        exe.resize(exe.size() - deleted.size());
-      if (lower_without_exe(base_name(exe)) == wanted) {
-        found = true;
-        break;
-      }
-    }
-    const std::string cmdline = read_small_file(base + "/cmdline");
-    const std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
-    if (!argv0.empty() && lower_without_exe(base_name(argv0)) == wanted) {
-      found = true;
-      break;
-    }
+    if (!named(base, wanted)) continue;
+    // Nor is one on another display (another seat, or a test's server).
+    if (!our_display.empty() && display_key(display_of(base)) != our_display) continue;
+    found = true;
+    break;
   }
   ::closedir(dir);
   return found;
