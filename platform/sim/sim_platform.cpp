@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 namespace platform_sim {
+
+// This file implements the platform interface: its types read unqualified here.
+using namespace platform;
+
 namespace {
 
 std::string rect_text(const RectPx& r) {

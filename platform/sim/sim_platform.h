@@ -18,8 +18,6 @@
 
 namespace platform_sim {
 
-using namespace platform;
-
 class SimPlatform;
 
 struct NativeCall {
@@ -28,49 +26,49 @@ struct NativeCall {
   std::string detail;
 };
 
-class SimView : public View {
+class SimView : public platform::View {
  public:
-  SimView(SimPlatform& sim, ViewSpec view_spec, ViewEvents& events, std::uintptr_t id);
+  SimView(SimPlatform& sim, platform::ViewSpec view_spec, platform::ViewEvents& events, std::uintptr_t id);
   ~SimView() override;
 
-  void set_geometry(const RectPx& outer_px) override;
-  RectPx geometry() const override { return geometry_; }
-  FrameExtentsPx frame_extents() const override { return frame_; }
+  void set_geometry(const platform::RectPx& outer_px) override;
+  platform::RectPx geometry() const override { return geometry_; }
+  platform::FrameExtentsPx frame_extents() const override { return frame_; }
   void set_visible(bool visible) override;
   void set_caption(const std::string& caption_utf8) override;
-  void set_content(const DisplayList& content, const std::vector<RectPx>& damage) override;
-  void draw_transient(const DisplayList& items) override;
-  void set_top_band(TopBand band) override;
-  void set_layered(const Layered& params) override;
-  void set_cursor(Cursor cursor, const std::string& custom_icon_path) override;
+  void set_content(const platform::DisplayList& content, const std::vector<platform::RectPx>& damage) override;
+  void draw_transient(const platform::DisplayList& items) override;
+  void set_top_band(platform::TopBand band) override;
+  void set_layered(const platform::Layered& params) override;
+  void set_cursor(platform::Cursor cursor, const std::string& custom_icon_path) override;
   void activate() override;
   std::uintptr_t native_handle() const override { return id_; }
-  std::uintptr_t create_child_window(const RectPx& client_rect, const RectPx& clip_rect) override;
-  void set_child_geometry(std::uintptr_t child, const RectPx& client_rect, const RectPx& clip_rect) override;
+  std::uintptr_t create_child_window(const platform::RectPx& client_rect, const platform::RectPx& clip_rect) override;
+  void set_child_geometry(std::uintptr_t child, const platform::RectPx& client_rect, const platform::RectPx& clip_rect) override;
   void set_child_visible(std::uintptr_t child, bool visible) override;
   void destroy_child_window(std::uintptr_t child) override;
   struct Child {
-    RectPx rect;
-    RectPx clip;
+    platform::RectPx rect;
+    platform::RectPx clip;
     bool visible = true;
   };
   const std::map<std::uintptr_t, Child>& children() const { return children_; }
 
   // ---- for tests
-  const ViewSpec& view_spec() const { return spec_; }
+  const platform::ViewSpec& view_spec() const { return spec_; }
   const std::string& caption() const { return caption_; }
   bool visible() const { return visible_; }
-  const DisplayList& content() const { return content_; }
-  const DisplayList& transient() const { return transient_; }
-  std::optional<TopBand> top_band() const { return top_band_; }
-  const Layered& layered() const { return layered_; }
+  const platform::DisplayList& content() const { return content_; }
+  const platform::DisplayList& transient() const { return transient_; }
+  std::optional<platform::TopBand> top_band() const { return top_band_; }
+  const platform::Layered& layered() const { return layered_; }
   bool layered_set() const { return layered_set_; }
-  Cursor cursor() const { return cursor_; }
+  platform::Cursor cursor() const { return cursor_; }
   const std::string& cursor_icon() const { return cursor_icon_; }
   int content_updates() const { return content_updates_; }
-  ViewEvents& events() { return events_; }
+  platform::ViewEvents& events() { return events_; }
   // Simulates the user or the window manager moving or sizing the window.
-  void user_sets_geometry(const RectPx& outer_px);
+  void user_sets_geometry(const platform::RectPx& outer_px);
   // All text items of the content, in paint order.
   std::vector<std::string> texts() const;
 
@@ -78,26 +76,26 @@ class SimView : public View {
   void log(const std::string& op, const std::string& detail = "");
 
   SimPlatform& sim_;
-  ViewSpec spec_;
-  ViewEvents& events_;
+  platform::ViewSpec spec_;
+  platform::ViewEvents& events_;
   std::uintptr_t id_;
-  RectPx geometry_{};
-  FrameExtentsPx frame_{};
+  platform::RectPx geometry_{};
+  platform::FrameExtentsPx frame_{};
   std::string caption_;
   bool visible_ = false;
-  DisplayList content_;
-  DisplayList transient_;
-  std::optional<TopBand> top_band_;
-  Layered layered_{};
+  platform::DisplayList content_;
+  platform::DisplayList transient_;
+  std::optional<platform::TopBand> top_band_;
+  platform::Layered layered_{};
   bool layered_set_ = false;
-  Cursor cursor_ = Cursor::Default;
+  platform::Cursor cursor_ = platform::Cursor::Default;
   std::string cursor_icon_;
   int content_updates_ = 0;
   std::map<std::uintptr_t, Child> children_;
   std::uintptr_t next_child_ = 1;
 };
 
-class SimPicture : public Picture {
+class SimPicture : public platform::Picture {
  public:
   SimPicture(std::string path, int w, int h) : path_(std::move(path)), w_(w), h_(h) {}
   int width_px() const override { return w_; }
@@ -109,25 +107,25 @@ class SimPicture : public Picture {
   int w_, h_;
 };
 
-class SimPlatform : public Platform {
+class SimPlatform : public platform::Platform {
  public:
   SimPlatform();
   ~SimPlatform() override;
 
   // ---- Platform
-  SizePx screen_size_px() const override { return screen_; }
+  platform::SizePx screen_size_px() const override { return screen_; }
   double twips_per_pixel_x() const override { return tpp_x_; }
   double twips_per_pixel_y() const override { return tpp_y_; }
-  PointPx cursor_pos_px() const override { return cursor_; }
+  platform::PointPx cursor_pos_px() const override { return cursor_; }
   bool key_down(int virtual_key) const override { return keys_.count(virtual_key) != 0; }
-  std::unique_ptr<View> create_view(const ViewSpec& view_spec, ViewEvents& events) override;
+  std::unique_ptr<platform::View> create_view(const platform::ViewSpec& view_spec, platform::ViewEvents& events) override;
   TimerId start_timer(int interval_ms, std::function<void()> on_tick) override;
   void stop_timer(TimerId id) override;
   void process_pending_events() override;
   int run_event_loop() override { return exit_code_; }
   void quit(int exit_code) override;
-  MessageResult message_box(const MessageBoxRequest& request) override;
-  std::optional<std::string> open_file_dialog(const OpenFileRequest& request) override;
+  platform::MessageResult message_box(const platform::MessageBoxRequest& request) override;
+  std::optional<std::string> open_file_dialog(const platform::OpenFileRequest& request) override;
   bool start_program(const std::string& path, const std::vector<std::string>& args) override;
   bool show_help(const std::string& path) override;
   std::string program_folder() const override { return program_folder_; }
@@ -135,11 +133,11 @@ class SimPlatform : public Platform {
   bool previous_instance() override { return previous_instance_; }
   bool process_running(const std::string& executable_name) const override;
   std::string desktop_folder() const override { return desktop_folder_; }
-  bool file_exists(const std::string& path, FileKinds kinds) const override;
-  LocalTime now() const override;
+  bool file_exists(const std::string& path, platform::FileKinds kinds) const override;
+  platform::LocalTime now() const override;
   std::int64_t monotonic_ms() const override { return now_ms_; }
-  std::shared_ptr<Picture> load_picture(const std::string& path) override;
-  std::unique_ptr<Sound> open_sound(const std::string& path) override;
+  std::shared_ptr<platform::Picture> load_picture(const std::string& path) override;
+  std::unique_ptr<platform::Sound> open_sound(const std::string& path) override;
   // Fails the running test (GoogleTest), unless the test expects unhandled
   // errors; recorded either way.
   void report_unhandled_error(const std::string& what_utf8) override;
@@ -165,12 +163,12 @@ class SimPlatform : public Platform {
   std::vector<int> running_intervals() const;
 
   // ---- screen, cursor, keys
-  void set_screen_px(int width, int height) { screen_ = SizePx{width, height}; }
+  void set_screen_px(int width, int height) { screen_ = platform::SizePx{width, height}; }
   void set_twips_per_pixel(double x, double y) {
     tpp_x_ = x;
     tpp_y_ = y;
   }
-  void set_cursor_px(int x, int y) { cursor_ = PointPx{x, y}; }
+  void set_cursor_px(int x, int y) { cursor_ = platform::PointPx{x, y}; }
   void set_key(int virtual_key, bool down);
   void release_all_keys() { keys_.clear(); }
 
@@ -179,15 +177,15 @@ class SimPlatform : public Platform {
   void mouse_move(SimView& v, double x_px, double y_px, int shift = 0);
   void mouse_up(SimView& v, int button, double x_px, double y_px, int shift = 0);
   void double_click(SimView& v, double x_px, double y_px);  // down, up, double, up
-  void click(SimView& v, double x_px, double y_px, int button = kLeftButton);
+  void click(SimView& v, double x_px, double y_px, int button = platform::kLeftButton);
   // Queues an action for the next process_pending_events() (or advance()).
   void post(std::function<void()> action) { posted_.push_back(std::move(action)); }
 
   // ---- views
   const std::vector<SimView*>& views() const { return views_; }
   SimView* find_view(const std::string& caption) const;
-  void set_frame_for_framed_views(const FrameExtentsPx& f) { framed_extents_ = f; }
-  const FrameExtentsPx& frame_for_framed_views() const { return framed_extents_; }
+  void set_frame_for_framed_views(const platform::FrameExtentsPx& f) { framed_extents_ = f; }
+  const platform::FrameExtentsPx& frame_for_framed_views() const { return framed_extents_; }
   std::vector<NativeCall> calls;  // log of native calls
   std::vector<NativeCall> calls_of(const std::string& op) const;
   void clear_calls() { calls.clear(); }
@@ -196,10 +194,10 @@ class SimPlatform : public Platform {
   // Called for every message box; may advance time (timers keep running).
   // It must answer with a button the box has (anything else aborts the
   // test).  Without it: the default button, as Return would press it.
-  std::function<MessageResult(const MessageBoxRequest&)> on_message_box;
-  std::vector<MessageBoxRequest> message_boxes;
+  std::function<platform::MessageResult(const platform::MessageBoxRequest&)> on_message_box;
+  std::vector<platform::MessageBoxRequest> message_boxes;
   std::deque<std::optional<std::string>> file_dialog_answers;  // nothing left: cancel
-  std::vector<OpenFileRequest> file_dialogs;
+  std::vector<platform::OpenFileRequest> file_dialogs;
 
   // ---- processes and files
   struct Started {
@@ -244,12 +242,12 @@ class SimPlatform : public Platform {
     std::int64_t due_ms;
     std::function<void()> tick;
   };
-  void send_mouse(SimView& v, MouseKind kind, int button, double x, double y, int shift);
+  void send_mouse(SimView& v, platform::MouseKind kind, int button, double x, double y, int shift);
   void run_posted();
 
-  SizePx screen_{1366, 768};
+  platform::SizePx screen_{1366, 768};
   double tpp_x_ = 15, tpp_y_ = 15;
-  PointPx cursor_{0, 0};
+  platform::PointPx cursor_{0, 0};
   std::set<int> keys_;
   int buttons_ = 0;
   std::int64_t now_ms_ = 0;
@@ -260,7 +258,7 @@ class SimPlatform : public Platform {
   std::deque<std::function<void()>> posted_;
   std::vector<SimView*> views_;
   std::uintptr_t next_view_id_ = 0x1000;
-  FrameExtentsPx framed_extents_{8, 31, 8, 8};
+  platform::FrameExtentsPx framed_extents_{8, 31, 8, 8};
   std::string program_folder_ = "/opt/chalkwise";
   std::string command_line_;
   bool previous_instance_ = false;
@@ -268,7 +266,7 @@ class SimPlatform : public Platform {
   std::set<std::string> processes_;
   std::map<std::string, bool> files_;  // path -> executable
   std::set<std::string> hidden_files_;
-  std::map<std::string, SizePx> pictures_;
+  std::map<std::string, platform::SizePx> pictures_;
   bool quit_called_ = false;
   int exit_code_ = 0;
   std::vector<std::string> unhandled_errors_;
