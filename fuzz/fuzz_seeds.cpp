@@ -10,6 +10,14 @@
 namespace fuzz {
 namespace {
 
+const char kSheet[] =
+    "<?xml version=\"1.0\"?>\n<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<x:dimension ref=\"A2:E7\"/><x:sheetData><x:row r=\"2\" spans=\"3:5\"><x:c r=\"C2\"><x:v>40</x:v></x:c>"
+    "</x:row><x:row><x:c r=\"C3\" t=\"b\"><x:v>1</x:v></x:c></x:row><x:row r=\"6\"><x:c t=\"inlineStr\"><x:is>"
+    "<x:r><x:t>a</x:t></x:r><x:rPh><x:t>b</x:t></x:rPh></x:is></x:c><x:c s=\"1\"><x:f>A1</x:f><x:v>2</x:v></x:c>"
+    "<x:c><x:v>3</x:v><x:extLst/></x:c><!-- x --><x:c r=\"E6\" t=\"str\"><x:v><![CDATA[<&>]]></x:v></x:c>"
+    "</x:row><x:row r=\"7\"/></x:sheetData></x:worksheet>";
+
 // The smallest workbook package, stored (not deflated) so that mutations
 // reach the XML directly.
 std::string tiny_package() {
@@ -80,6 +88,7 @@ void write_seeds_if_asked() {
   if (!dir) return;
   std::string package = tiny_package();
   put(dir, "package.xlsx", package);
+  put(dir, "sheet.xml", kSheet);
   std::string sealed = office::xlsx::protect_package(package, "582qwt");
   put(dir, "protected.xlsx", sealed);
   office::xlsx::CompoundFileReader cfb(sealed);
