@@ -3,7 +3,7 @@
 
 namespace office::detail {
 
-std::unique_ptr<Application> create_legacy_engine() {
+std::unique_ptr<LegacyEngine> create_legacy_engine() {
   return std::make_unique<libreoffice::CalcApplication>();
 }
 

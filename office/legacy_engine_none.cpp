@@ -2,6 +2,6 @@
 
 namespace office::detail {
 
-std::unique_ptr<Application> create_legacy_engine() { return nullptr; }
+std::unique_ptr<LegacyEngine> create_legacy_engine() { return nullptr; }
 
 }  // namespace office::detail

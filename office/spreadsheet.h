@@ -125,7 +125,11 @@ class Application {
 
 // A new application instance on the suite's default engines: the embedded
 // engine for .xlsx, LibreOffice Calc (when installed) for what the embedded
-// engine cannot save.  Defined in the office_default library.
+// engine cannot save (.xls) and for an .xlsx workbook at the first cell the
+// embedded engine cannot answer for as the spreadsheet application would (a
+// formula nobody has computed, a write over a shared formula's first cell):
+// that workbook then moves to Calc with its edits, lock and file, and is
+// saved as the .xlsx it was.  Defined in the office_default library.
 std::unique_ptr<Application> create_application();
 
 }  // namespace office

@@ -214,8 +214,10 @@ void WorkbookFile::check_can_save() const {
     throw SpreadsheetError(SpreadsheetErrorKind::Io, "工作簿是以只读方式打开的，不能保存：" + path_);
   }
   check_not_locked(path_, lock_.get());
-  check_unchanged(path_, stamp_, max_bytes_);
+  office::check_unchanged(path_, stamp_, max_bytes_);
 }
+
+void WorkbookFile::check_unchanged() const { office::check_unchanged(path_, stamp_, max_bytes_); }
 
 void WorkbookFile::save(const std::string& bytes) {
   check_can_save();

@@ -83,6 +83,8 @@ class WorkbookFile {
   // Io for a read-only workbook, Locked, ChangedOnDisk: the checks a save
   // makes before it builds anything.
   void check_can_save() const;
+  // ChangedOnDisk unless the file is still what was read.
+  void check_unchanged() const;
   // Writes bytes over the file (the checks again, the last one right before
   // the new file is linked in); later saves compare against these bytes.
   void save(const std::string& bytes);

@@ -8,6 +8,7 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
@@ -146,11 +147,15 @@ class CalcSheet : public Worksheet {
 
 class CalcWorkbook : public Workbook {
  public:
-  CalcWorkbook(uno::Reference<lang::XComponent> doc, WorkbookFile file, std::string password, std::string scratch_dir)
+  // package: the file is an .xlsx package (protected when password is not
+  // empty), saved as one; otherwise the office's own format and password.
+  CalcWorkbook(uno::Reference<lang::XComponent> doc, WorkbookFile file, std::string password, std::string scratch_dir,
+               bool package)
       : doc_(std::move(doc)),
         file_(std::move(file)),
         password_(std::move(password)),
-        scratch_dir_(std::move(scratch_dir)) {}
+        scratch_dir_(std::move(scratch_dir)),
+        package_(package) {}
   ~CalcWorkbook() override { close(); }
 
   Worksheet& worksheets(std::string_view name) override {
@@ -174,8 +179,16 @@ class CalcWorkbook : public Workbook {
 
   // The office stores into its own private folder with the same filter and
   // password; the engine's atomic save then puts that over the original.
+  // A package is stored plain and protected by the embedded engine (the
+  // office would write the weaker Standard scheme).
   void save() override {
     file_.check_can_save();
+    if (package_) {
+      std::string written = store("Calc MS Excel 2007 XML", nullptr);
+      xlsx::XlsxWorkbook::open_bytes(written, "", path());  // throws when it is not a readable workbook
+      file_.save(password_.empty() ? written : xlsx::protect_package(written, password_));
+      return;
+    }
     OUString filter;
     try {
       uno::Reference<frame::XModel> model(doc_, uno::UNO_QUERY_THROW);
@@ -243,6 +256,7 @@ class CalcWorkbook : public Workbook {
   WorkbookFile file_;
   std::string password_;
   std::string scratch_dir_;
+  bool package_;
   int stores_ = 0;
   std::vector<std::pair<std::string, std::unique_ptr<CalcSheet>>> sheets_;
 };
@@ -311,7 +325,35 @@ Workbook& CalcApplication::workbooks_open(const std::string& filename, const std
                            is_protected ? "打开密码不正确" : "LibreOffice 无法打开 " + path);
   }
   impl_->books.push_back(
-      std::make_unique<CalcWorkbook>(doc, std::move(file), used_password, impl_->office->scratch_dir()));
+      std::make_unique<CalcWorkbook>(doc, std::move(file), used_password, impl_->office->scratch_dir(), false));
+  return *impl_->books.back();
+}
+
+Workbook& CalcApplication::take_over(WorkbookFile& file, const std::string& password, bool is_protected,
+                                     const std::vector<std::string>& sheet_names) {
+  impl_->check();
+  // What is loaded must be what the embedded engine read.
+  file.check_unchanged();
+  if (!impl_->office) impl_->office = std::make_unique<OfficeProcess>();
+  uno::Reference<lang::XComponent> doc = impl_->load(file.path(), is_protected ? &password : nullptr);
+  if (!doc.is()) throw SpreadsheetError(SpreadsheetErrorKind::Damaged, "LibreOffice 无法打开 " + file.path());
+  // Calc's import renames a sheet whose name differs from its own default
+  // only in case ("sheet1" becomes "sheet1 -1"): the names go back to the
+  // package's, so cells are found by them and a save keeps them.
+  try {
+    uno::Reference<sheet::XSpreadsheetDocument> book(doc, uno::UNO_QUERY_THROW);
+    uno::Reference<container::XIndexAccess> sheets(book->getSheets(), uno::UNO_QUERY_THROW);
+    for (sal_Int32 i = 0; i < sheets->getCount() && i < static_cast<sal_Int32>(sheet_names.size()); ++i) {
+      uno::Reference<container::XNamed> named(sheets->getByIndex(i), uno::UNO_QUERY_THROW);
+      if (s8(named->getName()) != sheet_names[i]) named->setName(u(sheet_names[i]));
+    }
+  } catch (const uno::Exception& e) {
+    uno::Reference<util::XCloseable> c(doc, uno::UNO_QUERY);
+    if (c.is()) c->close(true);
+    failed(SpreadsheetErrorKind::Damaged, "无法读取工作表", e);
+  }
+  impl_->books.push_back(std::make_unique<CalcWorkbook>(doc, std::move(file), is_protected ? password : "",
+                                                        impl_->office->scratch_dir(), true));
   return *impl_->books.back();
 }
 

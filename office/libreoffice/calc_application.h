@@ -4,11 +4,12 @@
 #include <memory>
 #include <string>
 
+#include "office/legacy_engine.h"
 #include "office/spreadsheet.h"
 
 namespace office::libreoffice {
 
-class CalcApplication : public Application {
+class CalcApplication : public detail::LegacyEngine {
  public:
   CalcApplication();
   ~CalcApplication() override;
@@ -21,6 +22,8 @@ class CalcApplication : public Application {
   bool display_alerts() const override;
   Workbook& active_workbook() override;
   void quit() override;
+  Workbook& take_over(WorkbookFile& file, const std::string& password, bool is_protected,
+                      const std::vector<std::string>& sheet_names) override;
 
   // The office's process id while it runs, else -1 (for tests).
   int office_pid() const;

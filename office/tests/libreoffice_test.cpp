@@ -16,6 +16,7 @@
 #include "office/libreoffice/calc_application.h"
 #include "office/spreadsheet.h"
 #include "office/workbook_lock.h"
+#include "office/xlsx/xlsx_workbook.h"
 #include "test_support.h"
 
 namespace office {
@@ -214,6 +215,103 @@ TEST(CalcEngine, SaveLeavesALegacyWorkbookChangedOnDiskAsItIs) {
   app->quit();
   auto again = create_application();
   EXPECT_EQ(again->workbooks_open(dir.file("draws.xlsx"), "").worksheets("sheet1").cell_text(7, 3), "1");
+}
+
+// ---------------------------------------------------------------- hand-over
+
+std::string openpyxl_values(const std::string& path, const std::string& password,
+                            const std::vector<std::string>& cells) {
+  std::vector<std::string> argv = {test::python(), test::tool("read_openpyxl.py"), path, password, "sheet1"};
+  argv.insert(argv.end(), cells.begin(), cells.end());
+  auto r = test::run(argv);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.out;
+}
+
+// A total that is a formula nobody has computed (as openpyxl writes it):
+// the spreadsheet application computes it on open, so the workbook goes to
+// LibreOffice at the first such cell, with the edits made before, and is
+// saved as the package it was (protected again when it was).
+TEST(DefaultApplication, FormulasNobodyComputedGoToLibreOfficeWithTheEditsSoFar) {
+  if (!test::have_libreoffice_fixtures()) GTEST_SKIP() << "LibreOffice is not installed";
+  for (const char* password : {"-", "582qwt"}) {
+    TempDir dir;
+    std::string path = dir.copy_fixture("formula.xlsx", "名单.xlsx");
+    if (std::string(password) != "-") {
+      test::write_file(path, xlsx::protect_package(test::read_file(path), password));
+    }
+    std::string lock = WorkbookLock::lock_file_path(std::filesystem::canonical(path).string());
+    auto app = create_application();
+    Workbook& book = app->workbooks_open(path, "582qwt");
+    Worksheet& sheet = book.worksheets("sheet1");
+    sheet.set_cell(7, 3, CellValue::number(1));
+    EXPECT_EQ(sheet.cell_text(4, 3), "三年二班");
+    EXPECT_EQ(sheet.cell_text(2, 3), "10") << password;  // computed by LibreOffice
+    EXPECT_EQ(sheet.cell_text(7, 3), "1") << "the edit made before went along";
+    EXPECT_EQ(&book.worksheets("SHEET1"), &sheet);
+    sheet.set_cell(8, 3, CellValue::number(2));
+    EXPECT_TRUE(is_own_lock_file_content(test::read_file(lock))) << "the lock went along too";
+    book.save();
+    app->quit();
+    EXPECT_FALSE(std::filesystem::exists(lock));
+
+    std::string values = openpyxl_values(path, password, {"C2", "C7", "C8", "B15"});
+    EXPECT_NE(values.find(R"x("values": ["=COUNTA(B6:B15)", 1, 2, "学生10"])x"), std::string::npos) << values;
+    // The sheet kept its name, and the total now carries its value.
+    auto again = xlsx::XlsxWorkbook::open_file(path, "582qwt");
+    EXPECT_EQ(again->sheet_names(), std::vector<std::string>{"sheet1"});
+    EXPECT_EQ(again->worksheets("sheet1").cell_text(2, 3), "10");
+    if (std::string(password) != "-") {
+      EXPECT_EQ(again->is_protected(), true);
+      EXPECT_THROW(xlsx::XlsxWorkbook::open_file(path, "582qwu"), SpreadsheetError);
+    }
+  }
+}
+
+// Writing over the first cell of a shared formula: the application writes
+// the value and the other cells keep their formula.
+TEST(DefaultApplication, WritingOverASharedFormulaGoesToLibreOffice) {
+  if (!test::have_libreoffice_fixtures()) GTEST_SKIP() << "LibreOffice is not installed";
+  TempDir dir;
+  std::string path = dir.copy_fixture("shared.xlsx");
+  auto app = create_application();
+  Worksheet& sheet = app->workbooks_open(path, "582qwt").worksheets("sheet1");
+  EXPECT_EQ(sheet.cell_text(7, 3), "2");
+  sheet.set_cell(6, 3, CellValue::number(5));
+  EXPECT_EQ(sheet.cell_text(6, 3), "5");
+  EXPECT_EQ(sheet.cell_text(8, 3), "3");
+  app->active_workbook().save();
+  app->quit();
+  std::string values = openpyxl_values(path, "-", {"C6", "C7", "C8", "C4"});
+  EXPECT_NE(values.find(R"x("values": [5, "=ROW()-5", "=ROW()-5", "三年二班"])x"), std::string::npos) << values;
+}
+
+// A roster that needs none of this never starts the office, even when other
+// cells of it hold formulas nobody computed.
+TEST(DefaultApplication, TheCommonCaseNeverStartsLibreOffice) {
+  TempDir dir, tmp;
+  const char* old = std::getenv("TMPDIR");
+  std::string saved = old ? old : "";
+  ::setenv("TMPDIR", tmp.path().c_str(), 1);  // where an office instance would put its profile
+  for (const char* fixture : {"plain.xlsx", "rich.xlsx"}) {
+    std::string path = dir.copy_fixture(fixture);
+    auto app = create_application();
+    Worksheet& sheet = app->workbooks_open(path, "582qwt").worksheets("sheet1");
+    for (int row = 2; row <= 4; ++row) sheet.cell_text(row, 3);
+    for (int row = 6; row <= 45; ++row) {
+      sheet.cell_text(row, 1);
+      sheet.cell_text(row, 2);
+      sheet.set_cell(row, 3, CellValue::number(row));
+    }
+    app->active_workbook().save();
+    app->quit();
+  }
+  if (old) {
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
 }
 
 }  // namespace

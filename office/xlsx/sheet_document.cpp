@@ -357,7 +357,10 @@ CellDifficulty SheetDocument::difficulty(int row, int column, bool for_write) {
     }
     return CellDifficulty::None;
   }
-  return child(cell, c, v_name_) ? CellDifficulty::None : CellDifficulty::FormulaWithoutValue;
+  // Generators write "<v></v>" (or nothing) where no value was computed.
+  auto v = child(cell, c, v_name_);
+  bool computed = v && !scan::text_content(cell, v->content_begin, v->content_end).empty();
+  return computed ? CellDifficulty::None : CellDifficulty::FormulaWithoutValue;
 }
 
 SheetDocument::Row& SheetDocument::row_for_write(int row) {

@@ -12,6 +12,14 @@ void XlsxApplication::check_running() const {
 
 Workbook& XlsxApplication::workbooks_open(const std::string& filename, const std::string& password,
                                           OpenMode mode) {
+  return open(filename, password, mode);
+}
+
+void XlsxApplication::close(XlsxWorkbook& book) {
+  std::erase_if(books_, [&](const std::unique_ptr<XlsxWorkbook>& b) { return b.get() == &book; });
+}
+
+XlsxWorkbook& XlsxApplication::open(const std::string& filename, const std::string& password, OpenMode mode) {
   check_running();
   std::string path = resolve_workbook_path(filename);
   for (auto it = books_.begin(); it != books_.end(); ++it) {

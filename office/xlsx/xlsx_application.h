@@ -17,6 +17,11 @@ class XlsxApplication : public Application {
   Workbook& active_workbook() override;
   void quit() override;
 
+  // workbooks_open with the engine's own type.
+  XlsxWorkbook& open(const std::string& filename, const std::string& password, OpenMode mode);
+  // Closes one workbook without saving (after another engine took it over).
+  void close(XlsxWorkbook& book);
+
  private:
   void check_running() const;
   bool quit_ = false;

@@ -144,7 +144,19 @@ void XlsxWorkbook::load_package(std::string package) {
       ss.empty() ? std::function<std::string()>() : [this, ss] { return zip_->read(ss, kMaxSharedStringBytes); });
 }
 
-Worksheet& XlsxWorkbook::worksheets(std::string_view name) {
+Worksheet& XlsxWorkbook::worksheets(std::string_view name) { return sheet(name); }
+
+CellDifficulty XlsxWorkbook::difficulty(std::string_view name, int row, int column, bool for_write) {
+  return sheet(name).difficulty(row, column, for_write);
+}
+
+std::vector<std::string> XlsxWorkbook::sheet_names() const {
+  std::vector<std::string> out;
+  for (const SheetPart& s : parts_.sheets) out.push_back(s.name);
+  return out;
+}
+
+XlsxWorkbook::Sheet& XlsxWorkbook::sheet(std::string_view name) {
   for (const SheetPart& s : parts_.sheets) {
     if (!same_name(s.name, name)) continue;
     auto it = sheets_.find(s.part);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "office/spreadsheet.h"
 #include "office/workbook_file.h"
@@ -50,9 +51,18 @@ class XlsxWorkbook : public Workbook {
   std::string build_file();
   bool is_protected() const { return protected_; }
 
+  // For handing the workbook to another engine: why this engine would not
+  // give the spreadsheet application's answer for a cell of a sheet, the
+  // sheets' names in order, and the file it holds (null when opened from
+  // bytes).
+  CellDifficulty difficulty(std::string_view sheet, int row, int column, bool for_write);
+  std::vector<std::string> sheet_names() const;
+  WorkbookFile* file() { return file_ ? &*file_ : nullptr; }
+
  private:
   class Sheet;
   XlsxWorkbook() = default;
+  Sheet& sheet(std::string_view name);
   void load_package(std::string package);
   std::string build(std::string& package);
 

@@ -81,3 +81,30 @@ ws.title = "sheet1"
 roster(ws, 300)
 ws["C3"] = 300
 wb.save(out / "roster300.xlsx")
+
+# a total that is a formula: openpyxl writes no computed value for it, the
+# spreadsheet application computes it when the file is opened
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "sheet1"
+roster(ws, 10)
+ws["C2"] = "=COUNTA(B6:B15)"
+wb.save(out / "formula.xlsx")
+
+# a shared formula filled down column C (C6 its first cell, where the roll
+# call writes), the way the spreadsheet application writes one; openpyxl
+# cannot, so the worksheet of plain.xlsx gets it by hand
+import re
+import zipfile
+
+with zipfile.ZipFile(out / "plain.xlsx") as z:
+    entries = {n: z.read(n) for n in z.namelist()}
+sheet = entries["xl/worksheets/sheet1.xml"].decode()
+for r in range(6, 9):
+    f = '<f t="shared" ref="C6:C8" si="0">ROW()-5</f>' if r == 6 else '<f t="shared" si="0"/>'
+    sheet = re.sub(f'(<row r="{r}">.*?)</row>', lambda m: m.group(1) + f'<c r="C{r}">{f}<v>{r - 5}</v></c></row>',
+                   sheet, count=1)
+entries["xl/worksheets/sheet1.xml"] = sheet.encode()
+with zipfile.ZipFile(out / "shared.xlsx", "w", zipfile.ZIP_DEFLATED) as z:
+    for n, data in entries.items():
+        z.writestr(n, data)
