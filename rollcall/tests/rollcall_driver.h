@@ -162,13 +162,15 @@ class RollCall {
   bool dialog_was_above() const { return dialog_above_; }
   bool notice_up() const { return window_titled(kNoticeTitle, toolbar_).has_value(); }
 
-  // Answers the open notice of the roll call with OK (Return).
+  // Answers the open notice of the roll call with OK (Return); that box
+  // only, so a notice that follows at once stays for the next call.
   bool answer_notice(int deadline_ms = 10000) const {
     if (!wait_until([&] { return window_titled(kNoticeTitle, toolbar_).has_value(); }, deadline_ms)) return false;
+    const Window box = *window_titled(kNoticeTitle, toolbar_);
     return wait_until([&] {
-      if (auto w = window_titled(kNoticeTitle, toolbar_)) activate_window(*w);
+      activate_window(box);
       key_tap("Return");
-      return wait_until([&] { return !window_titled(kNoticeTitle, toolbar_).has_value(); }, 500);
+      return wait_until([&] { return !window_viewable(box); }, 500);
     }, deadline_ms);
   }
 

@@ -178,3 +178,38 @@ TEST_F(RollCallX11, AWholeRoundIntoALegacyWorkbook) {
   if (!rollcall_test::have_libreoffice_fixtures()) GTEST_SKIP() << "no LibreOffice";
   whole_round(*this, "roster40.xls", "旧版 名单.xls", "-");
 }
+
+TEST_F(RollCallX11, ARosterChangedOnDiskDuringTheRoundKeepsTheChangeAndTheOrderGoesToTheNamedWorkbook) {
+  rc = RollCall(bar);
+  const std::string path = roster("roster40.xlsx", "三年 二班.xlsx");
+  const Cells before = rollcall_test::dump(path);
+  open_roll_call();
+  ASSERT_TRUE(rc.choose(path)) << rc.failure();
+  ASSERT_TRUE(rc.buttons_become("-E-E")) << rc.buttons();
+  play();
+  draw(false);
+  // Another program edits the roster in the middle of the round.
+  rollcall_test::change_elsewhere(path, "D7", "别人改的");
+  const Cells changed = rollcall_test::dump(path);
+  for (int i = 2; i <= 10; ++i) {
+    play();
+    draw(i == 10);
+  }
+  ASSERT_TRUE(rc.answer_notice());  // the end of the round
+  ASSERT_TRUE(rc.answer_notice());  // where the draw order went
+  // The second notice names the new workbook beside the roster.
+  const std::string log = boxes_log();
+  const std::string open_quote = "另存为“", close_quote = "”。";
+  const auto from = log.find(open_quote);
+  ASSERT_NE(from, std::string::npos) << log;
+  const auto start = from + open_quote.size();
+  const std::string elsewhere = log.substr(start, log.find(close_quote, start) - start);
+  EXPECT_EQ(log, logged("随机点名程序提示：", rollcall::round_over_notice()) +
+                     logged("随机点名程序提示：", rollcall::saved_elsewhere_notice(rollcall::RosterRefused::ChangedOnDisk,
+                                                                                  path, elsewhere)));
+  EXPECT_EQ(fs::path(elsewhere).parent_path(), fs::path(folder));
+  EXPECT_EQ(fs::path(elsewhere).filename().string().rfind("三年 二班（点名结果 ", 0), 0u) << elsewhere;
+  EXPECT_EQ(rollcall_test::dump(path), changed);
+  expect_round_in(before, rollcall_test::dump(elsewhere), 10, 40);
+  EXPECT_TRUE(rc.buttons_become("---E")) << rc.buttons();
+}

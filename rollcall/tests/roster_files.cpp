@@ -76,8 +76,12 @@ void change_elsewhere(const std::string& path, const std::string& cell, const st
   must(run({python(), script(), "set", path, cell, text}), "rosters.py set");
 }
 
-void make_roster(const std::string& path, int rows) {
-  must(run({python(), script(), "roster", path, std::to_string(rows)}), "rosters.py roster");
+void make_roster(const std::string& path, int rows, int draws) {
+  must(run({python(), script(), "roster", path, std::to_string(rows), std::to_string(draws)}), "rosters.py roster");
+}
+
+void convert_roster(const std::string& source, const std::string& dest, const std::string& password) {
+  must(run({python(), script(), "convert", source, dest, password}), "rosters.py convert");
 }
 
 }  // namespace rollcall_test

@@ -20,7 +20,10 @@ using Cells = std::map<std::string, std::string>;
 Cells dump(const std::string& path, const std::string& password = "-");
 // Another program (openpyxl) writes text into one cell of a plain .xlsx.
 void change_elsewhere(const std::string& path, const std::string& cell, const std::string& text);
-// A plain roster of `rows` students, every one drawn in the round.
-void make_roster(const std::string& path, int rows);
+// A plain roster of `rows` students, `draws` of them drawn in a round.
+void make_roster(const std::string& path, int rows, int draws);
+// LibreOffice stores source as dest: .xls, or .xlsx protected with password
+// ("-": none).
+void convert_roster(const std::string& source, const std::string& dest, const std::string& password);
 
 }  // namespace rollcall_test

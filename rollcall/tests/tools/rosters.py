@@ -11,8 +11,11 @@ usage:
                                     when protected), .xls through LibreOffice
   rosters.py set FILE CELL VALUE    another program changes one cell of a
                                     plain .xlsx (openpyxl; VALUE as text)
-  rosters.py roster FILE ROWS       a plain roster of ROWS students, all drawn
-                                    in one round (for the benchmark)
+  rosters.py roster FILE ROWS DRAWS a plain roster of ROWS students, DRAWS of
+                                    them drawn in a round (for the benchmark)
+  rosters.py convert SRC DEST PASSWORD|-
+                                    LibreOffice stores SRC as DEST: .xls, or
+                                    .xlsx protected with PASSWORD
 """
 import io
 import os
@@ -104,8 +107,6 @@ def make(out):
 
     if not os.path.exists("/usr/lib/libreoffice/program/soffice"):
         return
-    import uno
-    from com.sun.star.beans import NamedValue
     from lo_tool import Office, prop, store
     office = Office()
     try:
@@ -113,14 +114,36 @@ def make(out):
         if doc is None:
             raise SystemExit("LibreOffice cannot load lo_source.xlsx")
 
-        def encryption(password):
-            return [prop("EncryptionData", uno.Any("[]com.sun.star.beans.NamedValue",
-                                                   (NamedValue("OOXPassword", password),
-                                                    NamedValue("CryptoType", "Standard"))))]
         store(doc, os.path.join(out, "protected.xlsx"), "Calc MS Excel 2007 XML", encryption(PASSWORD))
         store(doc, os.path.join(out, "other_password.xlsx"), "Calc MS Excel 2007 XML", encryption("other"))
         store(doc, os.path.join(out, "roster40.xls"), "MS Excel 97")
         store(doc, os.path.join(out, "protected.xls"), "MS Excel 97", [prop("Password", PASSWORD)])
+        doc.close(True)
+    finally:
+        office.close()
+
+
+def encryption(password):
+    import uno
+    from com.sun.star.beans import NamedValue
+    from lo_tool import prop
+    return [prop("EncryptionData", uno.Any("[]com.sun.star.beans.NamedValue",
+                                           (NamedValue("OOXPassword", password),
+                                            NamedValue("CryptoType", "Standard"))))]
+
+
+def convert(source, dest, password):
+    from lo_tool import Office, prop, store
+    office = Office()
+    try:
+        doc = office.load(source)
+        if doc is None:
+            raise SystemExit("LibreOffice cannot load " + source)
+        if dest.lower().endswith(".xls"):
+            extra = [] if password == "-" else [prop("Password", password)]
+            store(doc, dest, "MS Excel 97", extra)
+        else:
+            store(doc, dest, "Calc MS Excel 2007 XML", [] if password == "-" else encryption(password))
         doc.close(True)
     finally:
         office.close()
@@ -198,10 +221,12 @@ def main():
         wb[name][cell] = value
         wb.save(path)
     elif cmd == "roster":
-        path, rows = sys.argv[2], int(sys.argv[3])
-        wb, ws = book()
-        roster(ws, rows, rows, "基准班")
+        path, rows, draws = sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+        wb, ws = book("Sheet1")
+        roster(ws, rows, draws, "基准班")
         wb.save(path)
+    elif cmd == "convert":
+        convert(sys.argv[2], sys.argv[3], sys.argv[4])
     else:
         raise SystemExit(__doc__)
 
