@@ -328,7 +328,7 @@ void FORM1::Command3_Click() {
   CommonDialog1.FileName.clear();
   CommonDialog1.Filter = kOpenFilter;
   CommonDialog1.InitDir = DesktopDir;
-  CommonDialog1.FileName = session().ShowOpen(kOpenTitle, CommonDialog1.Filter, CommonDialog1.InitDir);
+  CommonDialog1.FileName = ShowOpen(kOpenTitle, CommonDialog1.Filter, CommonDialog1.InitDir);
   CommonDialog1.InitDir = DesktopDir;
   if (CommonDialog1.FileName.empty()) return;
   LayoutReady = 0;

@@ -15,6 +15,8 @@ namespace picture_viewer {
 
 // Texts the viewer shows.
 inline constexpr const char* kCaption = "Prismly";
+// The program's title (boxes without a title of their own show it).
+inline constexpr const char* kProgramTitle = "Lumenpane";
 inline constexpr const char* kFileMissing = "对不起，文件不存在！";
 inline constexpr const char* kCannotOpen = "对不起，无法打开该图像文件！";
 inline constexpr const char* kOpenFilter =

@@ -9,6 +9,8 @@
 int main(int argc, char** argv) {
   platform_qt::QtPlatform platform(argc, argv);
   runtime::Session session(platform);
+  // A message box without a title of its own shows the program's name.
+  session.AppTitle(picture_viewer::kProgramTitle);
   runtime::FormRef<picture_viewer::FORM1> form{[&] { return std::make_unique<picture_viewer::FORM1>(session); }};
   // The form shows itself at the end of its own start-up.
   session.start([&] { form.Load(); });

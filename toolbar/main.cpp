@@ -6,6 +6,7 @@
 int main(int argc, char** argv) {
   platform_qt::QtPlatform platform(argc, argv);
   runtime::Session session(platform);
+  session.AppTitle("Tutorbar");
   toolbar::TutorbarApp app(session);
   app.start();
   return session.run();

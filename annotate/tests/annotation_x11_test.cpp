@@ -39,17 +39,6 @@ bool red_in(const Rect& r) {
   return false;
 }
 
-// The log line the platform writes for a message box.
-std::string logged(const std::string& title, const std::string& text) {
-  std::string out = title + "\t";
-  for (char c : text) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
-  }
-  return out + "\n";
-}
-
 struct AnnotationX11 : ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(display_available());
@@ -62,8 +51,7 @@ struct AnnotationX11 : ::testing::Test {
     pids.push_back(run_program(ANNOTATE_PROBE_WINDOW, {probe_log.string()}));
     ASSERT_TRUE(wait_until([] { return pixel_at(900, 600) == kGreen && pixel_at(500, 350) == kGreen; }, 10000))
         << "the probe window did not show";
-    boxes = dir / "boxes.log";
-    bar = run_program("Tutorbar", {}, {{"CHALKWISE_MSGBOX_LOG", boxes.string()}});
+    bar = run_program("Tutorbar");
     pids.push_back(bar);
     ASSERT_TRUE(toolbar_driver::bar_at_y(2 - kBarH)) << "the toolbar did not dock";
   }
@@ -90,9 +78,11 @@ struct AnnotationX11 : ::testing::Test {
       if (window_viewable(w)) return true;
     return false;
   }
-  // Answers the open box with its default button (OK, or Yes).
+  // Answers the open box with its default button (OK, or Yes); its text
+  // goes to box_texts.
   bool answer_box() {
     if (!wait_until([&] { return box_open(); }, 10000)) return false;
+    box_texts.push_back(message_box_text(annotate::kHelpTitle).value_or("(no text)"));
     return wait_until([&] {
       for (Window w : find_windows_by_title(annotate::kHelpTitle)) activate_window(w);
       key_tap("Return");
@@ -129,15 +119,16 @@ struct AnnotationX11 : ::testing::Test {
     ASSERT_TRUE(wait_until([&] { return !find_windows_by_title("SCRMARKQVN1").empty(); }, 5000));
   }
 
-  fs::path dir, probe_log, boxes;
+  fs::path dir, probe_log;
+  std::vector<std::string> box_texts;
   pid_t bar = -1;
   std::vector<pid_t> pids;
 };
 
 TEST_F(AnnotationX11, DrawsOverAnotherWindowCapturesTheMouseAndGivesItBack) {
   start_annotation();
-  const std::string help = logged(annotate::kHelpTitle, annotate::help_text(annotate::HelpWording::Caption));
-  EXPECT_EQ(read_file(boxes), help);
+  ASSERT_EQ(box_texts.size(), 1u);
+  EXPECT_EQ(box_texts[0], annotate::help_text(annotate::HelpWording::Caption));
   // Idle: the overlay shows nothing and the window beneath gets the clicks.
   click(900, 600);
   ASSERT_TRUE(wait_until([&] { return probe_presses() == 1; }, 5000));
@@ -179,7 +170,8 @@ TEST_F(AnnotationX11, DrawsOverAnotherWindowCapturesTheMouseAndGivesItBack) {
   // button starts the tool afresh.
   ASSERT_TRUE(hotkey("t", [&] { return box_open(); }));
   ASSERT_TRUE(answer_box());
-  EXPECT_NE(read_file(boxes).find(logged(annotate::kHelpTitle, annotate::kExitQuestion)), std::string::npos);
+  ASSERT_EQ(box_texts.size(), 2u);
+  EXPECT_EQ(box_texts[1], annotate::kExitQuestion);
   ASSERT_TRUE(wait_until([&] { return find_windows_by_title("SCRMARKQVN1").empty(); }, 5000));
   EXPECT_TRUE(find_windows_by_title("SCRMARKQVN2").empty());
   ASSERT_TRUE(wait_until([] { return !red_in({495, 568, 10, 14}); }, 5000));

@@ -141,6 +141,12 @@ TEST(ViewerOpen, AFileTheLoaderCannotReadKeepsThePreviousPicture) {
   EXPECT_EQ(v.sim.message_boxes[0].text, "对不起，无法打开该图像文件！");
   EXPECT_EQ(v.sim.message_boxes[0].buttons, platform::MessageButtons::Ok);
   EXPECT_EQ(v.sim.message_boxes[0].modality, platform::Modality::Application);
+  // The box and the dialog before it belong to the window; the box has the
+  // program's title, having none of its own.
+  EXPECT_EQ(v.sim.message_boxes[0].title, "Lumenpane");
+  EXPECT_EQ(v.sim.message_boxes[0].owner, f.view());
+  ASSERT_EQ(v.sim.file_dialogs.size(), 1u);
+  EXPECT_EQ(v.sim.file_dialogs[0].owner, f.view());
   EXPECT_EQ(f.LayoutReady, 1);
   EXPECT_EQ(f.Image1.Picture().width_px(), 418);
   EXPECT_TRUE(f.Image1.Stretch());

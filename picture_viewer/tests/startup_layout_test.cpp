@@ -69,6 +69,8 @@ TEST(ViewerStartup, APathNamingNoFileShowsTheNoticeAndEnds) {
     EXPECT_EQ(v.sim.message_boxes[0].text, "对不起，文件不存在！");
     EXPECT_EQ(v.sim.message_boxes[0].buttons, platform::MessageButtons::Ok);
     EXPECT_EQ(v.sim.message_boxes[0].modality, platform::Modality::Application);
+    EXPECT_EQ(v.sim.message_boxes[0].title, "Lumenpane");
+    EXPECT_EQ(v.sim.message_boxes[0].owner, nullptr) << "the window is hidden";
     EXPECT_TRUE(v.sim.calls_of("show").empty()) << cmd;
     EXPECT_FALSE(v.loaded());
     EXPECT_TRUE(v.sim.quit_called());

@@ -18,6 +18,7 @@ class Viewer {
   Viewer() {
     sim.add_picture(sim.program_folder() + "/" + kSampleFile, 418, 260);
     sim.add_file(sim.desktop_folder());
+    session.AppTitle(kProgramTitle);  // as main() does
   }
 
   // The frame that gives ChromeWidth 120 and ChromeHeight 450 twips.

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -113,11 +115,12 @@ class ViewerX11 : public ::testing::Test {
   }
   // The window manager has made the viewer the active window (it then
   // takes clicks on its buttons).
-  bool active() {
+  bool active() { return active_window() == window; }
+  static Window active_window() {
     const std::string out = output_of("xprop -root -notype _NET_ACTIVE_WINDOW 2>/dev/null");
     const auto hash = out.find('#');
-    if (hash == std::string::npos) return false;
-    return std::strtoul(out.c_str() + hash + 2, nullptr, 16) == window;
+    if (hash == std::string::npos) return 0;
+    return std::strtoul(out.c_str() + hash + 2, nullptr, 16);
   }
   // Shown, painted and given the focus by the window manager: from then on
   // it takes clicks as a user's (a click in the first moments after mapping
@@ -218,6 +221,74 @@ TEST_F(ViewerX11, ALargePictureIsFittedToTheScreenAndCentred) {
   EXPECT_TRUE(near(pixel_at(rx(want_w / 8), ry((want_h - kBarPx) / 8)), kBackground));
   EXPECT_TRUE(near(pixel_at(rx(want_w - 3), ry((want_h - kBarPx) * 0.9)), kBackground));
   EXPECT_TRUE(near(pixel_at(rx(want_w * 0.3), ry((want_h - kBarPx) * 0.3)), kCentre));
+}
+
+// `upper`'s frame lies above `lower`'s among the root's children.
+bool stands_above(Window upper, Window lower) {
+  const std::vector<Window> order = stacking_order();
+  const auto a = std::find(order.begin(), order.end(), top_level_of(upper));
+  const auto b = std::find(order.begin(), order.end(), top_level_of(lower));
+  return a != order.end() && b != order.end() && a > b;
+}
+
+// The viewable window with this title, or 0.
+Window shown_window(const std::string& title) {
+  for (Window w : find_windows_by_title(title))
+    if (window_viewable(w)) return w;
+  return 0;
+}
+
+TEST_F(ViewerX11, TheOpenDialogAndItsBoxStayAboveAViewerFittedToTheScreen) {
+  // A wide picture fills the screen's width; the viewer is topmost and
+  // re-raises itself every 6.1 s.  The dialog starts in the desktop folder,
+  // which holds a file that is no picture.
+  const std::string home = temp_folder() + "/home";
+  std::filesystem::create_directories(home + "/Desktop");
+  std::ofstream(home + "/Desktop/broken.jpg") << "no picture at all";
+  const std::string pic = make_picture(2400, 1200, "landscape.jpg");
+  ASSERT_FALSE(pic.empty());
+  start({pic}, {{"HOME", home}});
+  ASSERT_TRUE(settled());
+  ASSERT_GE(frame().width, kScreenW - 2);
+  auto covers_the_picture = [&](Window over) {
+    const auto g = window_geometry(over);
+    if (!g) return false;
+    const Rgb middle = pixel_at(g->x + g->width / 2, g->y + g->height / 2);
+    return stands_above(over, window) && !near(middle, kBackground) && !near(middle, kCentre);
+  };
+  // Long enough for the viewer's periodic keep-on-top to have run.
+  constexpr int kReRaiseMs = 6500;
+
+  click_button(90);  // 打开
+  Window dialog = 0;
+  ASSERT_TRUE(wait_until([&] { return (dialog = shown_window("打开")) != 0; }, 10000)) << "no open dialog";
+  EXPECT_EQ(window_transient_for(dialog), window);
+  EXPECT_TRUE(wait_until([&] { return covers_the_picture(dialog); }, 5000)) << "the dialog is not above the viewer";
+  EXPECT_FALSE(wait_until([&] { return !covers_the_picture(dialog); }, kReRaiseMs)) << "the viewer covered the dialog";
+  ASSERT_TRUE(wait_until([&] {
+    activate_window(dialog);
+    return wait_until([&] { return active_window() == dialog; }, 300);
+  }, 10000));
+  for (char c : std::string("broken.jpg")) key_tap(c == '.' ? "period" : std::string(1, c));
+  // The name's completion list may take the first Return.
+  ASSERT_TRUE(wait_until([&] {
+    key_tap("Return");
+    return wait_until([&] { return shown_window("打开") == 0; }, 500);
+  }, 10000)) << "the dialog did not take the name";
+
+  Window box = 0;
+  ASSERT_TRUE(wait_until([&] { return (box = message_box_window("Lumenpane")) != 0; }, 10000)) << "no box";
+  EXPECT_EQ(message_box_text("Lumenpane"), "对不起，无法打开该图像文件！");
+  EXPECT_EQ(window_transient_for(box), window);
+  EXPECT_TRUE(wait_until([&] { return covers_the_picture(box); }, 5000)) << "the box is not above the viewer";
+  EXPECT_FALSE(wait_until([&] { return !covers_the_picture(box); }, kReRaiseMs)) << "the viewer covered the box";
+  ASSERT_TRUE(wait_until([&] {
+    activate_window(box);
+    key_tap("Return");
+    return wait_until([&] { return message_box_window("Lumenpane") == 0; }, 300);
+  }, 10000));
+  // The picture stays, and so does the viewer.
+  EXPECT_TRUE(viewer().has_value());
 }
 
 TEST_F(ViewerX11, DraggingThePictureMovesTheWindowByThePointersDelta) {
@@ -348,27 +419,17 @@ TEST_F(ViewerX11, BitmapsGifsAndIconsOpenAtTheirNaturalSize) {
 }
 
 TEST_F(ViewerX11, AMissingFileShowsTheNoticeAndEndsAfterOk) {
+  // A variable that once switched on a box log in the shipped program: it
+  // must write nothing anywhere.
   const std::string log = temp_folder() + "/msgbox.log";
   std::remove(log.c_str());
   start({temp_folder() + "/no such picture.jpg"}, {{"CHALKWISE_MSGBOX_LOG", log}});
-  std::string text;
-  ASSERT_TRUE(wait_until([&] {
-    std::ifstream in(log);
-    std::getline(in, text);
-    return !text.empty();
-  }, 10000));
-  EXPECT_NE(text.find("对不起，文件不存在！"), std::string::npos) << text;
-  // Only the box is on screen, never the viewer.
-  std::optional<Window> box;
-  ASSERT_TRUE(wait_until([&] {
-    for (Window w : find_windows_by_pid(pid)) {
-      if (window_viewable(w)) box = w;
-    }
-    return box.has_value();
-  }, 10000));
-  EXPECT_NE(window_title(*box), "Prismly");
+  // Only the box is on screen, never the viewer; untitled, it carries the
+  // program's name.
+  ASSERT_TRUE(wait_until([&] { return message_box_text("Lumenpane").has_value(); }, 10000));
+  EXPECT_EQ(message_box_text("Lumenpane"), "对不起，文件不存在！");
   EXPECT_FALSE(viewer().has_value());
-  activate_window(*box);
+  activate_window(message_box_window("Lumenpane"));
   std::optional<int> status;
   ASSERT_TRUE(wait_until([&] {
     key_tap("Return");
@@ -377,6 +438,8 @@ TEST_F(ViewerX11, AMissingFileShowsTheNoticeAndEndsAfterOk) {
   }, 10000));
   EXPECT_EQ(*status, 0);
   pid = -1;
+  struct stat st {};
+  EXPECT_NE(::stat(log.c_str(), &st), 0) << "the program wrote " << log;
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
@@ -13,6 +16,11 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTranslator>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QUrl>
 
 #include <unistd.h>
@@ -21,7 +29,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include "platform/qt/font_aliases.h"
 #include "platform/qt/help_window.h"
@@ -60,8 +67,12 @@ class X11EventFilter : public QAbstractNativeEventFilter {
         return false;
       case x11::EventKind::RootStacking: {
         bool ours = false;
-        for (QtView* view : platform_.views_) ours = ours || (view->capture_window() == ev.window);
-        if (!ours) platform_.raise_capture_windows();
+        for (QtView* view : platform_.views_)
+          ours = ours || view->capture_window() == ev.window || (view->bypasses_wm() && view->window_id() == ev.window);
+        if (!ours) {
+          platform_.raise_capture_windows();
+          platform_.keep_modals_above();
+        }
         return ev.swallow;
       }
       case x11::EventKind::Other:
@@ -75,17 +86,26 @@ class X11EventFilter : public QAbstractNativeEventFilter {
 };
 
 // Around a modal box or dialog: capture windows step aside (they lie above
-// every managed window, the box included) and come back afterwards.
+// every managed window, the box included) and come back afterwards; our
+// bypassing windows stand below the box while it is open (see
+// keep_modals_above) and return to the top afterwards.
 class ModalScope {
  public:
-  explicit ModalScope(QtPlatform& platform) : platform_(platform) {
-    if (platform_.modal_depth_++ == 0)
+  ModalScope(QtPlatform& platform, QWidget* window) : platform_(platform) {
+    if (platform_.modals_.empty())
       for (QtView* view : platform_.views_) view->suspend_capture(true);
+    platform_.modals_.emplace_back(window);
+    // The box's frame appearing (or anything restacking) tells us to put
+    // our bypassing windows below it again.
+    x11::watch_root_stacking();
     x11::flush();
   }
   ~ModalScope() {
-    if (--platform_.modal_depth_ == 0)
+    platform_.modals_.pop_back();
+    if (platform_.modals_.empty()) {
+      platform_.restore_lowered_views();
       for (QtView* view : platform_.views_) view->suspend_capture(false);
+    }
     x11::flush();
   }
 
@@ -94,6 +114,10 @@ class ModalScope {
 };
 
 namespace {
+
+// What a title bar needs beside its text: the window icon, the close box and
+// margins, as openbox's default theme draws them.
+constexpr int kTitleBarChromePx = 64;
 
 // The environment Qt has to see before the application object exists.
 void prepare_environment() {
@@ -147,6 +171,17 @@ std::vector<unsigned long> keysyms_for(int vk) {
   }
 }
 
+// The application style with one change: no icons on dialog buttons (the
+// desktop theme gives OK a green arrow).
+class PlainButtonsStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* answer) const override {
+    if (hint == QStyle::SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, answer);
+  }
+};
+
 QString button_text(platform::MessageResult answer) {
   switch (answer) {
     case platform::MessageResult::Ok: return QStringLiteral("确定");
@@ -182,6 +217,14 @@ QtPlatform::QtPlatform(int& argc, char** argv) {
   app_->setQuitOnLastWindowClosed(false);
   if (auto* x = app_->nativeInterface<QNativeInterface::QX11Application>()) x11::attach(x->display(), x->connection());
   control_style_.reset(QStyleFactory::create(QStringLiteral("Windows")));
+  // Boxes and dialogs: buttons carry their text only, as the forms' do.
+  app_->setStyle(new PlainButtonsStyle);
+  // Qt's own dialogs speak Chinese like the rest of the programs, whatever
+  // the user's locale.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  qt_translator_ = std::make_unique<QTranslator>();
+  if (qt_translator_->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    app_->installTranslator(qt_translator_.get());
   timers_ = std::make_unique<TimerHost>();
   filter_ = std::make_unique<X11EventFilter>(*this);
   app_->installNativeEventFilter(filter_.get());
@@ -268,7 +311,42 @@ std::unique_ptr<platform::View> QtPlatform::create_view(const platform::ViewSpec
 }
 
 void QtPlatform::register_view(QtView* view) { views_.insert(view); }
-void QtPlatform::unregister_view(QtView* view) { views_.erase(view); }
+void QtPlatform::unregister_view(QtView* view) {
+  views_.erase(view);
+  lowered_.erase(std::remove(lowered_.begin(), lowered_.end(), view), lowered_.end());
+}
+
+QWidget* QtPlatform::modal_parent(const platform::View* owner) const {
+  for (QtView* view : views_)
+    if (static_cast<const platform::View*>(view) == owner && view->isVisible()) return view;
+  return nullptr;
+}
+
+bool QtPlatform::any_view_topmost() const {
+  return std::any_of(views_.begin(), views_.end(), [](QtView* v) { return v->isVisible() && v->topmost(); });
+}
+
+// Bypassing windows lie above every managed window, an open box included:
+// while one is open they stand directly below it instead, in their order.
+void QtPlatform::keep_modals_above() {
+  if (modals_.empty() || !modals_.back() || !modals_.back()->isVisible()) return;
+  const x11::WindowId frame = x11::top_level_of(static_cast<x11::WindowId>(modals_.back()->winId()));
+  std::vector<x11::WindowId> ours;
+  for (QtView* view : views_) {
+    if (!view->bypasses_wm() || !view->isVisible()) continue;
+    ours.push_back(view->window_id());
+    if (std::find(lowered_.begin(), lowered_.end(), view) == lowered_.end()) lowered_.push_back(view);
+  }
+  x11::stack_directly_below(ours, frame);
+}
+
+void QtPlatform::restore_lowered_views() {
+  std::vector<x11::WindowId> ids;
+  for (QtView* view : lowered_)
+    if (view->isVisible()) ids.push_back(view->window_id());
+  lowered_.clear();
+  x11::raise_in_order(ids);
+}
 
 void QtPlatform::raise_capture_windows() {
   for (QtView* view : views_) view->raise_capture_window();
@@ -297,60 +375,90 @@ void QtPlatform::quit(int exit_code) { QCoreApplication::exit(exit_code); }
 // ------------------------------------------------------------ modal calls
 
 platform::MessageResult QtPlatform::message_box(const platform::MessageBoxRequest& request) {
-  if (const char* log = std::getenv("CHALKWISE_MSGBOX_LOG"); log && *log) {
-    std::ofstream out(log, std::ios::app | std::ios::binary);
-    out << message_log_line(request.title, request.text);
-  }
-  QMessageBox box;
-  box.setObjectName(QStringLiteral("chalkwise-msgbox"));
-  box.setWindowTitle(QString::fromStdString(request.title));
-  box.setTextFormat(Qt::PlainText);
+  // On the heap: should its owner go while it is open, the box goes with it.
+  QPointer<QMessageBox> box = new QMessageBox(modal_parent(request.owner));
+  box->setObjectName(QStringLiteral("chalkwise-msgbox"));
+  // A dialog window: a title and a close box, nothing to minimise or
+  // maximise.  Above our topmost windows (and, system-modal, above all).
+  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint;
+  if (request.modality == platform::Modality::System || any_view_topmost()) flags |= Qt::WindowStaysOnTopHint;
+  box->setWindowFlags(flags);
+  box->setWindowModality(Qt::ApplicationModal);
+  box->setWindowTitle(QString::fromStdString(request.title));
+  box->setTextFormat(Qt::PlainText);
   // Plain text keeps every blank; CR LF is one line break, as on Windows.
   QString text = QString::fromStdString(request.text);
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  box.setText(text);
+  box->setText(text);
   switch (request.icon) {
-    case platform::MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case platform::MessageIcon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case platform::MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case platform::MessageIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case platform::MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case platform::MessageIcon::None: box->setIcon(QMessageBox::NoIcon); break;
+    case platform::MessageIcon::Critical: box->setIcon(QMessageBox::Critical); break;
+    case platform::MessageIcon::Question: box->setIcon(QMessageBox::Question); break;
+    case platform::MessageIcon::Exclamation: box->setIcon(QMessageBox::Warning); break;
+    case platform::MessageIcon::Information: box->setIcon(QMessageBox::Information); break;
   }
   std::map<QAbstractButton*, platform::MessageResult> answers;
   for (platform::MessageResult answer : platform::answers_of(request.buttons)) {
-    QPushButton* button = box.addButton(button_text(answer), button_role(answer));
+    QPushButton* button = box->addButton(button_text(answer), button_role(answer));
     answers[button] = answer;
-    if (answer == request.default_answer) box.setDefaultButton(button);
-    if (answer == platform::close_answer(request.buttons)) box.setEscapeButton(button);
+    if (answer == request.default_answer) box->setDefaultButton(button);
+    if (answer == platform::close_answer(request.buttons)) box->setEscapeButton(button);
   }
-  box.setWindowModality(Qt::ApplicationModal);
-  if (request.modality == platform::Modality::System) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  // Wide enough for its title beside the close box: a narrow box cut the
+  // program's name short.
+  if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+    QFont title_font = box->font();
+    title_font.setBold(true);
+    const int title_px = QFontMetrics(title_font).horizontalAdvance(box->windowTitle()) + kTitleBarChromePx;
+    grid->addItem(new QSpacerItem(title_px, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
+  const auto box_window = static_cast<x11::WindowId>(box->winId());
+  // Openbox gives every dialog minimise and maximise buttons whatever the
+  // window asks for (it ignores those Motif hints on purpose); the one type
+  // it frames with a title and a close box only is the toolbar's.
+  if (x11::window_manager_name() == "Openbox")
+    x11::set_window_types(box_window, {"_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_DIALOG"});
+  // The exact text travels with the box's window, where anyone who can see
+  // the box can read it (accessibility tools, the real-window tests).
+  x11::set_text_property(box_window, kMessageTextProperty, request.text);
   {
-    ModalScope modal(*this);
-    box.exec();
+    ModalScope modal(*this, box);
+    box->exec();
   }
-  const auto clicked = answers.find(box.clickedButton());
+  if (!box) return platform::close_answer(request.buttons);
+  const auto clicked = answers.find(box->clickedButton());
   // Closed by the window's close button: the escape answer.
-  return clicked != answers.end() ? clicked->second : platform::close_answer(request.buttons);
+  const platform::MessageResult result =
+      clicked != answers.end() ? clicked->second : platform::close_answer(request.buttons);
+  delete box;
+  return result;
 }
 
 std::optional<std::string> QtPlatform::open_file_dialog(const platform::OpenFileRequest& request) {
   const QString title = request.title.empty() ? QStringLiteral("打开") : QString::fromStdString(request.title);
-  QFileDialog dialog(nullptr, title, QString::fromStdString(request.init_dir),
-                     QString::fromStdString(qt_filter_from(request.filter)));
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setWindowModality(Qt::ApplicationModal);
+  QPointer<QFileDialog> dialog =
+      new QFileDialog(modal_parent(request.owner), title, QString::fromStdString(request.init_dir),
+                      QString::fromStdString(qt_filter_from(request.filter)));
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setWindowModality(Qt::ApplicationModal);
   // The windows that ask are often topmost themselves (the roll call, the
   // picture viewer): the dialog must not open beneath them.
-  dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  ModalScope modal(*this);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  const QStringList chosen = dialog.selectedFiles();
-  if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
-  return chosen.front().toStdString();
+  if (any_view_topmost()) dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  int result = QDialog::Rejected;
+  {
+    ModalScope modal(*this, dialog);
+    result = dialog->exec();
+  }
+  if (!dialog) return std::nullopt;
+  const QStringList chosen = dialog->selectedFiles();
+  delete dialog;
+  if (result != QDialog::Accepted || chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
+  return chosen.first().toStdString();
 }
 
 // ------------------------------------------------------------ processes, files

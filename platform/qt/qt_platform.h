@@ -1,16 +1,21 @@
 #pragma once
 // The real backend: Qt 6 Widgets on X11.  One QtPlatform per process; it owns
 // the QApplication, so construct it first thing in main().
+#include <QPointer>
+#include <QWidget>
+
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
 class QApplication;
 class QStyle;
+class QTranslator;
 
 namespace platform_qt {
 
@@ -69,11 +74,20 @@ class QtPlatform : public platform::Platform {
   void register_view(QtView* view);
   void unregister_view(QtView* view);
   void raise_capture_windows();  // keep capturing views above a newly raised window
-  bool modal_open() const { return modal_depth_ > 0; }
+  bool modal_open() const { return !modals_.empty(); }
+  // Our bypassing windows go below an open box or dialog (they would cover
+  // it), however they were raised or shown.
+  void keep_modals_above();
+
+  // The property of a message box's window that holds its exact text.
+  static constexpr const char* kMessageTextProperty = "_CHALKWISE_MESSAGE_TEXT";
 
  private:
   friend class X11EventFilter;
   void on_keyboard_mapping_changed();
+  QWidget* modal_parent(const platform::View* owner) const;
+  bool any_view_topmost() const;
+  void restore_lowered_views();
   unsigned keycode_for(unsigned long keysym) const;
 
   std::unique_ptr<QApplication> app_;
@@ -86,8 +100,10 @@ class QtPlatform : public platform::Platform {
   mutable std::vector<unsigned char> keymap_;  // last XQueryKeymap answer
   mutable std::int64_t keymap_at_us_ = 0;
   double dpi_ = 96;
-  int modal_depth_ = 0;
   bool end_on_unhandled_error_ = false;
+  std::unique_ptr<QTranslator> qt_translator_;
+  std::vector<QPointer<QWidget>> modals_;  // open boxes and dialogs, innermost last
+  std::vector<QtView*> lowered_;           // bypassing views below an open box
   friend class ModalScope;
 };
 

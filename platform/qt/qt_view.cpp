@@ -277,6 +277,8 @@ void QtView::set_visible(bool visible) {
       capture_mapped_ = true;
     }
     platform_.raise_capture_windows();
+    // Shown while a box is open: not over the box.
+    if (bypass() && platform_.modal_open()) platform_.keep_modals_above();
   } else {
     if (capture_mapped_) {
       x11::hide_capture_window(capture_window_);
@@ -306,7 +308,7 @@ void QtView::closeEvent(QCloseEvent* event) {
 void QtView::set_caption(const std::string& caption_utf8) { setWindowTitle(QString::fromStdString(caption_utf8)); }
 
 void QtView::activate() {
-  if (!bypass()) raise();
+  if (!bypass() && !platform_.modal_open()) raise();
   activateWindow();
 }
 
@@ -524,14 +526,20 @@ void QtView::raise_capture_window() {
 
 void QtView::set_top_band(platform::TopBand band) {
   const bool top = band == platform::TopBand::Topmost;
+  topmost_ = top;
   const bool wm = !bypass() && x11::window_manager_running();
+  // While a box or dialog is open our re-raising must not cover it: the
+  // window keeps its band but is not raised over the box.
+  const bool may_raise = top && isVisible() && !platform_.modal_open();
   if (wm) {
     // The window manager's "above" state: keeps position, size and window id.
     if (top != top_hint_ && windowHandle()) windowHandle()->setFlag(Qt::WindowStaysOnTopHint, top);
     top_hint_ = top;
-    if (top && isVisible()) raise();
-  } else if (top && isVisible()) {
+    if (may_raise) raise();
+  } else if (may_raise) {
     raise();
+  } else if (top && isVisible() && bypass()) {
+    platform_.keep_modals_above();
   }
   if (top) platform_.raise_capture_windows();
   x11::flush();

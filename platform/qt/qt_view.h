@@ -47,6 +47,11 @@ class QtView : public QWidget, public platform::View {
   void set_child_visible(std::uintptr_t child, bool visible) override;
   void destroy_child_window(std::uintptr_t child) override;
 
+  bool bypasses_wm() const { return bypass(); }
+  x11::WindowId window_id() const { return xid(); }
+  // The runtime last asked for the top band.
+  bool topmost() const { return topmost_; }
+
   // From the platform's native event filter.
   x11::WindowId capture_window() const { return capture_mapped_ ? capture_window_ : 0; }
   void handle_capture_event(const x11::Event& event);
@@ -142,6 +147,7 @@ class QtView : public QWidget, public platform::View {
   int last_press_button_ = 0;
   QPoint last_press_pos_;
   bool top_hint_ = false;
+  bool topmost_ = false;
 };
 
 }  // namespace platform_qt

@@ -48,7 +48,6 @@ struct TutorbarX11 : ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(display_available());
     mouse_move(683, 600);  // away from where the toolbar docks
-    env["CHALKWISE_MSGBOX_LOG"] = (folder.dir / "boxes.log").string();
   }
   void TearDown() override {
     for (pid_t p : pids) {
@@ -56,8 +55,10 @@ struct TutorbarX11 : ::testing::Test {
       wait_program(p, 3000);
     }
   }
-  pid_t start() {
-    pid_t p = run_program((folder.dir / "Tutorbar").string(), {}, env);
+  pid_t start(const std::map<std::string, std::string>& extra = {}, const std::vector<std::string>& unset = {}) {
+    std::map<std::string, std::string> e = env;
+    for (const auto& [k, v] : extra) e[k] = v;
+    pid_t p = run_program((folder.dir / "Tutorbar").string(), {}, e, unset);
     pids.push_back(p);
     return p;
   }
@@ -89,23 +90,33 @@ TEST_F(TutorbarX11, SlidesInDocksHidesAndShowsAgain) {
   ASSERT_TRUE(bar_at_y(2 - kBarH));
 }
 
+// The display's number from $DISPLAY (":5", ":5.0", "unix:5" all give "5").
+std::string display_number() {
+  std::string d = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  d = d.substr(d.find(':') + 1);
+  return d.substr(0, d.find('.'));
+}
+
 TEST_F(TutorbarX11, SecondStartShowsTheNoticeAndEndsWhileTheFirstStaysPut) {
   start();
   ASSERT_TRUE(bar_at_y(2 - kBarH));
-  const pid_t second = start();
-  const fs::path log = folder.dir / "boxes.log";
-  ASSERT_TRUE(wait_until([&] { return read_file(log).find("已运行") != std::string::npos; }, 10000));
-  EXPECT_NE(read_file(log).find("Chalkwise提示："), std::string::npos);
-  EXPECT_NE(read_file(log).find("      您好，Chalkwise已运行、贴边隐藏于屏幕顶端！   \\r\\n"), std::string::npos);
-  ASSERT_TRUE(wait_until([&] { return !find_windows_by_title("Chalkwise提示：").empty(); }, 5000));
-  for (Window w : find_windows_by_title("Chalkwise提示：")) activate_window(w);
-  auto status = std::optional<int>{};
-  ASSERT_TRUE(wait_until([&] {
-    key_tap("Return");
-    status = wait_program(second, 300);
-    return status.has_value();
-  }, 10000));
-  EXPECT_EQ(*status, 0);
+  // However the second start names the display, and whatever its desktop's
+  // variables, it is the same display.
+  const std::string n = display_number();
+  for (const std::string& spelling : {":" + n, ":" + n + ".0", "unix:" + n}) {
+    SCOPED_TRACE(spelling);
+    const pid_t second = start({{"DISPLAY", spelling}}, {"XDG_RUNTIME_DIR"});
+    ASSERT_TRUE(wait_until([&] { return message_box_text("Chalkwise提示：").has_value(); }, 10000));
+    EXPECT_EQ(message_box_text("Chalkwise提示："), "      您好，Chalkwise已运行、贴边隐藏于屏幕顶端！   \r\n");
+    auto status = std::optional<int>{};
+    ASSERT_TRUE(wait_until([&] {
+      for (Window w : find_windows_by_title("Chalkwise提示：")) activate_window(w);
+      key_tap("Return");
+      status = wait_program(second, 300);
+      return status.has_value();
+    }, 10000));
+    EXPECT_EQ(*status, 0);
+  }
   auto g = bar_geometry();
   ASSERT_TRUE(g);
   EXPECT_EQ(g->y, 2 - kBarH);

@@ -224,6 +224,20 @@ std::optional<std::string> window_text_property(Window w, const std::string& pro
   return out;
 }
 
+Window message_box_window(const std::string& title) {
+  for (Window w : find_windows_by_title(title))
+    if (window_viewable(w) && window_text_property(w, kMessageTextProperty)) return w;
+  return 0;
+}
+
+std::optional<std::string> message_box_text(const std::string& title) {
+  for (Window w : find_windows_by_title(title)) {
+    if (!window_viewable(w)) continue;
+    if (auto text = window_text_property(w, kMessageTextProperty)) return text;
+  }
+  return std::nullopt;
+}
+
 Window window_transient_for(Window w) {
   if (!dpy()) return 0;
   ::Window owner = 0;
@@ -236,14 +250,31 @@ Window selection_owner(const std::string& selection) {
   return XGetSelectionOwner(dpy(), atom(selection.c_str()));
 }
 
-std::vector<std::string> window_net_wm_state(Window w) {
+std::vector<long> window_longs(Window w, const std::string& property) {
+  std::vector<long> out;
+  if (!dpy()) return out;
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy(), w, atom(property.c_str()), 0, 64, False, AnyPropertyType, &actual, &format, &count,
+                         &after, &data) == Success &&
+      data) {
+    // Xlib hands 32-bit items over as longs.
+    if (format == 32) out.assign(reinterpret_cast<const long*>(data), reinterpret_cast<const long*>(data) + count);
+    XFree(data);
+  }
+  return out;
+}
+
+std::vector<std::string> window_atom_list(Window w, const std::string& property) {
   std::vector<std::string> out;
   if (!dpy()) return out;
   Atom actual = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy(), w, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &actual, &format, &count, &after,
+  if (XGetWindowProperty(dpy(), w, atom(property.c_str()), 0, 64, False, XA_ATOM, &actual, &format, &count, &after,
                          &data) == Success &&
       data) {
     const auto* atoms = reinterpret_cast<const Atom*>(data);
@@ -257,6 +288,8 @@ std::vector<std::string> window_net_wm_state(Window w) {
   }
   return out;
 }
+
+std::vector<std::string> window_net_wm_state(Window w) { return window_atom_list(w, "_NET_WM_STATE"); }
 
 std::vector<Window> stacking_order() {
   std::vector<Window> out;

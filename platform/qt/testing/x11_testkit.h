@@ -62,10 +62,21 @@ bool window_viewable(Window window);
 bool window_override_redirect(Window window);
 // The window is of class InputOnly (takes input, draws nothing).
 bool window_input_only(Window window);
+// The 32-bit values of a property of the window, whatever its type (empty if unset).
+std::vector<long> window_longs(Window window, const std::string& property);
+// Names of the atoms in an atom-list property of the window (_NET_WM_WINDOW_TYPE, _NET_WM_ALLOWED_ACTIONS, ...).
+std::vector<std::string> window_atom_list(Window window, const std::string& property);
 // Names of the atoms in the window's _NET_WM_STATE (e.g. "_NET_WM_STATE_ABOVE").
 std::vector<std::string> window_net_wm_state(Window window);
 // A UTF-8 text property of the window (type UTF8_STRING or STRING), if set.
 std::optional<std::string> window_text_property(Window window, const std::string& property);
+// The property on a message box's window that holds the box's exact text.
+inline constexpr const char* kMessageTextProperty = "_CHALKWISE_MESSAGE_TEXT";
+// The shown message box with this title (a viewable window that carries a box's text), or 0.  Other windows of
+// a program may bear its name as their title (Qt names untitled popups after the program).
+Window message_box_window(const std::string& title);
+// The exact text of the shown message box with this title, if one is shown.
+std::optional<std::string> message_box_text(const std::string& title);
 // The window named by the window's WM_TRANSIENT_FOR, or 0.
 Window window_transient_for(Window window);
 // The window that owns the selection with this atom name, or 0.

@@ -48,10 +48,6 @@ TEST(QtCommandLine, JoinsArgumentsWithSingleBlanks) {
   EXPECT_EQ(platform_qt::joined_arguments({"a", "b c"}), "a b c");
 }
 
-TEST(QtMessageLog, EscapesLineBreaksOnOneLine) {
-  EXPECT_EQ(platform_qt::message_log_line("标题", "  a\u3000b\r\nc\\d\te"), "标题\t  a\u3000b\\r\\nc\\\\d\\te\n");
-}
-
 TEST(QtDesktopFolder, FollowsUserDirsThenFallsBack) {
   TempDir home;
   const std::string h = home.path.string();

@@ -11,6 +11,12 @@
 #include <fstream>
 #include <sstream>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QFont>
+#include <QFontMetrics>
+
 #include "platform/qt/qt_picture.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/testing/x11_testkit.h"
@@ -466,22 +472,18 @@ TEST_F(QtPlatformX11, ReturnGivesTheDefaultButtonAndEscapeTheCancellingOne) {
   }
 }
 
-TEST_F(QtPlatformX11, MessageBoxLogsTheExactTextAndAnswersOk) {
-  const std::string log = "/tmp/chalkwise-msgbox-test-" + std::to_string(::getpid()) + ".log";
-  std::remove(log.c_str());
-  ::setenv("CHALKWISE_MSGBOX_LOG", log.c_str(), 1);
+TEST_F(QtPlatformX11, MessageBoxCarriesItsExactTextOnItsWindow) {
   const std::string title = "屏幕标注程序";
   const std::string text = "  请注意：\u3000\u3000按左Ctrl+左Alt+K画框\r\n第二行  \r\n";
-
-  const MessageResult answer = answer_with_return(notice(text, title, MessageIcon::Exclamation));
-  ::unsetenv("CHALKWISE_MSGBOX_LOG");
+  std::optional<std::string> seen;
+  const MessageResult answer = answer_with_return(notice(text, title, MessageIcon::Exclamation), [&] {
+    for (kit::Window w : kit::find_windows_by_title(title))
+      if (auto t = kit::window_text_property(w, platform_qt::QtPlatform::kMessageTextProperty)) seen = t;
+  });
   EXPECT_EQ(answer, MessageResult::Ok);
-
-  std::ifstream in(log, std::ios::binary);
-  std::stringstream got;
-  got << in.rdbuf();
-  EXPECT_EQ(got.str(), title + "\t  请注意：\u3000\u3000按左Ctrl+左Alt+K画框\\r\\n第二行  \\r\\n\n");
-  std::remove(log.c_str());
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_EQ(*seen, text);
+  EXPECT_STREQ(platform_qt::QtPlatform::kMessageTextProperty, kit::kMessageTextProperty);
 }
 
 TEST_F(QtPlatformX11, CaptureStepsAsideWhileABoxIsOpen) {
@@ -494,6 +496,149 @@ TEST_F(QtPlatformX11, CaptureStepsAsideWhileABoxIsOpen) {
             MessageResult::Ok);
   EXPECT_FALSE(up_while_open) << "the box must be clickable";
   EXPECT_TRUE(settle(capture_window_up));
+}
+
+// ---------------------------------------------------------------- boxes above our own windows
+
+// The viewable window with this title, or 0.
+kit::Window shown_window(const std::string& title) {
+  for (kit::Window w : kit::find_windows_by_title(title))
+    if (kit::window_viewable(w)) return w;
+  return 0;
+}
+
+// `upper`'s frame lies above `lower`'s among the root's children.
+bool stands_above(kit::Window upper, kit::Window lower) {
+  const std::vector<kit::Window> order = kit::stacking_order();
+  const auto a = std::find(order.begin(), order.end(), kit::top_level_of(upper));
+  const auto b = std::find(order.begin(), order.end(), kit::top_level_of(lower));
+  return a != order.end() && b != order.end() && a > b;
+}
+
+// The box (or dialog) shows over the green window: its middle is not green.
+bool shows_over_green(kit::Window box) {
+  const auto g = kit::window_geometry(box);
+  return g && kit::pixel_at(g->x + g->width / 2, g->y + g->height / 2) != kRgbGreen;
+}
+
+// While the modal call runs: waits for the window titled `title`, runs
+// `check` on it once, then presses `key` until the call returns.
+template <class Call>
+auto while_modal(const std::string& title, const std::function<void(kit::Window)>& check, const std::string& key,
+                 Call call) {
+  bool checked = false, checking = false;
+  std::int64_t last_try = 0;
+  const Platform::TimerId driver = qt().start_timer(50, [&] {
+    if (checking) return;  // the check itself lets events (and this timer) run
+    const kit::Window w = shown_window(title);
+    if (!w) return;
+    if (!checked) {
+      checked = checking = true;
+      check(w);
+      checking = false;
+    }
+    if (qt().monotonic_ms() - last_try < 300) return;
+    last_try = qt().monotonic_ms();
+    kit::activate_window(w);
+    kit::key_tap(key);
+  });
+  auto result = call();
+  qt().stop_timer(driver);
+  EXPECT_TRUE(checked) << title << " never showed";
+  return result;
+}
+
+// Every button of the open box or dialog shows its text only (the desktop
+// theme would put a green arrow on OK).
+void expect_buttons_without_icons() {
+  QWidget* modal = QApplication::activeModalWidget();
+  ASSERT_TRUE(modal);
+  const QList<QAbstractButton*> buttons = modal->findChildren<QAbstractButton*>();
+  int pushed = 0;
+  for (QAbstractButton* b : buttons) {
+    if (!qobject_cast<QPushButton*>(b) || !b->isVisible()) continue;
+    ++pushed;
+    EXPECT_TRUE(b->icon().isNull()) << b->text().toStdString();
+  }
+  EXPECT_GE(pushed, 1);
+}
+
+struct OwnerCase {
+  const char* name;
+  WindowManagement management;
+  Border border;
+};
+
+TEST_F(QtPlatformX11, BoxesAndDialogsStandAboveTheTopmostFullScreenWindowThatOpenedThem) {
+  const SizePx screen = qt().screen_size_px();
+  for (const OwnerCase& c : {OwnerCase{"managed", WindowManagement::Managed, Border::Sizable},
+                             OwnerCase{"bypassing", WindowManagement::Bypass, Border::None}}) {
+    SCOPED_TRACE(c.name);
+    auto owner = show_view(c.management, c.border, {0, 0, screen.width, screen.height},
+                           fill({0, 0, screen.width, screen.height}, kGreen));
+    owner->view->set_top_band(TopBand::Topmost);
+    ASSERT_TRUE(settle([&] { return kit::window_viewable(xwin(*owner)); }));
+    // What a re-raising timer of the owner does while the box is open.
+    auto reraise_and_check = [&](kit::Window box) {
+      EXPECT_EQ(kit::window_transient_for(box), xwin(*owner));
+      EXPECT_TRUE(settle([&] { return stands_above(box, xwin(*owner)) && shows_over_green(box); }))
+          << "not above its owner";
+      for (int i = 0; i < 3; ++i) {
+        owner->view->set_top_band(TopBand::Topmost);
+        qt().process_pending_events();
+        qt().sync_with_server();
+      }
+      EXPECT_FALSE(settle([&] { return !stands_above(box, xwin(*owner)) || !shows_over_green(box); }, 500))
+          << "re-raising covered the box";
+    };
+    MessageBoxRequest r;
+    r.text = "对不起，无法打开该图像文件！";
+    r.title = "Lumenpane";
+    r.owner = owner->view.get();
+    EXPECT_EQ(while_modal(r.title, reraise_and_check, "Return", [&] { return qt().message_box(r); }),
+              MessageResult::Ok);
+    OpenFileRequest d{"打开", "PictureFile(*.BMP;*.JPG)|*.BMP;*.JPG", "/tmp", owner->view.get()};
+    EXPECT_EQ(while_modal("打开", reraise_and_check, "Escape", [&] { return qt().open_file_dialog(d); }),
+              std::nullopt);
+    // Closed: a bypassing owner is back on top of everything.
+    if (c.management == WindowManagement::Bypass)
+      EXPECT_TRUE(settle([&] { return kit::stacking_order().back() == kit::top_level_of(xwin(*owner)); }));
+  }
+}
+
+TEST_F(QtPlatformX11, BoxesHaveATitleAndACloseBoxButNothingToMinimiseOrMaximise) {
+  MessageBoxRequest r;
+  r.text = "!";
+  r.title = "随机点名程序提示：";
+  r.modality = Modality::System;
+  while_modal(r.title, [&](kit::Window box) {
+    const std::vector<std::string> type = kit::window_atom_list(box, "_NET_WM_WINDOW_TYPE");
+    EXPECT_NE(std::find(type.begin(), type.end(), "_NET_WM_WINDOW_TYPE_DIALOG"), type.end());
+    // The Motif hints (flags, functions, decorations) ask for a title and
+    // a close box only: no minimise (0x20) or maximise (0x40) button.
+    const std::vector<long> motif = kit::window_longs(box, "_MOTIF_WM_HINTS");
+    ASSERT_GE(motif.size(), 3u);
+    EXPECT_TRUE(motif[2] & 0x08) << "title";
+    EXPECT_FALSE(motif[2] & 0x61) << "all decorations, minimise or maximise";
+    // What the window manager (openbox here) actually offers, which is
+    // what its title bar shows.
+    ASSERT_TRUE(settle([&] { return !kit::window_atom_list(box, "_NET_WM_ALLOWED_ACTIONS").empty(); }));
+    const std::vector<std::string> actions = kit::window_atom_list(box, "_NET_WM_ALLOWED_ACTIONS");
+    for (const char* no : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+      EXPECT_EQ(std::find(actions.begin(), actions.end(), no), actions.end()) << no;
+    EXPECT_NE(std::find(actions.begin(), actions.end(), "_NET_WM_ACTION_CLOSE"), actions.end());
+    // A one-letter text still leaves room for the whole title.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const auto g = kit::window_geometry(box);
+    ASSERT_TRUE(g);
+    EXPECT_GE(g->width, QFontMetrics(bold).horizontalAdvance(QString::fromStdString(r.title)) + 60);
+    expect_buttons_without_icons();
+  }, "Return", [&] { return qt().message_box(r); });
+  // The standard buttons of Qt's own dialogs, too.
+  OpenFileRequest d{"打开", "PictureFile(*.BMP)|*.BMP", "/tmp"};
+  while_modal("打开", [](kit::Window) { expect_buttons_without_icons(); }, "Escape",
+              [&] { return qt().open_file_dialog(d); });
 }
 
 // ---------------------------------------------------------------- file dialog

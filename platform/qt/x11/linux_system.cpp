@@ -239,21 +239,4 @@ void on_terminating_signals(void (*hook)()) {
   }
 }
 
-std::string message_log_line(const std::string& title, const std::string& text) {
-  auto escape = [](const std::string& s) {
-    std::string out;
-    for (char c : s) {
-      switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        default: out += c;
-      }
-    }
-    return out;
-  };
-  return escape(title) + "\t" + escape(text) + "\n";
-}
-
 }  // namespace platform_qt

@@ -46,8 +46,4 @@ std::string executable_folder();
 // be async-signal-safe), then end as the signal asks.
 void on_terminating_signals(void (*hook)());
 
-// The program's message-box log line: title, a tab, then the text with
-// backslash, tab, CR and LF written as \\, \t, \r and \n.
-std::string message_log_line(const std::string& title, const std::string& text);
-
 }  // namespace platform_qt

@@ -97,6 +97,8 @@ std::vector<unsigned char> query_keymap();
 // ------------------------------------------------------------ window manager
 // A window manager is running (its _NET_SUPPORTING_WM_CHECK window exists).
 bool window_manager_running();
+// The running window manager's name (_NET_WM_NAME of its check window), or "".
+std::string window_manager_name();
 // Asks the window manager for the frame it will add (_NET_REQUEST_FRAME_EXTENTS)
 // and waits up to timeout_ms for _NET_FRAME_EXTENTS to be set on `window`.
 struct Extents {
@@ -108,5 +110,19 @@ std::optional<Extents> read_frame_extents(WindowId window);
 void change_net_wm_state(WindowId window, bool add, const char* state_atom_name);
 // Xft.dpi from the RESOURCE_MANAGER property, 0 when not set.
 double xft_dpi();
+
+// ------------------------------------------------------------ stacking, properties
+// The root's child that holds `window` (the window manager's frame of a
+// managed window, or the window itself).
+WindowId top_level_of(WindowId window);
+// Restacks root children of ours directly below `sibling` (a root child),
+// keeping their order among themselves.
+void stack_directly_below(const std::vector<WindowId>& windows, WindowId sibling);
+// Raises root children to the top, keeping their order among themselves.
+void raise_in_order(const std::vector<WindowId>& windows);
+// Sets the window's _NET_WM_WINDOW_TYPE list (atom names, preferred first).
+void set_window_types(WindowId window, const std::vector<const char*>& type_atom_names);
+// Sets a UTF8_STRING property on the window.
+void set_text_property(WindowId window, const char* name, const std::string& utf8);
 
 }  // namespace platform_qt::x11

@@ -37,6 +37,20 @@ bool window_manager_running() {
   return self && *self == *check;
 }
 
+std::string window_manager_name() {
+  if (!window_manager_running()) return {};
+  const auto check = cardinal_property(root_window(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
+  xcb_connection_t* c = connection();
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, *check, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 256), nullptr);
+  std::string name;
+  if (reply && reply->format == 8)
+    name.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+  free(reply);
+  return name;
+}
+
 std::optional<Extents> read_frame_extents(WindowId window) {
   xcb_connection_t* c = connection();
   if (!c || !window) return std::nullopt;
