@@ -71,7 +71,6 @@ class PagewellX11 : public ::testing::Test {
     env["XDG_CONFIG_HOME"] = (home / ".config").string();
     env["CHALKWISE_WORD_PROCESSOR"] = "simulated";
     env["CHALKWISE_WORD_PROCESSOR_LOG"] = (home / "calls.log").string();
-    env["CHALKWISE_MSGBOX_LOG"] = (home / "boxes.log").string();
     mouse_move(kScreenW / 2, kScreenH - 2);
   }
   void TearDown() override {
@@ -293,15 +292,13 @@ TEST_F(PagewellX11, NoWordProcessorWindowShowsTheNoticeAndEnds) {
   env["CHALKWISE_WORD_PROCESSOR_FAULT"] = "no-window";
   const fs::path doc = make_document("lesson.docx");
   const pid_t p = start({doc.string()});
-  ASSERT_TRUE(wait_until([&] { return !read_text(home / "boxes.log").empty(); }, 10000));
-  const std::string box = read_text(home / "boxes.log");
+  ASSERT_TRUE(wait_until([&] { return message_box_text("Pagewell").has_value(); }, 10000));
+  const std::string box = message_box_text("Pagewell").value_or("");
   EXPECT_NE(box.find("　　对不起，当前计算机中安装的Word没有成功激活，程序将自动终止！"), std::string::npos) << box;
   // The box carries the program's name; OK (Return) ends the program.
   bool ended = false;
   for (int i = 0; i < 20 && !ended; ++i) {
-    for (Window w : find_windows_by_title("Pagewell")) {
-      if (window_viewable(w)) activate_window(w);
-    }
+    if (const Window w = message_box_window("Pagewell")) activate_window(w);
     wait_until([] { return false; }, 100);
     key_tap("Return");
     ended = wait_program(p, 400).has_value();
