@@ -160,6 +160,8 @@ class RollCall {
   const std::string& failure() const { return failure_; }
   // Whether the dialog of the last choose() opened above the window.
   bool dialog_was_above() const { return dialog_above_; }
+  // The texts of the notices answered so far, in order.
+  const std::vector<std::string>& notices() const { return notices_; }
   bool notice_up() const { return window_titled(kNoticeTitle, toolbar_).has_value(); }
 
   // Answers the open notice of the roll call with OK (Return); that box
@@ -167,6 +169,7 @@ class RollCall {
   bool answer_notice(int deadline_ms = 10000) const {
     if (!wait_until([&] { return window_titled(kNoticeTitle, toolbar_).has_value(); }, deadline_ms)) return false;
     const Window box = *window_titled(kNoticeTitle, toolbar_);
+    notices_.push_back(window_text_property(box, kMessageTextProperty).value_or("(no text)"));
     return wait_until([&] {
       activate_window(box);
       key_tap("Return");
@@ -184,6 +187,7 @@ class RollCall {
 
   pid_t toolbar_;
   mutable bool dialog_above_ = false;
+  mutable std::vector<std::string> notices_;
   mutable std::string failure_;
   mutable int retyped_ = 0;
 };

@@ -27,24 +27,12 @@ using rollcall_test::Cells;
 namespace {
 
 // The log line the platform writes for a message box.
-std::string logged(const std::string& title, const std::string& text) {
-  std::string out = title + "\t";
-  for (char c : text) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
-  }
-  return out + "\n";
-}
-
 struct RollCallX11 : ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(display_available());
     mouse_move(683, 700);
     folder = dir.file("名单 文件夹");
     fs::create_directories(folder);
-    boxes = dir.file("boxes.log");
-    env["CHALKWISE_MSGBOX_LOG"] = boxes;
     // The default open password, whatever this machine's settings say.
     env["XDG_CONFIG_HOME"] = dir.file("config");
     bar = run_program("Tutorbar", {}, env);
@@ -94,7 +82,6 @@ struct RollCallX11 : ::testing::Test {
     ASSERT_TRUE(rc.answer_notice());
     EXPECT_TRUE(rc.buttons_become("---E")) << rc.buttons();
   }
-  std::string boxes_log() { return office::test::read_file(boxes); }
 
   // The draw numbers in column C: exactly 1 .. n, each on its own student
   // row, and every other cell as it was (the earlier round's C6..C8 cleared).
@@ -117,7 +104,7 @@ struct RollCallX11 : ::testing::Test {
   }
 
   office::test::TempDir dir;
-  std::string folder, boxes;
+  std::string folder;
   std::map<std::string, std::string> env;
   pid_t bar = -1;
   RollCall rc{-1};
@@ -153,7 +140,7 @@ void whole_round(RollCallX11& t, const std::string& fixture, const std::string& 
   }
   ASSERT_TRUE(rc.answer_notice());
   EXPECT_TRUE(rc.buttons_become("---E")) << rc.buttons();
-  EXPECT_EQ(t.boxes_log(), logged("随机点名程序提示：", rollcall::round_over_notice()));
+  EXPECT_EQ(rc.notices(), std::vector<std::string>{rollcall::round_over_notice()});
   EXPECT_FALSE(fs::exists(lock));
   t.expect_round_in(before, rollcall_test::dump(path, password), 10, 40);
 
@@ -198,15 +185,15 @@ TEST_F(RollCallX11, ARosterChangedOnDiskDuringTheRoundKeepsTheChangeAndTheOrderG
   ASSERT_TRUE(rc.answer_notice());  // the end of the round
   ASSERT_TRUE(rc.answer_notice());  // where the draw order went
   // The second notice names the new workbook beside the roster.
-  const std::string log = boxes_log();
+  ASSERT_EQ(rc.notices().size(), 2u);
+  const std::string second = rc.notices()[1];
   const std::string open_quote = "另存为“", close_quote = "”。";
-  const auto from = log.find(open_quote);
-  ASSERT_NE(from, std::string::npos) << log;
+  const auto from = second.find(open_quote);
+  ASSERT_NE(from, std::string::npos) << second;
   const auto start = from + open_quote.size();
-  const std::string elsewhere = log.substr(start, log.find(close_quote, start) - start);
-  EXPECT_EQ(log, logged("随机点名程序提示：", rollcall::round_over_notice()) +
-                     logged("随机点名程序提示：", rollcall::saved_elsewhere_notice(rollcall::RosterRefused::ChangedOnDisk,
-                                                                                  path, elsewhere)));
+  const std::string elsewhere = second.substr(start, second.find(close_quote, start) - start);
+  EXPECT_EQ(rc.notices()[0], rollcall::round_over_notice());
+  EXPECT_EQ(second, rollcall::saved_elsewhere_notice(rollcall::RosterRefused::ChangedOnDisk, path, elsewhere));
   EXPECT_EQ(fs::path(elsewhere).parent_path(), fs::path(folder));
   EXPECT_EQ(fs::path(elsewhere).filename().string().rfind("三年 二班（点名结果 ", 0), 0u) << elsewhere;
   EXPECT_EQ(rollcall_test::dump(path), changed);

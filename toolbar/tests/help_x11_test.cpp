@@ -46,7 +46,6 @@ struct HelpWindowX11 : ::testing::Test {
     fs::remove_all(dir);
     for (const char* d : {"path", "data", "config", "home"}) fs::create_directories(dir / d);
     env["CHALKWISE_HELP_LOG"] = (dir / "help.log").string();
-    env["CHALKWISE_MSGBOX_LOG"] = (dir / "boxes.log").string();
     // A desktop of its own, with no handler for anything.
     env["HOME"] = (dir / "home").string();
     env["XDG_DATA_HOME"] = (dir / "data").string();
@@ -67,11 +66,13 @@ struct HelpWindowX11 : ::testing::Test {
     ASSERT_TRUE(wait_until([] { return toolbar_driver::bar_geometry().has_value(); }, 10000));
     ASSERT_TRUE(toolbar_driver::click_button(5));
     std::optional<Rect> shown;
+    std::optional<std::string> notice;
     ASSERT_TRUE(wait_until([&] {
+      if (!notice) notice = message_box_text("Chalkwise提示：");
       for (Window w : find_windows_by_title("帮助信息"))
         if (window_viewable(w)) shown = window_geometry(w);
       return shown.has_value();
-    }, 15000)) << "no help window";
+    }, 15000)) << "no help window; a notice instead: " << notice.value_or("none");
     const std::string html = read_file(fs::path(bin_dir()) / "帮助文件.html");
     const std::vector<std::string> lines = document_lines(html);
     ASSERT_GT(lines.size(), 20u);
@@ -88,7 +89,8 @@ struct HelpWindowX11 : ::testing::Test {
       return columns.size() > 100;
     }, 5000);
     EXPECT_TRUE(drawn) << "the help window shows no text";
-    EXPECT_TRUE(read_file(dir / "boxes.log").empty()) << "a notice instead: " << read_file(dir / "boxes.log");
+    if (!notice) notice = message_box_text("Chalkwise提示：");
+    EXPECT_FALSE(notice.has_value()) << "a notice as well: " << *notice;
   }
 
   fs::path dir;
