@@ -109,7 +109,9 @@ TEST(RosterValidation, TheFirstWrongValueEndsTheRollCallWithItsNotice) {
       EXPECT_FALSE(r.open());
     }
     // A refused roster is never written, and nothing holds it any more.
-    if (c.notice && !missing) EXPECT_EQ(office::test::read_file(path), bytes);
+    if (c.notice && !missing) {
+      EXPECT_EQ(office::test::read_file(path), bytes);
+    }
     EXPECT_FALSE(fs::exists(Rig::lock_file_of(path)));
   }
 }
