@@ -121,6 +121,15 @@ TEST_P(BadInput, RostertoolStaysUnderTheMemoryCeiling) {
   ::unsetenv("CHALKWISE_ROSTER_PASSWORD");
 }
 
+// Under AddressSanitizer every allocation carries shadow memory and a
+// quarantine, so resident memory says nothing about the engine's own needs.
+constexpr bool kMemoryFiguresMeaningful =
+#if defined(__SANITIZE_ADDRESS__)
+    false;
+#else
+    true;
+#endif
+
 // The largest workbook the engine takes, plain and protected: it works, and
 // within the same ceiling.
 TEST(MemoryCeiling, TheLargestAcceptedWorkbookStaysUnderIt) {
@@ -133,10 +142,10 @@ TEST(MemoryCeiling, TheLargestAcceptedWorkbookStaysUnderIt) {
     test::RunResult shown = test::run_measured({rostertool(), "show", path});
     EXPECT_EQ(shown.exit_code, 0) << shown.err;
     EXPECT_NE(shown.out.find("\n305\t2023305\t学生305\t\n"), std::string::npos) << path;
-    EXPECT_LE(shown.max_rss_bytes, static_cast<long>(kMemoryCeilingBytes)) << path;
+    if (kMemoryFiguresMeaningful) EXPECT_LE(shown.max_rss_bytes, static_cast<long>(kMemoryCeilingBytes)) << path;
     test::RunResult set = test::run_measured({rostertool(), "set", path, "C7", "1"});
     EXPECT_EQ(set.exit_code, 0) << set.err;
-    EXPECT_LE(set.max_rss_bytes, static_cast<long>(kMemoryCeilingBytes)) << path;
+    if (kMemoryFiguresMeaningful) EXPECT_LE(set.max_rss_bytes, static_cast<long>(kMemoryCeilingBytes)) << path;
   }
   ::unsetenv("CHALKWISE_ROSTER_PASSWORD");
   EXPECT_EQ(XlsxWorkbook::open_file(sealed, "582qwt")->worksheets("sheet1").cell_text(7, 3), "1");
