@@ -4,8 +4,9 @@
 usage: make_writer_docs.py OUTDIR
 
 Writes into OUTDIR:
-  two_pages.docx, two_pages.doc  two A4 pages; each page starts with a large
-                                 bold black line, the rest is small text
+  two_pages.docx, two_pages.doc  two A4 pages; each starts with a large bold
+                                 line (black on page 1, pure blue on page 2),
+                                 the rest is small black text
   damaged.docx                   two_pages.docx cut in half
   not_a_document.docx            random bytes
 One private headless office instance (own profile, own pipe), always ended.
@@ -64,14 +65,14 @@ def write_two_pages(desktop, outdir):
     text = doc.Text
     cur = text.createTextCursor()
 
-    def line(s, height, bold, page_break=False):
+    def line(s, height, bold, page_break=False, colour=0):
         if page_break:
             cur.BreakType = PAGE_BEFORE
         cur.CharHeight = height
         cur.CharHeightAsian = height
         cur.CharWeight = 150.0 if bold else 100.0
         cur.CharWeightAsian = cur.CharWeight
-        cur.CharColor = 0
+        cur.CharColor = colour
         text.insertString(cur, s, False)
         text.insertControlCharacter(cur, PARAGRAPH_BREAK, False)
         cur.BreakType = 0
@@ -79,7 +80,7 @@ def write_two_pages(desktop, outdir):
     line(FIRST_LINE, 36, True)
     for i in range(8):
         line("正文 body text line %d" % (i + 1), 12, False)
-    line(SECOND_PAGE_LINE, 36, True, page_break=True)
+    line(SECOND_PAGE_LINE, 36, True, page_break=True, colour=0x0000FF)
     for i in range(8):
         line("第二页正文 page two line %d" % (i + 1), 12, False)
     for name, filt in (("two_pages.docx", "MS Word 2007 XML"), ("two_pages.doc", "MS Word 97")):

@@ -1,0 +1,419 @@
+// The real Pagewell with the real LibreOffice Writer under Xvfb (1366 x 768,
+// 96 dpi) + openbox, on documents LibreOffice makes at test time: what the
+// frame shows (screen pixels), what the hosted office shows (read through
+// UNO by an independent client on the office's own pipe), and that no
+// office process ever outlives the viewer.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/qt/testing/x11_testkit.h"
+
+using namespace x11_testkit;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kScreenW = 1366, kScreenH = 768;
+constexpr double kTpp = 15;  // twips per pixel at 96 dpi
+// The frame's visible part in the client area while a document is shown:
+// Frame2 at (120, 240), its upper 180 twips under the title strip (420).
+constexpr int kFrameLeftPx = 120 / 15, kFrameTopPx = 420 / 15;
+constexpr int kFrameWidthPx = 10500 / 15, kFrameBottomPx = (240 + 4945) / 15;
+constexpr int kLargeFrameWidthPx = 12000 / 15, kLargeFrameBottomPx = (240 + 5740) / 15;
+
+std::string source_dir() {
+  const char* s = std::getenv("SUITE_SOURCE_DIR");
+  return s ? s : ".";
+}
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool dark(const Rgb& c) { return c.r < 80 && c.g < 80 && c.b < 80; }
+bool blue(const Rgb& c) { return c.r < 90 && c.g < 90 && c.b > 180; }
+
+// Processes whose parent is `parent` and whose name is `comm`, not yet reaped
+// zombies excluded.
+std::vector<pid_t> children_named(pid_t parent, const std::string& comm) {
+  std::vector<pid_t> out;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = read_text(entry.path() / "stat");
+    const auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state = '?';
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent && state != 'Z' && stat.substr(open + 1, close - open - 1) == comm)
+      out.push_back(std::stoi(name));
+  }
+  return out;
+}
+
+bool process_alive(pid_t pid) {
+  const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+std::string pipe_of(pid_t office) {
+  std::string cmdline = read_text("/proc/" + std::to_string(office) + "/cmdline");
+  const auto at = cmdline.find("--accept=pipe,name=");
+  if (at == std::string::npos) return "";
+  const auto start = at + std::string("--accept=pipe,name=").size();
+  return cmdline.substr(start, cmdline.find(';', start) - start);
+}
+
+class PagewellWriterX11 : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char tmpl[] = "/tmp/pagewell-writer-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    shared_ = tmpl;
+    // One profile template for every start of this run: the first opening
+    // makes it, the later ones start from it, as a teacher's would.
+    fs::create_directories(shared_ / "cache");
+    const std::string out = output_of("/usr/bin/python3 " + source_dir() + "/office/tests/tools/make_writer_docs.py " +
+                                      (shared_ / "docs").string() + " 2>&1");
+    ASSERT_TRUE(fs::exists(shared_ / "docs" / "two_pages.docx")) << out;
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(shared_, ec);
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(display_available());
+    char tmpl[] = "/tmp/pagewell-writer-home-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    home = tmpl;
+    fs::create_directories(home / "Desktop");
+    env["HOME"] = home.string();
+    env["XDG_CONFIG_HOME"] = (home / ".config").string();
+    env["XDG_CACHE_HOME"] = (shared_ / "cache").string();
+    env["CHALKWISE_MSGBOX_LOG"] = (home / "boxes.log").string();
+    mouse_move(kScreenW / 2, kScreenH - 2);
+  }
+  void TearDown() override {
+    for (pid_t p : pids) {
+      if (!wait_program(p, 0)) {
+        kill_program(p);
+        wait_program(p, 5000);
+      }
+    }
+    // Whatever happened above, no office of this test may stay behind.
+    for (pid_t o : seen_offices) {
+      EXPECT_TRUE(wait_until([&] { return !process_alive(o); }, 3000)) << "office " << o << " outlived the viewer";
+      if (process_alive(o)) ::kill(o, SIGKILL);
+    }
+    std::error_code ec;
+    fs::remove_all(home, ec);
+  }
+
+  fs::path doc(const std::string& name) const { return shared_ / "docs" / name; }
+
+  pid_t start(const std::vector<std::string>& args = {}) {
+    const pid_t p = run_program("Pagewell", args, env);
+    pids.push_back(p);
+    viewer_pid = p;
+    return p;
+  }
+  bool shown() {
+    return wait_until([&] {
+      for (Window w : find_windows_by_title("Leafwell"))
+        if (window_viewable(w)) {
+          window = w;
+          return true;
+        }
+      return false;
+    }, 20000);
+  }
+  Rect client() { return window_geometry(window).value_or(Rect{}); }
+  // The frame's visible part on the screen.
+  Rect frame(bool large = false) {
+    const Rect c = client();
+    const int bottom = large ? kLargeFrameBottomPx : kFrameBottomPx;
+    return Rect{c.x + kFrameLeftPx, c.y + kFrameTopPx, large ? kLargeFrameWidthPx : kFrameWidthPx,
+                bottom - kFrameTopPx};
+  }
+  void click_twips(double l, double t, double w, double h) {
+    const Rect c = client();
+    click(c.x + static_cast<int>((l + w / 2) / kTpp), c.y + static_cast<int>((t + h / 2) / kTpp));
+  }
+  void click_button(double left_twips, double width_twips, bool large = false) {
+    click_twips(left_twips, large ? 6045 : 5250, width_twips, 345);
+  }
+
+  // The office processes the viewer runs now.
+  std::vector<pid_t> offices() {
+    auto now = children_named(viewer_pid, "soffice.bin");
+    seen_offices.insert(now.begin(), now.end());
+    return now;
+  }
+  // The office that shows a document, read through UNO: its first
+  // document's url and zoom.
+  struct Shown {
+    pid_t office = -1;
+    std::string url;
+    int zoom = -1;
+  };
+  std::optional<Shown> showing() {
+    for (pid_t o : offices()) {
+      const std::string pipe = pipe_of(o);
+      if (pipe.empty()) continue;
+      const std::string json =
+          output_of("/usr/bin/python3 " + source_dir() + "/office/tests/tools/writer_probe.py " + pipe + " 2>/dev/null");
+      const auto url_at = json.find("\"url\": \"");
+      if (url_at == std::string::npos) continue;
+      Shown s;
+      s.office = o;
+      const auto url_start = url_at + 8;
+      s.url = json.substr(url_start, json.find('"', url_start) - url_start);
+      const auto zoom_at = json.find("\"zoom\": ");
+      if (zoom_at != std::string::npos) s.zoom = std::atoi(json.c_str() + zoom_at + 8);
+      return s;
+    }
+    return std::nullopt;
+  }
+  bool zoom_reads(int percent) {
+    return wait_until([&] {
+      auto s = showing();
+      return s && s->zoom == percent;
+    }, 15000);
+  }
+
+  // Waits until an office shows a document and the frame shows its page
+  // (white, with text); the frame's image then.
+  bool page_shown(Image& img, bool large = false, int deadline_ms = 40000) {
+    if (!wait_until([&] { return showing().has_value(); }, deadline_ms)) return false;
+    return wait_until([&] {
+      img = grab_rect(frame(large));
+      if (img.at(img.width - 3, 2) != Rgb{255, 255, 255}) return false;
+      return first_dark_row(img) >= 0;
+    }, 10000);
+  }
+  static int first_dark_row(const Image& img) {
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x)
+        if (dark(img.at(x, y))) return y;
+    return -1;
+  }
+  static double white_share(const Image& img, int row) {
+    int n = 0;
+    for (int x = 0; x < img.width; ++x) n += img.at(x, row) == Rgb{255, 255, 255};
+    return static_cast<double>(n) / img.width;
+  }
+  // The first text line at the frame's top, nothing of the office's own
+  // above it: a menu bar, toolbar or ruler would fill whole rows, where only
+  // the soft upper edges of the first letters may reach.
+  void expect_first_line_at_top(const Image& img) {
+    const int first = first_dark_row(img);
+    EXPECT_GE(first, 0);
+    EXPECT_LE(first, 30) << "the first line should begin at the frame's top";
+    for (int row = 0; row < first; ++row) EXPECT_GE(white_share(img, row), 0.75) << "row " << row;
+  }
+
+  // Chooses a file in the open dialog that 打开 shows.
+  bool choose_in_open_dialog(const fs::path& path) {
+    std::optional<Window> dialog;
+    if (!wait_until([&] {
+          for (Window w : find_windows_by_title("打开"))
+            if (window_viewable(w)) {
+              dialog = w;
+              return true;
+            }
+          return false;
+        }, 15000))
+      return false;
+    activate_window(*dialog);
+    wait_until([] { return false; }, 300);  // the file name field takes the focus
+    // Typed through the X test extension into the focused field.
+    output_of("xdotool type --delay 5 '" + path.string() + "'");
+    output_of("xdotool key Return");
+    return wait_until([&] { return !window_viewable(*dialog); }, 10000);
+  }
+
+  static fs::path shared_;
+  fs::path home;
+  std::map<std::string, std::string> env;
+  std::vector<pid_t> pids;
+  pid_t viewer_pid = -1;
+  std::set<pid_t> seen_offices;
+  Window window = 0;
+};
+fs::path PagewellWriterX11::shared_;
+
+TEST_F(PagewellWriterX11, ShowsThePageFromItsFirstLineZoomsSwitchesSizeTurnsPagesAndOpensAnother) {
+  start({doc("two_pages.docx").string()});
+  ASSERT_TRUE(shown());
+  Image img;
+  ASSERT_TRUE(page_shown(img)) << "no page in the frame";
+  expect_first_line_at_top(img);
+  auto first = showing();
+  ASSERT_TRUE(first);
+  EXPECT_NE(first->url.find("two_pages.docx"), std::string::npos) << first->url;
+  EXPECT_EQ(first->zoom, 102);
+
+  // 放大文字 and 缩小文字 step the hosted view's zoom by 2.
+  click_button(9240, 1020);
+  EXPECT_TRUE(zoom_reads(104));
+  click_button(8000, 1020);
+  EXPECT_TRUE(zoom_reads(102));
+  // Not so soon that the two clicks make a double-click.
+  wait_until([] { return false; }, 800);
+  click_button(8000, 1020);
+  EXPECT_TRUE(zoom_reads(100));
+
+  // The size switch: the enlarged window, zoom 116, the page still from its
+  // first line; and back.
+  click_button(6760, 1020);
+  ASSERT_TRUE(wait_until([&] { return client().width == 12240 / 15; }, 10000));
+  EXPECT_TRUE(zoom_reads(116));
+  ASSERT_TRUE(wait_until([&] {
+    img = grab_rect(frame(true));
+    return first_dark_row(img) >= 0 && first_dark_row(img) <= 30;
+  }, 10000));
+  expect_first_line_at_top(img);
+  click_button(7800, 1020, true);
+  ASSERT_TRUE(wait_until([&] { return client().width == 10740 / 15; }, 10000));
+  EXPECT_TRUE(zoom_reads(102));
+
+  // The wheel over the page turns to page 2 (its first line is blue).
+  const Rect f = frame();
+  auto blue_shown = [&] {
+    const Image now = grab_rect(f);
+    for (std::uint32_t p : now.pixels)
+      if (blue(Rgb{static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)}))
+        return true;
+    return false;
+  };
+  EXPECT_FALSE(blue_shown());
+  bool page2 = false;
+  for (int notch = 0; notch < 80 && !page2; ++notch) {
+    click(f.x + f.width / 2, f.y + f.height / 2, 5);
+    page2 = wait_until(blue_shown, 60);
+  }
+  EXPECT_TRUE(page2) << "page 2 never came into view";
+
+  // 打开 another document: the first one's office ends, a new one shows it.
+  const pid_t first_office = first->office;
+  click_button(3480, 600);
+  ASSERT_TRUE(choose_in_open_dialog(doc("two_pages.doc")));
+  ASSERT_TRUE(wait_until([&] {
+    auto s = showing();
+    return s && s->url.find("two_pages.doc") != std::string::npos && s->url.find(".docx") == std::string::npos;
+  }, 40000));
+  EXPECT_FALSE(process_alive(first_office)) << "the first document's office still runs";
+  ASSERT_TRUE(page_shown(img));
+  expect_first_line_at_top(img);
+  EXPECT_TRUE(read_text(home / "boxes.log").empty()) << read_text(home / "boxes.log");
+
+  // 退出 ends the viewer and every office it started.
+  const std::vector<pid_t> before_exit = offices();
+  click_button(5940, 600);
+  EXPECT_TRUE(wait_program(viewer_pid, 10000).has_value());
+  for (pid_t o : before_exit) EXPECT_TRUE(wait_until([&] { return !process_alive(o); }, 3000)) << o;
+}
+
+TEST_F(PagewellWriterX11, AKilledViewerLeavesNoOfficeBehind) {
+  start({doc("two_pages.docx").string()});
+  ASSERT_TRUE(shown());
+  Image img;
+  ASSERT_TRUE(page_shown(img));
+  const std::vector<pid_t> running = offices();
+  ASSERT_FALSE(running.empty());
+  kill_program(viewer_pid, SIGKILL);
+  wait_program(viewer_pid, 5000);
+  for (pid_t o : running) EXPECT_TRUE(wait_until([&] { return !process_alive(o); }, 2000)) << "office " << o;
+}
+
+TEST_F(PagewellWriterX11, AKilledOfficeLeavesTheViewerRunningAndOpenWorksAgain) {
+  start({doc("two_pages.docx").string()});
+  ASSERT_TRUE(shown());
+  Image img;
+  ASSERT_TRUE(page_shown(img));
+  auto shown_now = showing();
+  ASSERT_TRUE(shown_now);
+  ::kill(shown_now->office, SIGKILL);
+  // Zoom and refresh go to a dead office now: the viewer answers all the same.
+  click_button(9240, 1020);
+  ASSERT_TRUE(wait_until([&] { return !process_alive(shown_now->office); }, 3000));
+  EXPECT_FALSE(wait_program(viewer_pid, 4000).has_value()) << "the viewer ended";
+  click_button(3480, 600);
+  ASSERT_TRUE(choose_in_open_dialog(doc("two_pages.doc")));
+  ASSERT_TRUE(wait_until([&] {
+    auto s = showing();
+    return s && s->url.find("two_pages.doc") != std::string::npos && s->url.find(".docx") == std::string::npos;
+  }, 40000));
+  ASSERT_TRUE(page_shown(img));
+  expect_first_line_at_top(img);
+}
+
+TEST_F(PagewellWriterX11, AStoppedOfficeHoldsUpNeitherRefreshNorExit) {
+  start({doc("two_pages.docx").string()});
+  ASSERT_TRUE(shown());
+  Image img;
+  ASSERT_TRUE(page_shown(img));
+  auto shown_now = showing();
+  ASSERT_TRUE(shown_now);
+  ASSERT_EQ(::kill(shown_now->office, SIGSTOP), 0);
+  // A refresh comes every 3.3 s; 放大文字 calls the office at once.  The
+  // window keeps answering: its exit button still ends it promptly.
+  click_button(9240, 1020);
+  wait_until([] { return false; }, 4000);
+  const auto t0 = Clock::now();
+  click_button(5940, 600);
+  ASSERT_TRUE(wait_program(viewer_pid, 10000).has_value());
+  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(2500)) << "exit was held up";
+  EXPECT_TRUE(wait_until([&] { return !process_alive(shown_now->office); }, 2000));
+}
+
+TEST_F(PagewellWriterX11, TheDesktopFileCopiedWhileThePromptShowsOpensAboutTwoSecondsLater) {
+  start();
+  ASSERT_TRUE(shown());
+  ASSERT_TRUE(wait_until([&] { return window_viewable(window); }, 5000));
+  wait_until([] { return false; }, 500);
+  fs::copy_file(doc("two_pages.docx"), home / "Desktop" / "JXSC.docx");
+  const auto copied = Clock::now();
+  Image img;
+  ASSERT_TRUE(page_shown(img));
+  // 25 ticks of 80 ms, then the office's start and the page.
+  EXPECT_GE(Clock::now() - copied, std::chrono::milliseconds(1900));
+  expect_first_line_at_top(img);
+  auto s = showing();
+  ASSERT_TRUE(s);
+  EXPECT_NE(s->url.find("JXSC.docx"), std::string::npos) << s->url;
+}
+
+}  // namespace
