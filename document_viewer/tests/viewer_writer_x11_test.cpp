@@ -38,7 +38,7 @@ constexpr int kLargeFrameWidthPx = 12000 / 15, kLargeFrameBottomPx = (240 + 5740
 
 std::string source_dir() {
   const char* s = std::getenv("SUITE_SOURCE_DIR");
-  return s ? s : ".";
+  return s ? s : SUITE_SOURCE_DIR_FALLBACK;
 }
 
 std::string output_of(const std::string& command) {
@@ -216,7 +216,12 @@ class PagewellWriterX11 : public ::testing::Test {
   // Waits until an office shows a document and the frame shows its page
   // (white, with text); the frame's image then.
   bool page_shown(Image& img, bool large = false, int deadline_ms = 40000) {
-    if (!wait_until([&] { return showing().has_value(); }, deadline_ms)) return false;
+    if (!wait_until([&] { return showing().has_value(); }, deadline_ms)) {
+      std::printf("NOTE: no office shows a document; viewer %s, offices:", process_alive(viewer_pid) ? "runs" : "ended");
+      for (pid_t o : offices()) std::printf(" %d (%s)", o, pipe_of(o).c_str());
+      std::printf("; boxes: %s\n", read_text(home / "boxes.log").c_str());
+      return false;
+    }
     return wait_until([&] {
       img = grab_rect(frame(large));
       if (img.at(img.width - 3, 2) != Rgb{255, 255, 255}) return false;
