@@ -107,7 +107,15 @@ class PagewellWriterX11 : public ::testing::Test {
     const std::string out = output_of("/usr/bin/python3 " + source_dir() + "/office/tests/tools/make_writer_docs.py " +
                                       (shared_ / "docs").string() + " 2>&1");
     ASSERT_TRUE(fs::exists(shared_ / "docs" / "two_pages.docx")) << out;
+    // The .doc again under a name with blanks, a quote and Chinese
+    // characters, alone in its folder (so the dialog has nothing to
+    // complete it into).
+    fs::create_directories(odd_doc().parent_path());
+    fs::copy_file(shared_ / "docs" / "two_pages.doc", odd_doc());
   }
+  // (No double quotes: the dialog's field takes quoted text for a list of
+  // names.  The office itself is given such a path in the session test.)
+  static fs::path odd_doc() { return shared_ / "文档 2" / "教案 一's.doc"; }
   static void TearDownTestSuite() {
     std::error_code ec;
     fs::remove_all(shared_, ec);
@@ -249,24 +257,49 @@ class PagewellWriterX11 : public ::testing::Test {
     for (int row = 0; row < first; ++row) EXPECT_GE(white_share(img, row), 0.75) << "row " << row;
   }
 
-  // Chooses a file in the open dialog that 打开 shows.
-  bool choose_in_open_dialog(const fs::path& path) {
-    std::optional<Window> dialog;
+  std::optional<Window> open_dialog() {
+    for (Window w : find_windows_by_title("打开"))
+      if (window_viewable(w)) return w;
+    return std::nullopt;
+  }
+  int open_dialogs() {
+    int n = 0;
+    for (Window w : find_windows_by_title("打开")) n += window_viewable(w) ? 1 : 0;
+    return n;
+  }
+  // 打开, then the path typed into the real dialog's file name field and
+  // Return.
+  bool open_with_dialog(const fs::path& path) {
+    // Bound before the click, so the toolkit knows every key of the path
+    // when the field takes the first one.
+    TextTyping typing(path.string());
+    if (!typing.ok()) return false;
+    // A press right after another click may be swallowed by openbox; one
+    // while the modal dialog is up reaches nothing, so pressing again is safe.
     if (!wait_until([&] {
-          for (Window w : find_windows_by_title("打开"))
-            if (window_viewable(w)) {
-              dialog = w;
-              return true;
-            }
-          return false;
+          click_button(3480, 600);
+          return wait_until([&] { return open_dialog().has_value(); }, 2000);
         }, 15000))
       return false;
-    activate_window(*dialog);
-    wait_until([] { return false; }, 300);  // the file name field takes the focus
-    // Typed through the X test extension into the focused field.
-    output_of("xdotool type --delay 5 '" + path.string() + "'");
-    output_of("xdotool key Return");
-    return wait_until([&] { return !window_viewable(*dialog); }, 10000);
+    // On a loaded machine the field's completion popup may take some of the
+    // keys (Return then opens a folder, or the dialog says the file is
+    // missing): the field is typed again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (attempt > 0) {
+        if (open_dialogs() > 1) key_tap("Return");  // the "file not found" warning
+        wait_until([&] { return open_dialogs() <= 1; }, 3000);
+        if (auto d = open_dialog()) activate_window(*d);
+        key_press("Control_L");
+        key_tap("a");
+        key_release("Control_L");
+      } else if (auto d = open_dialog()) {
+        activate_window(*d);
+      }
+      typing.type();
+      key_tap("Return");
+      if (wait_until([&] { return !open_dialog().has_value(); }, 5000)) return true;
+    }
+    return false;
   }
 
   static fs::path shared_;
@@ -332,12 +365,12 @@ TEST_F(PagewellWriterX11, ShowsThePageFromItsFirstLineZoomsSwitchesSizeTurnsPage
   EXPECT_TRUE(page2) << "page 2 never came into view";
 
   // 打开 another document: the first one's office ends, a new one shows it.
+  // Its name has blanks, a quote and Chinese characters.
   const pid_t first_office = first->office;
-  click_button(3480, 600);
-  ASSERT_TRUE(choose_in_open_dialog(doc("two_pages.doc")));
+  ASSERT_TRUE(open_with_dialog(odd_doc()));
   ASSERT_TRUE(wait_until([&] {
     auto s = showing();
-    return s && s->url.find("two_pages.doc") != std::string::npos && s->url.find(".docx") == std::string::npos;
+    return s && s->url.find("%E6%95%99%E6%A1%88") != std::string::npos;  // 教案
   }, 40000));
   EXPECT_FALSE(process_alive(first_office)) << "the first document's office still runs";
   ASSERT_TRUE(page_shown(img));
@@ -375,11 +408,10 @@ TEST_F(PagewellWriterX11, AKilledOfficeLeavesTheViewerRunningAndOpenWorksAgain) 
   click_button(9240, 1020);
   ASSERT_TRUE(wait_until([&] { return !process_alive(shown_now->office); }, 3000));
   EXPECT_FALSE(wait_program(viewer_pid, 4000).has_value()) << "the viewer ended";
-  click_button(3480, 600);
-  ASSERT_TRUE(choose_in_open_dialog(doc("two_pages.doc")));
+  ASSERT_TRUE(open_with_dialog(odd_doc()));
   ASSERT_TRUE(wait_until([&] {
     auto s = showing();
-    return s && s->url.find("two_pages.doc") != std::string::npos && s->url.find(".docx") == std::string::npos;
+    return s && s->url.find("%E6%95%99%E6%A1%88") != std::string::npos;  // 教案
   }, 40000));
   ASSERT_TRUE(page_shown(img));
   expect_first_line_at_top(img);

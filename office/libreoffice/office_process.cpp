@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -45,34 +44,14 @@ OUString u(const std::string& s) { return OUString(s.data(), static_cast<sal_Int
 
 [[noreturn]] void cannot_start(const std::string& why) { throw OfficeStartError(why); }
 
-// The state letter and the processor time (clock ticks, all threads) of a
-// process, from /proc/PID/stat.
-struct ProcessState {
-  char state = '?';
-  long cpu_ticks = 0;
-};
-
-ProcessState process_state(pid_t pid) {
-  ProcessState st;
+// Whether the process is stopped (state T in /proc/PID/stat).
+bool process_stopped(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
-  if (!std::getline(in, line)) return st;
+  if (!std::getline(in, line)) return false;
   auto close_paren = line.rfind(')');
-  if (close_paren == std::string::npos || close_paren + 2 >= line.size()) return st;
-  st.state = line[close_paren + 2];
-  // Fields after the state: ppid pgrp session tty tpgid flags minflt
-  // cminflt majflt cmajflt utime stime.
-  std::istringstream rest(line.substr(close_paren + 3));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 0; i < 10 && rest >> field; ++i) {
-  }
-  rest >> utime >> stime;
-  st.cpu_ticks = utime + stime;
-  return st;
+  return close_paren != std::string::npos && close_paren + 2 < line.size() && line[close_paren + 2] == 'T';
 }
-
-bool process_stopped(pid_t pid) { return process_state(pid).state == 'T'; }
 
 // The suite keeps the lock files of the workbooks it opens itself (with a
 // lock of its own that tells a live holder from a dead one); the office must
@@ -174,7 +153,7 @@ void OfficeProcess::connect(int timeout_ms) {
       if (Clock::now() > deadline) cannot_start("等待连接超时");
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    Deadline guard(*this, timeout_ms, timeout_ms);
+    Deadline guard(*this, timeout_ms);
     remote_->desktop = frame::Desktop::create(remote_->context);
   } catch (const uno::Exception& e) {
     remote_->context.clear();
@@ -206,22 +185,30 @@ void OfficeProcess::spawn() {
   for (auto& e : env_store) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  // A process group of its own: the office and anything it starts can then
-  // be ended together.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  pid_t child = -1;
-  int rc = posix_spawn(&child, kOfficeBinary, &fa, &attr, argv.data(), envp.data());
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) cannot_start("找不到程序 soffice.bin");
+  // Forked by hand rather than spawned: the office gets a process group of
+  // its own (so it and anything it starts end together) and is killed by
+  // the kernel the moment this program dies, even before the watchdog below
+  // exists.  Only async-signal-safe calls between fork and exec.
+  if (access(kOfficeBinary, X_OK) != 0) cannot_start("找不到程序 soffice.bin");
+  const int null_fd = open("/dev/null", O_RDWR);
+  const pid_t parent = getpid();
+  pid_t child = fork();
+  if (child == 0) {
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    if (null_fd >= 0) {
+      dup2(null_fd, 0);
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+    }
+    execve(kOfficeBinary, argv.data(), envp.data());
+    _exit(127);
+  }
+  if (null_fd >= 0) close(null_fd);
+  if (child < 0) cannot_start("无法创建进程");
+  // Also from this side: the group must exist before anyone signals it.
+  setpgid(child, child);
   {
     std::lock_guard lock(mutex_);
     pid_ = child;
@@ -280,15 +267,12 @@ void OfficeProcess::kill_now() {
 
 // ---------------------------------------------------------------- deadlines
 
-OfficeProcess::Deadline::Deadline(OfficeProcess& office, int quiet_ms, int limit_ms) : office_(office) {
+OfficeProcess::Deadline::Deadline(OfficeProcess& office, int deadline_ms) : office_(office) {
   std::lock_guard lock(office_.mutex_);
-  saved_ = {office_.armed_, office_.quiet_ms_, office_.limit_, office_.checked_, office_.cpu_ticks_};
-  auto now = Clock::now();
+  had_previous_ = office_.armed_;
+  previous_ = office_.deadline_;
   office_.armed_ = true;
-  office_.quiet_ms_ = quiet_ms;
-  office_.limit_ = now + std::chrono::milliseconds(limit_ms);
-  office_.checked_ = now;
-  office_.cpu_ticks_ = office_.pid_ > 0 ? process_state(office_.pid_).cpu_ticks : 0;
+  office_.deadline_ = Clock::now() + std::chrono::milliseconds(deadline_ms);
   if (!office_.monitor_.joinable()) {
     OfficeProcess* office_ptr = &office_;
     office_.monitor_ = std::thread([office_ptr] { office_ptr->monitor_loop(); });
@@ -298,11 +282,8 @@ OfficeProcess::Deadline::Deadline(OfficeProcess& office, int quiet_ms, int limit
 
 OfficeProcess::Deadline::~Deadline() {
   std::lock_guard lock(office_.mutex_);
-  office_.armed_ = saved_.armed;
-  office_.quiet_ms_ = saved_.quiet_ms;
-  office_.limit_ = saved_.limit;
-  office_.checked_ = saved_.checked;
-  office_.cpu_ticks_ = saved_.cpu_ticks;
+  office_.armed_ = had_previous_;
+  office_.deadline_ = previous_;
   office_.wake_.notify_all();
 }
 
@@ -319,25 +300,10 @@ void OfficeProcess::monitor_loop() {
       continue;
     }
     // Look at the process often: a stopped office is hung for good, and
-    // waiting out the whole quiet time would only hold the caller longer.
-    auto next_check = checked_ + std::chrono::milliseconds(quiet_ms_);
-    wake_.wait_until(lock, std::min({limit_, next_check, Clock::now() + std::chrono::milliseconds(50)}));
+    // waiting out the whole deadline would only hold the caller longer.
+    wake_.wait_until(lock, std::min(deadline_, Clock::now() + std::chrono::milliseconds(50)));
     if (monitor_stop_ || !armed_ || pid_ <= 0) continue;
-    auto now = Clock::now();
-    ProcessState st = process_state(pid_);
-    bool hung = st.state == 'T' || now >= limit_;
-    if (!hung && now >= checked_ + std::chrono::milliseconds(quiet_ms_)) {
-      // Running, waiting to run or waiting for the disk is progress; so is
-      // having used the processor since the last look (20 ms or more).
-      bool progress = st.state == 'R' || st.state == 'D' || st.cpu_ticks - cpu_ticks_ >= 2;
-      if (progress) {
-        checked_ = now;
-        cpu_ticks_ = st.cpu_ticks;
-      } else {
-        hung = true;
-      }
-    }
-    if (hung) {
+    if (Clock::now() >= deadline_ || process_stopped(pid_)) {
       kill(-pid_, SIGKILL);
       killed_ = true;
       armed_ = false;
@@ -356,10 +322,10 @@ void OfficeProcess::stop_monitor() {
 
 // ---------------------------------------------------------------- ending
 
-void OfficeProcess::shutdown(int quiet_ms) {
+void OfficeProcess::shutdown(int deadline_ms) {
   if (remote_ && remote_->desktop.is() && !exited()) {
     try {
-      Deadline guard(*this, quiet_ms, std::max(quiet_ms, 10000));
+      Deadline guard(*this, deadline_ms);
       remote_->desktop->terminate();
     } catch (...) {
       // the office may already be gone; its process is handled below
@@ -372,7 +338,7 @@ void OfficeProcess::shutdown(int quiet_ms) {
   if (!exited()) {
     // An office that has answered terminate() is gone in a fraction of a
     // second; one that has not is not worth waiting for long.
-    auto deadline = Clock::now() + std::chrono::milliseconds(quiet_ms == 0 ? 0 : std::max(quiet_ms, 3000));
+    auto deadline = Clock::now() + std::chrono::milliseconds(deadline_ms == 0 ? 0 : std::max(deadline_ms, 3000));
     while (!exited()) {
       if (Clock::now() >= deadline) {
         std::lock_guard lock(mutex_);

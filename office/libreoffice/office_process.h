@@ -69,10 +69,10 @@ class OfficeProcess {
   // Whether the office process has ended (it is reaped then).
   bool exited();
 
-  // Ends the office: terminate (under a Deadline of quiet_ms), wait for the
-  // process, kill it when it does not end.  Nothing of it is left after;
-  // quiet_ms 0 kills at once.
-  void shutdown(int quiet_ms = 15000);
+  // Ends the office: terminate (under a Deadline of deadline_ms), wait for
+  // the process, kill it when it does not end.  Nothing of it is left after;
+  // deadline_ms 0 kills at once.
+  void shutdown(int deadline_ms = 15000);
   // Kills the office at once, by its process id.
   void kill_now();
   // Moves the profile folder to `target` instead of removing it at shutdown
@@ -81,27 +81,21 @@ class OfficeProcess {
   void keep_profile_as(const std::string& target) { keep_profile_as_ = target; }
 
   // While a Deadline lives, a UNO call of this thread cannot hang this
-  // program: the office is killed, and the call fails, when it has been
-  // stopped (SIGSTOP), when it has been sleeping for quiet_ms without using
-  // the processor (hung: waiting for something that never comes), or at the
-  // latest after limit_ms.  An office that is busy or waiting for the disk
-  // gets its time up to the limit.  Deadlines nest; the innermost counts.
+  // program: the office is killed, and the call fails, as soon as it is
+  // seen stopped (SIGSTOP), and at the latest after deadline_ms.  A slow
+  // office that is merely busy is not cut short before then.  Deadlines
+  // nest; the innermost counts.
   class Deadline {
    public:
-    Deadline(OfficeProcess& office, int quiet_ms, int limit_ms);
+    Deadline(OfficeProcess& office, int deadline_ms);
     ~Deadline();
     Deadline(const Deadline&) = delete;
     Deadline& operator=(const Deadline&) = delete;
 
    private:
-    struct Saved {
-      bool armed;
-      int quiet_ms;
-      std::chrono::steady_clock::time_point limit, checked;
-      long cpu_ticks;
-    };
     OfficeProcess& office_;
-    Saved saved_;
+    bool had_previous_;
+    std::chrono::steady_clock::time_point previous_;
   };
   // Whether a Deadline has ever had to kill this office.
   bool killed_by_deadline() const;
@@ -129,9 +123,7 @@ class OfficeProcess {
   bool monitor_stop_ = false;
   bool armed_ = false;
   bool killed_ = false;
-  int quiet_ms_ = 0;
-  std::chrono::steady_clock::time_point limit_{}, checked_{};
-  long cpu_ticks_ = 0;
+  std::chrono::steady_clock::time_point deadline_{};
 };
 
 }  // namespace office::libreoffice

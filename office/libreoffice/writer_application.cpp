@@ -91,7 +91,6 @@ struct WriterLauncher::Shared {
     options.profile_template = from_seed ? seed_dir : template_dir;
     WriterTimeouts timeouts;
     timeouts.connect_ms = kWordStartDeadlineMs;
-    timeouts.quiet_ms = kWordCallDeadlineMs;
     timeouts.load_limit_ms = kWordOpenDeadlineMs;
     auto session = std::make_shared<WriterSession>(options, timeouts);
     handed_out.erase(std::remove_if(handed_out.begin(), handed_out.end(), [](auto& w) { return w.expired(); }),

@@ -147,7 +147,7 @@ struct WriterSession::Impl {
   bool call(int limit_ms, F&& f) {
     if (dead || !office) return false;
     try {
-      OfficeProcess::Deadline guard(*office, timeouts.quiet_ms, limit_ms);
+      OfficeProcess::Deadline guard(*office, limit_ms);
       f();
       return true;
     } catch (const lang::DisposedException&) {
@@ -515,7 +515,7 @@ void WriterSession::terminate() {
   if (impl_->dead) {
     impl_->office->shutdown(0);
   } else {
-    impl_->office->shutdown(impl_->timeouts.quiet_ms);
+    impl_->office->shutdown(impl_->timeouts.quit_ms);
   }
   impl_->dead = true;
 }

@@ -42,13 +42,13 @@ enum class WriterViewOption {
   RightRuler,  // the vertical ruler on the right-hand side
 };
 
-// How long a call may take (see OfficeProcess::Deadline): an office that
-// sleeps quiet_ms without using the processor during a call is taken as hung.
+// How long a call may take (see OfficeProcess::Deadline).  A stopped or
+// dead office fails a call at once whatever these say.
 struct WriterTimeouts {
-  int connect_ms = 30000;     // office start to its first answer
-  int quiet_ms = 1000;        // no progress at all during a call
-  int call_limit_ms = 10000;  // any call but a load, however busy the office
-  int load_limit_ms = 30000;  // one document loaded
+  int connect_ms = 30000;    // office start to its first answer
+  int call_limit_ms = 5000;  // any call but a load
+  int load_limit_ms = 30000; // one document loaded
+  int quit_ms = 3000;        // terminate answered and the process gone
 };
 
 class WriterSession {
