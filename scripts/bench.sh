@@ -6,6 +6,23 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 bindir="${BUILD_DIR:-$here/build}/bench"
 export SUITE_BIN_DIR="${BUILD_DIR:-$here/build}/bin"
 cd "$here"
+# A full run measures the peers named in bench/peers.txt beside the suite;
+# install the missing ones (a short run, as in CI, skips peers it lacks).
+if [ "${1:-}" != "--short" ]; then
+  mapfile -t peers < <(sed 's/#.*//' "$here/bench/peers.txt" | tr -s ' \t' '\n' | grep -v '^$')
+  missing=()
+  for p in "${peers[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "安装对比用的程序：${missing[*]}"
+    SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+    export DEBIAN_FRONTEND=noninteractive
+    { $SUDO apt-get update -qq && $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"; } ||
+      echo "could not install ${missing[*]}: those peers are skipped"
+  fi
+fi
 status=0
 shopt -s nullglob
 for b in "$bindir"/bench_*; do

@@ -17,6 +17,8 @@ cleanup() {
 }
 trap cleanup EXIT
 export DISPLAY=":$num"
+# Benchmarks read the server's own CPU time.
+export SUITE_XSERVER_PID="$xvfb_pid"
 for _ in $(seq 1 100); do
   if xdpyinfo >/dev/null 2>&1; then break; fi
   sleep 0.1

@@ -1,19 +1,23 @@
 // Prints: time from exec to the first fitted paint of Lumenpane for a
-// 24-megapixel JPEG and for 1-megapixel JPEG, BMP and GIF files, and the
-// resident memory with the large picture open.  The pictures are made here
-// with ImageMagick; each has a block of one colour at its centre, which is
-// on screen exactly when the fitted picture has been painted.  Run under a
-// display (scripts/bench.sh is run under one).
+// 24-megapixel and a 1-megapixel JPEG side by side with feh (scaled down to
+// fit the screen, `feh -.`) and eog in alternating rounds, the ratios round
+// by round and the resident memory at that moment; and Lumenpane alone for
+// 1-megapixel BMP and GIF files.  The pictures are made here with
+// ImageMagick; each has a block of one colour at its centre, which is on
+// screen exactly when the fitted picture has been painted.  Medians with
+// their spread.  Run under a display (scripts/bench.sh is run under one).
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_kit.h"
 #include "platform/qt/testing/x11_testkit.h"
 
 using namespace x11_testkit;
@@ -40,21 +44,36 @@ struct Run {
   long rss = -1;
 };
 
-Run first_fitted_paint(const std::string& path) {
+// How a viewer is started and which of its windows shows the picture.
+struct Viewer {
+  std::string name;
+  std::string program;
+  std::vector<std::string> args_before_path;
+  std::function<bool(Window)> picture_window;
+  int bottom_bar_px = 0;  // below the picture (Lumenpane's buttons)
+};
+
+// The block's colour somewhere along the middle row of the picture's
+// window: painted (a side panel may push the picture off the window's centre).
+bool shows_centre_block(const Viewer& v, pid_t pid) {
+  for (Window w : find_windows_by_pid(pid)) {
+    if (!v.picture_window(w) || !window_viewable(w)) continue;
+    const auto g = window_geometry(w);
+    if (!g || g->width < 50 || g->height < 50) continue;
+    const Image row = grab_rect(Rect{g->x, g->y + (g->height - v.bottom_bar_px) / 2, g->width, 1});
+    for (int x = 0; x < row.width; x += 4)
+      if (centre_colour(row.at(x, 0))) return true;
+  }
+  return false;
+}
+
+Run first_fitted_paint(const Viewer& v, const std::string& path) {
+  std::vector<std::string> args = v.args_before_path;
+  args.push_back(path);
   const auto t0 = Clock::now();
-  const pid_t pid = run_program("Lumenpane", {path});
+  const pid_t pid = run_program(v.program, args);
   Run r;
-  std::optional<Window> win;
-  const bool painted = wait_until([&] {
-    if (!win) {
-      for (Window w : find_windows_by_pid(pid))
-        if (window_title(w) == "Prismly" && window_viewable(w)) win = w;
-      if (!win) return false;
-    }
-    const auto g = window_geometry(*win);
-    if (!g) return false;
-    return centre_colour(pixel_at(g->x + g->width / 2, g->y + (g->height - 28) / 2));
-  }, 30000);
+  const bool painted = wait_until([&] { return shows_centre_block(v, pid); }, 30000);
   if (painted) r.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   wait_until([] { return false; }, 300);  // settle before reading memory
   r.rss = resident_kib(pid);
@@ -70,20 +89,20 @@ int main() {
     std::printf("no display: skipped\n");
     return 0;
   }
-  const bool short_mode = std::getenv("SUITE_BENCH_SHORT") != nullptr;
-  const int runs = short_mode ? 1 : 5;
-  char tmpl[] = "/tmp/lumenpane-bench-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  const bool short_mode = bench_kit::short_mode();
+  const int rounds = bench_kit::setting("BENCH_PICTURE_ROUNDS", short_mode ? 1 : 10);
+  const std::string dir = bench_kit::make_temp_dir("lumenpane-bench");
   struct Case {
     const char* what;
     std::string file;
     int w, h;
+    bool with_peers;
   };
   const std::vector<Case> cases = {
-      {"24-megapixel JPEG (6000 x 4000)", dir + "/large.jpg", 6000, 4000},
-      {"1-megapixel JPEG (1200 x 834)", dir + "/one.jpg", 1200, 834},
-      {"1-megapixel BMP (1200 x 834)", dir + "/one.bmp", 1200, 834},
-      {"1-megapixel GIF (1200 x 834)", dir + "/one.gif", 1200, 834},
+      {"24-megapixel JPEG (6000 x 4000)", dir + "/large.jpg", 6000, 4000, true},
+      {"1-megapixel JPEG (1200 x 834)", dir + "/one.jpg", 1200, 834, true},
+      {"1-megapixel BMP (1200 x 834)", dir + "/one.bmp", 1200, 834, false},
+      {"1-megapixel GIF (1200 x 834)", dir + "/one.gif", 1200, 834, false},
   };
   for (const Case& c : cases) {
     if (!make_picture(c.file, c.w, c.h, !short_mode)) {
@@ -91,25 +110,58 @@ int main() {
       return 1;
     }
   }
+  std::vector<Viewer> viewers{
+      {"Lumenpane", "Lumenpane", {}, [](Window w) { return window_title(w) == "Prismly"; }, 28}};
+  if (auto feh = bench_kit::peer("feh")) {
+    viewers.push_back({"feh", *feh, {"-."}, [](Window) { return true; }});
+  } else {
+    std::printf("feh not installed: peer skipped\n");
+  }
+  if (auto eog = bench_kit::peer("eog")) {
+    // The picture's own window is the one titled with the file's name.
+    viewers.push_back({"eog", *eog, {}, [](Window w) { return window_title(w).find(".jpg") != std::string::npos; }});
+  } else {
+    std::printf("eog not installed: peer skipped\n");
+  }
+
   int status = 0;
   for (const Case& c : cases) {
-    double sum = 0, best = 1e18;
-    long rss = -1;
-    for (int i = 0; i < runs; ++i) {
-      const Run r = first_fitted_paint(c.file);
-      if (r.ms < 0) {
-        std::printf("%s: never painted\n", c.what);
-        status = 1;
-        break;
+    std::map<std::string, std::vector<double>> ms, rss, ratio;
+    const std::size_t n = c.with_peers ? viewers.size() : 1;
+    for (int r = 0; r < rounds && status == 0; ++r) {
+      std::map<std::string, double> got;
+      for (std::size_t i = 0; i < n; ++i) {
+        const Viewer& v = viewers[(i + static_cast<std::size_t>(r)) % n];
+        const Run run = first_fitted_paint(v, c.file);
+        if (run.ms < 0) {
+          std::printf("%s, %s: never painted\n", c.what, v.name.c_str());
+          if (v.name == "Lumenpane") status = 1;
+          continue;
+        }
+        got[v.name] = run.ms;
+        ms[v.name].push_back(run.ms);
+        rss[v.name].push_back(static_cast<double>(run.rss) / 1024.0);
       }
-      sum += r.ms;
-      best = std::min(best, r.ms);
-      rss = r.rss;
+      for (std::size_t i = 1; i < n; ++i)
+        if (got.count("Lumenpane") && got.count(viewers[i].name))
+          ratio[viewers[i].name].push_back(got["Lumenpane"] / got[viewers[i].name]);
     }
     if (status) break;
-    std::printf("exec to first fitted paint, %s: %.1f ms mean, %.1f ms best of %d; resident memory %ld KiB\n", c.what,
-                sum / runs, best, runs, rss);
+    std::printf("exec to first fitted paint, %s, %d rounds:\n", c.what, rounds);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string& name = viewers[i].name;
+      if (!ms.count(name)) continue;
+      std::printf("  %s: %s ms; resident %s MiB\n", name.c_str(), bench_kit::describe(bench_kit::spread_of(ms[name]), "%.1f").c_str(),
+                  bench_kit::describe(bench_kit::spread_of(rss[name]), "%.1f").c_str());
+    }
+    for (std::size_t i = 1; i < n; ++i) {
+      const std::string& name = viewers[i].name;
+      if (!ratio.count(name)) continue;
+      std::printf("  time ratio Lumenpane / %s: %s\n", name.c_str(), bench_kit::describe(bench_kit::spread_of(ratio[name])).c_str());
+      const double ours = bench_kit::spread_of(rss["Lumenpane"]).median, theirs = bench_kit::spread_of(rss[name]).median;
+      std::printf("  memory ratio Lumenpane / %s: %.2f\n", name.c_str(), theirs > 0 ? ours / theirs : 0.0);
+    }
   }
-  std::system(("rm -rf '" + dir + "'").c_str());
+  bench_kit::remove_tree(dir);
   return status;
 }

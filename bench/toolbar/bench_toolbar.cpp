@@ -1,15 +1,20 @@
-// Prints: time from exec to the toolbar's window being mapped, resident
-// memory, side by side with a bare Qt frameless window; CPU used by an idle
-// docked toolbar.  Run under a display (scripts/bench.sh does).
+// Prints: time from exec to the toolbar's window being mapped, side by side
+// with two yardsticks in alternating rounds: a bare Qt frameless window, and
+// the fair anchor, a bare Qt window that draws one Chinese caption in the
+// toolbar's font before it is mapped.  The ratios are taken round by round
+// and given as medians with their spread.  Also resident memory, and the CPU
+// of an idle docked toolbar.  Run under a display (scripts/bench.sh does).
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench/common/bench_kit.h"
 #include "platform/qt/testing/x11_testkit.h"
 
 using namespace x11_testkit;
@@ -24,7 +29,8 @@ struct Start {
 
 Start measure(const std::string& program, const std::string& title, bool keep, pid_t* out_pid) {
   const auto t0 = Clock::now();
-  const pid_t pid = run_program(program);
+  // The suite's fontconfig file for every contestant, so the fonts are the same.
+  const pid_t pid = run_program(program, {}, {{"FONTCONFIG_FILE", bin_dir() + "/fonts.conf"}});
   Start r;
   const bool mapped = wait_until([&] {
     for (Window w : find_windows_by_title(title)) {
@@ -46,39 +52,60 @@ Start measure(const std::string& program, const std::string& title, bool keep, p
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const bool short_mode = std::getenv("SUITE_BENCH_SHORT") != nullptr;
-  const int runs = short_mode ? 1 : 5;
-  const std::string bare = std::string(BENCH_DIR) + "/bare_window";
-  double sum_bar = 0, sum_bare = 0;
-  long rss_bar = 0, rss_bare = 0;
-  for (int i = 0; i < runs; ++i) {
-    pid_t unused;
-    Start a = measure("Tutorbar", "Chalkwise", false, &unused);
-    Start b = measure(bare, "bare-window", false, &unused);
-    sum_bar += a.ms;
-    sum_bare += b.ms;
-    rss_bar = a.rss;
-    rss_bare = b.rss;
+int main() {
+  if (!display_available()) {
+    std::printf("no display: skipped\n");
+    return 0;
   }
-  std::printf("exec to mapped: Tutorbar %.1f ms, bare Qt window %.1f ms, ratio %.2f (mean of %d)\n", sum_bar / runs,
-              sum_bare / runs, sum_bar / sum_bare, runs);
-  std::printf("resident memory: Tutorbar %ld KiB, bare Qt window %ld KiB, ratio %.2f\n", rss_bar, rss_bare,
-              static_cast<double>(rss_bar) / static_cast<double>(rss_bare));
+  const bool short_mode = bench_kit::short_mode();
+  const int rounds = bench_kit::setting("BENCH_TOOLBAR_ROUNDS", short_mode ? 1 : 12);
+  const std::string tools = BENCH_DIR;
+  struct Contestant {
+    const char* name;
+    std::string program, title;
+  };
+  const std::vector<Contestant> contestants{{"Tutorbar", "Tutorbar", "Chalkwise"},
+                                            {"bare Qt window", tools + "/bare_window", "bare-window"},
+                                            {"Qt window with a caption", tools + "/caption_window", "caption-window"}};
+  std::map<std::string, std::vector<double>> ms, rss;
+  std::vector<double> ratio_bare, ratio_caption;
+  for (int r = 0; r < rounds; ++r) {
+    std::map<std::string, double> got;
+    for (std::size_t i = 0; i < contestants.size(); ++i) {
+      // Rotate the order from round to round.
+      const Contestant& c = contestants[(i + static_cast<std::size_t>(r)) % contestants.size()];
+      pid_t unused = -1;
+      const Start s = measure(c.program, c.title, false, &unused);
+      if (s.ms < 0) {
+        std::printf("%s never mapped its window\n", c.name);
+        return 1;
+      }
+      got[c.name] = s.ms;
+      ms[c.name].push_back(s.ms);
+      rss[c.name].push_back(static_cast<double>(s.rss));
+    }
+    ratio_bare.push_back(got["Tutorbar"] / got["bare Qt window"]);
+    ratio_caption.push_back(got["Tutorbar"] / got["Qt window with a caption"]);
+  }
+  std::printf("exec to mapped, %d alternating rounds, medians:\n", rounds);
+  for (const Contestant& c : contestants)
+    std::printf("  %s: %s ms, resident %s KiB\n", c.name, bench_kit::describe(bench_kit::spread_of(ms[c.name]), "%.1f").c_str(),
+                bench_kit::describe(bench_kit::spread_of(rss[c.name]), "%.0f").c_str());
+  std::printf("  ratio Tutorbar / bare Qt window: %s\n", bench_kit::describe(bench_kit::spread_of(ratio_bare)).c_str());
+  std::printf("  ratio Tutorbar / Qt window with a caption (the fair anchor): %s (goal at most 1.1)\n",
+              bench_kit::describe(bench_kit::spread_of(ratio_caption)).c_str());
 
   pid_t bar = -1;
   mouse_move(683, 600);
   measure("Tutorbar", "Chalkwise", true, &bar);
   wait_until([] { return false; }, 2000);  // slide-in done, docked and hidden
   const int idle_s = short_mode ? 2 : 30;
-  const double c0 = cpu_seconds(bar);
+  const double c0 = bench_kit::cpu_ns(bar);
   wait_until([] { return false; }, idle_s * 1000);
-  const double c1 = cpu_seconds(bar);
-  std::printf("idle docked toolbar: %.3f s CPU over %d s = %.3f %% of a core\n", c1 - c0, idle_s,
-              100.0 * (c1 - c0) / idle_s);
+  const double c1 = bench_kit::cpu_ns(bar);
+  std::printf("idle docked toolbar: %.4f s CPU over %d s = %.4f %% of a core\n", (c1 - c0) / 1e9, idle_s,
+              100.0 * (c1 - c0) / 1e9 / idle_s);
   kill_program(bar);
   wait_program(bar, 5000);
-  (void)argc;
-  (void)argv;
   return 0;
 }

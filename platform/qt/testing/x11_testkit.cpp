@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -368,6 +369,14 @@ void activate_window(Window w) {
   XSendEvent(dpy(), DefaultRootWindow(dpy()), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
   XSetInputFocus(dpy(), w, RevertToParent, CurrentTime);
   XSync(dpy(), False);
+}
+
+int bounding_shape_rectangles(Window w) {
+  if (!dpy()) return -1;
+  int count = 0, ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(dpy(), w, ShapeBounding, &count, &ordering);
+  if (rects) XFree(rects);
+  return rects || count == 0 ? count : -1;
 }
 
 Rgb pixel_at(int x, int y) { return grab(x, y, 1, 1).at(0, 0); }

@@ -96,6 +96,8 @@ void destroy_window(Window window);
 void close_window(Window window);
 // Asks the window manager to activate the window and gives it the input focus.
 void activate_window(Window window);
+// Number of rectangles in the window's bounding shape (1 for an unshaped window), or -1.
+int bounding_shape_rectangles(Window window);
 
 // ---------------------------------------------------------------- pixels
 // Colour of the screen at root (x, y).

@@ -1,0 +1,119 @@
+#pragma once
+// Small helpers the whole-process benchmarks share: settings, short mode,
+// peers (other programs measured side by side), CPU time in nanoseconds of
+// a process and of the X server, and medians with their spread.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bench_kit {
+
+inline bool short_mode() {
+  const char* v = std::getenv("SUITE_BENCH_SHORT");
+  return v && *v && std::string(v) != "0";
+}
+
+inline int setting(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+// A peer program by name, looked up on PATH; nothing when it is not installed
+// (scripts/bench.sh installs the peers for a full run).
+inline std::optional<std::string> peer(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  std::size_t at = 0;
+  while (at <= dirs.size()) {
+    const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+    const std::string candidate = dirs.substr(at, end - at) + "/" + name;
+    if (end > at && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+// CPU time a process has used, all its threads, in nanoseconds (from the
+// scheduler's own accounting: clock ticks are far too coarse for an idle
+// program); -1 if it cannot be read.
+inline double cpu_ns(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = ::opendir(tasks.c_str());
+  if (!dir) return -1;
+  double sum = 0;
+  while (dirent* e = ::readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
+    double ns = 0;
+    if (in >> ns) sum += ns;
+  }
+  ::closedir(dir);
+  return sum;
+}
+
+// The X server's process, when the display was made by scripts/with-display.sh.
+inline pid_t x_server_pid() {
+  const char* v = std::getenv("SUITE_XSERVER_PID");
+  return v && *v ? static_cast<pid_t>(std::atol(v)) : -1;
+}
+
+struct Spread {
+  double median = 0, q1 = 0, q3 = 0, low = 0, high = 0;
+  std::size_t n = 0;
+};
+
+inline double quantile(const std::vector<double>& sorted, double q) {
+  if (sorted.empty()) return 0;
+  const double at = q * static_cast<double>(sorted.size() - 1);
+  const auto lo = static_cast<std::size_t>(std::floor(at));
+  const std::size_t hi = std::min(lo + 1, sorted.size() - 1);
+  return sorted[lo] + (sorted[hi] - sorted[lo]) * (at - static_cast<double>(lo));
+}
+
+inline Spread spread_of(std::vector<double> v) {
+  Spread s;
+  s.n = v.size();
+  if (v.empty()) return s;
+  std::sort(v.begin(), v.end());
+  s.median = quantile(v, 0.5);
+  s.q1 = quantile(v, 0.25);
+  s.q3 = quantile(v, 0.75);
+  s.low = v.front();
+  s.high = v.back();
+  return s;
+}
+
+// "12.3 (IQR 11.9-12.8, range 11.5-13.1, n=10)" with the given format for numbers.
+inline std::string describe(const Spread& s, const char* number_format = "%.2f") {
+  auto f = [&](double x) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, number_format, x);
+    return std::string(buf);
+  };
+  return f(s.median) + " (IQR " + f(s.q1) + "-" + f(s.q3) + ", range " + f(s.low) + "-" + f(s.high) +
+         ", n=" + std::to_string(s.n) + ")";
+}
+
+// A fresh private folder under the temporary directory, removed by the caller.
+inline std::string make_temp_dir(const char* prefix) {
+  std::string tmpl = std::string("/tmp/") + prefix + "-XXXXXX";
+  if (!::mkdtemp(tmpl.data())) return {};
+  return tmpl;
+}
+
+inline void remove_tree(const std::string& dir) {
+  if (dir.empty() || dir.find("/tmp/") != 0) return;
+  const std::string cmd = "rm -rf '" + dir + "'";
+  if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir.c_str());
+}
+
+}  // namespace bench_kit
