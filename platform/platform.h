@@ -194,8 +194,13 @@ class Platform {
   virtual double twips_per_pixel_x() const = 0;
   virtual double twips_per_pixel_y() const = 0;
   virtual PointPx cursor_pos_px() const = 0;
-  // Whether a key is down now, by virtual-key code (0xA2 left Ctrl, 0xA4 left
-  // Alt, 'A'..'Z' letters, ...).  Left and right modifiers are distinct.
+  // Whether a key is down now or was pressed since the previous poll, by
+  // virtual-key code (0xA2 left Ctrl, 0xA4 left Alt, 'A'..'Z' letters, 0x01,
+  // 0x02, 0x04 mouse buttons, ...), so a tap shorter than the polling
+  // interval is seen by the next poll, once.  Asks within
+  // KeyPoll::kPollGroupMs of a poll's first ask belong to that poll and get
+  // its answers.  Left and right modifiers are distinct.  Cheap: answered
+  // from events the backend already has where it can.
   virtual bool key_down(int virtual_key) const = 0;
 
   // Views.

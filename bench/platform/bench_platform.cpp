@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_poll.h"
 #include "platform/qt/qt_platform.h"
 
 namespace {
@@ -99,16 +100,18 @@ int main(int argc, char** argv) {
     }));
     if (i % 16 == 0) qt.process_pending_events();
   }
+  // Each poll waits out the previous one's group, so a few hundred will do.
+  const int polls = std::min(rounds, 200);
   std::vector<double> poll;
-  for (int i = 0; i < rounds * 5; ++i) {
+  for (int i = 0; i < polls; ++i) {
     poll.push_back(time_us([&] { (void)qt.key_down(0xA2); }));
-    const auto until = Clock::now() + std::chrono::microseconds(1100);  // past the key-state reuse window
+    const auto until = Clock::now() + std::chrono::milliseconds(platform::KeyPoll::kPollGroupMs + 1);  // a new poll each time
     while (Clock::now() < until) {
     }
   }
   std::vector<double> hotkey;  // what one hotkey tick polls: Ctrl, Alt and seven letters
-  for (int i = 0; i < rounds; ++i) {
-    const auto until = Clock::now() + std::chrono::microseconds(1100);
+  for (int i = 0; i < polls; ++i) {
+    const auto until = Clock::now() + std::chrono::milliseconds(platform::KeyPoll::kPollGroupMs + 1);
     while (Clock::now() < until) {
     }
     hotkey.push_back(time_us([&] {
@@ -141,7 +144,7 @@ int main(int argc, char** argv) {
   report("see-through -> capture -> see-through", round_trip);
   report("... the same, until the X server has done it", served);
   report("freehand step on the full-screen key-colour surface", stroke);
-  report("key_down poll (one XQueryKeymap round trip)", poll);
+  report("key_down poll (from raw key events, no round trip)", poll);
   report("hotkey tick: 9 key_down polls in a row", hotkey);
   overlay.reset();
   return 0;

@@ -65,6 +65,13 @@ class X11EventFilter : public QAbstractNativeEventFilter {
       case x11::EventKind::KeyboardMapping:
         platform_.on_keyboard_mapping_changed();
         return false;
+      case x11::EventKind::RawKeyPress:
+      case x11::EventKind::RawKeyRelease:
+      case x11::EventKind::RawButtonPress:
+      case x11::EventKind::RawButtonRelease:
+      case x11::EventKind::RawMotion:
+        platform_.on_raw_input(static_cast<int>(ev.kind), ev.detail);
+        return ev.swallow;
       case x11::EventKind::RootStacking: {
         bool ours = false;
         for (QtView* view : platform_.views_)
@@ -228,6 +235,8 @@ QtPlatform::QtPlatform(int& argc, char** argv) {
   timers_ = std::make_unique<TimerHost>();
   filter_ = std::make_unique<X11EventFilter>(*this);
   app_->installNativeEventFilter(filter_.get());
+  raw_input_ = x11::select_raw_input();
+  if (raw_input_) seed_input_state();
   on_terminating_signals(release_x);
   const double xft = x11::xft_dpi();
   if (xft > 0) {
@@ -262,8 +271,47 @@ double QtPlatform::twips_per_pixel_x() const { return 1440.0 / dpi_; }
 double QtPlatform::twips_per_pixel_y() const { return 1440.0 / dpi_; }
 
 platform::PointPx QtPlatform::cursor_pos_px() const {
+  // Raw motion says that the pointer moved, not where to: ask once after a
+  // move.  A warp (another program placing the pointer) makes no raw
+  // motion, so a resting pointer is still asked for now and then.
+  const std::int64_t now = monotonic_ms();
+  if (!raw_input_ || pointer_moved_ || now - pointer_asked_ms_ >= kPointerRecheckMs) {
+    const x11::Pointer p = x11::query_pointer();
+    pointer_ = {p.root_x, p.root_y};
+    pointer_moved_ = false;
+    pointer_asked_ms_ = now;
+  }
+  return pointer_;
+}
+
+// The keys and buttons held now and where the pointer is: once at start and
+// after a keyboard mapping change; events keep them from then on.
+void QtPlatform::seed_input_state() {
+  const std::vector<unsigned char> keys = x11::query_keymap();
+  for (std::size_t code = 0; code < kButtonCodes && code / 8 < keys.size(); ++code)
+    keys_.set_down(code, (keys[code / 8] >> (code % 8)) & 1);
   const x11::Pointer p = x11::query_pointer();
-  return {p.root_x, p.root_y};
+  for (int button = 1; button <= 5; ++button) keys_.set_down(kButtonCodes + button, (p.mask >> (7 + button)) & 1);
+  pointer_ = {p.root_x, p.root_y};
+  pointer_moved_ = false;
+  pointer_asked_ms_ = monotonic_ms();
+}
+
+void QtPlatform::on_raw_input(int kind, int detail) {
+  const auto code = static_cast<std::size_t>(detail);
+  if (static_cast<x11::EventKind>(kind) != x11::EventKind::RawMotion) ++input_events_seen_;
+  switch (static_cast<x11::EventKind>(kind)) {
+    case x11::EventKind::RawKeyPress: keys_.press(code, monotonic_ms()); break;
+    case x11::EventKind::RawKeyRelease: keys_.release(code); break;
+    case x11::EventKind::RawButtonPress:
+      if (detail > 0 && detail < 8) keys_.press(kButtonCodes + code, monotonic_ms());
+      break;
+    case x11::EventKind::RawButtonRelease:
+      if (detail > 0 && detail < 8) keys_.release(kButtonCodes + code);
+      break;
+    case x11::EventKind::RawMotion: pointer_moved_ = true; break;
+    default: break;
+  }
 }
 
 unsigned QtPlatform::keycode_for(unsigned long keysym) const {
@@ -277,10 +325,22 @@ unsigned QtPlatform::keycode_for(unsigned long keysym) const {
 void QtPlatform::on_keyboard_mapping_changed() {
   x11::invalidate_keyboard_mapping();
   keycodes_.clear();
+  if (raw_input_) seed_input_state();
 }
 
 bool QtPlatform::key_down(int vk) const {
-  if (vk == 0x01 || vk == 0x02 || vk == 0x04) {
+  const bool button = vk == 0x01 || vk == 0x02 || vk == 0x04;
+  if (raw_input_) {
+    const std::int64_t now = monotonic_ms();
+    if (button) return keys_.ask(kButtonCodes + (vk == 0x01 ? 1 : vk == 0x02 ? 3 : 2), now);
+    bool down = false;
+    for (unsigned long sym : keysyms_for(vk)) {
+      const unsigned code = keycode_for(sym);
+      if (code > 0 && code < kButtonCodes) down = keys_.ask(code, now) || down;
+    }
+    return down;
+  }
+  if (button) {
     const unsigned mask = x11::query_pointer().mask;
     const unsigned bit = vk == 0x01 ? (1u << 8) : vk == 0x02 ? (1u << 10) : (1u << 9);
     return (mask & bit) != 0;
@@ -532,12 +592,7 @@ bool QtPlatform::file_exists(const std::string& path, platform::FileKinds kinds)
   return file_exists_of_kind(path, kinds);
 }
 
-platform::LocalTime QtPlatform::now() const {
-  const QDateTime t = QDateTime::currentDateTime();
-  const QDate d = t.date();
-  const QTime tm = t.time();
-  return {d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second(), tm.msec()};
-}
+platform::LocalTime QtPlatform::now() const { return local_time_now(); }
 
 std::int64_t QtPlatform::monotonic_ms() const {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())

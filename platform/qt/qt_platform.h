@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_poll.h"
 #include "platform/platform.h"
 
 class QApplication;
@@ -67,8 +68,10 @@ class QtPlatform : public platform::Platform {
   void report_unhandled_error(const std::string& what_utf8) override;
 
   // Backend extras (tests and benchmarks): wait until the X server has
-  // handled every request sent so far.
+  // handled every request sent so far; how many raw key and button events
+  // have been taken in so far.
   void sync_with_server() const;
+  std::uint64_t input_events_seen() const { return input_events_seen_; }
 
   // Used by the views.
   void register_view(QtView* view);
@@ -88,6 +91,8 @@ class QtPlatform : public platform::Platform {
   QWidget* modal_parent(const platform::View* owner) const;
   bool any_view_topmost() const;
   void restore_lowered_views();
+  void on_raw_input(int kind, int detail);
+  void seed_input_state();
   unsigned keycode_for(unsigned long keysym) const;
 
   std::unique_ptr<QApplication> app_;
@@ -97,7 +102,18 @@ class QtPlatform : public platform::Platform {
   std::optional<bool> previous_instance_;
   std::set<QtView*> views_;
   mutable std::map<unsigned long, unsigned> keycodes_;
-  mutable std::vector<unsigned char> keymap_;  // last XQueryKeymap answer
+  // With raw input the keys (keycodes, then the mouse buttons at
+  // kButtonCodes + X button number) and the pointer are known from events;
+  // without it they are asked of the server at every poll.
+  bool raw_input_ = false;
+  static constexpr std::size_t kButtonCodes = 256;
+  mutable platform::KeyPoll keys_{kButtonCodes + 8};
+  mutable bool pointer_moved_ = true;
+  std::uint64_t input_events_seen_ = 0;
+  mutable platform::PointPx pointer_{};
+  mutable std::int64_t pointer_asked_ms_ = 0;
+  static constexpr std::int64_t kPointerRecheckMs = 1000;
+  mutable std::vector<unsigned char> keymap_;  // last XQueryKeymap answer (no raw input)
   mutable std::int64_t keymap_at_us_ = 0;
   double dpi_ = 96;
   bool end_on_unhandled_error_ = false;

@@ -388,11 +388,16 @@ std::unique_ptr<Sound> SimPlatform::open_sound(const std::string& path) {
   return std::make_unique<SimSound>(*this, base_name(path));
 }
 
+bool SimPlatform::key_down(int virtual_key) const {
+  return virtual_key >= 0 && keys_.ask(static_cast<std::size_t>(virtual_key), now_ms_);
+}
+
 void SimPlatform::set_key(int virtual_key, bool down) {
+  if (virtual_key < 0) return;
   if (down) {
-    keys_.insert(virtual_key);
+    keys_.press(static_cast<std::size_t>(virtual_key), now_ms_);
   } else {
-    keys_.erase(virtual_key);
+    keys_.release(static_cast<std::size_t>(virtual_key));
   }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_poll.h"
 #include "platform/platform.h"
 
 namespace platform_sim {
@@ -117,7 +118,7 @@ class SimPlatform : public platform::Platform {
   double twips_per_pixel_x() const override { return tpp_x_; }
   double twips_per_pixel_y() const override { return tpp_y_; }
   platform::PointPx cursor_pos_px() const override { return cursor_; }
-  bool key_down(int virtual_key) const override { return keys_.count(virtual_key) != 0; }
+  bool key_down(int virtual_key) const override;
   std::unique_ptr<platform::View> create_view(const platform::ViewSpec& view_spec, platform::ViewEvents& events) override;
   TimerId start_timer(int interval_ms, std::function<void()> on_tick) override;
   void stop_timer(TimerId id) override;
@@ -169,8 +170,10 @@ class SimPlatform : public platform::Platform {
     tpp_y_ = y;
   }
   void set_cursor_px(int x, int y) { cursor_ = platform::PointPx{x, y}; }
+  // Press or release at the current virtual time (a press and release
+  // between two polls is seen by the next one).
   void set_key(int virtual_key, bool down);
-  void release_all_keys() { keys_.clear(); }
+  void release_all_keys() { keys_.release_all(); }
 
   // ---- mouse, delivered at once to the view (client pixels)
   void mouse_down(SimView& v, int button, double x_px, double y_px, int shift = 0);
@@ -248,7 +251,10 @@ class SimPlatform : public platform::Platform {
   platform::SizePx screen_{1366, 768};
   double tpp_x_ = 15, tpp_y_ = 15;
   platform::PointPx cursor_{0, 0};
-  std::set<int> keys_;
+  // By virtual-key code; a press and release between two polls is seen once.
+  mutable platform::KeyPoll keys_{256};
+  // Press or release at the current virtual time (a press and release
+  // between two polls is seen by the next one).
   int buttons_ = 0;
   std::int64_t now_ms_ = 0;
   std::int64_t wall_base_ms_ = 9LL * 3600 * 1000;  // wall clock at virtual 0

@@ -22,6 +22,10 @@ class Backend {
   virtual std::optional<platform::RectPx> system_geometry(const platform::View& view) = 0;
   // The window's caption as the system holds it, if it can be read.
   virtual std::optional<std::string> system_caption(const platform::View& view) = 0;
+  // Presses or releases a key (virtual-key code: letters, 0xA2..0xA5) the
+  // way a user does, and returns once the backend has taken the event in.
+  virtual void press_key(int virtual_key) = 0;
+  virtual void release_key(int virtual_key) = 0;
   // Human name for messages.
   virtual const char* name() const = 0;
 };

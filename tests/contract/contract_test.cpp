@@ -86,4 +86,40 @@ TEST_F(Contract, CaptionsRoundTrip) {
       << backend().name() << ": " << backend().system_caption(*form->view()).value_or("(none)");
 }
 
+// A poller that ticks every 100 ms, as the hotkey timer does: a tap between
+// two ticks is seen by exactly one, a held key by every tick while it is
+// held, and left and right Ctrl stay apart.
+TEST_F(Contract, KeyPollsSeeATapOnceAndAHeldKeyAtEveryPoll) {
+  form->Show();
+  struct Tick {
+    bool k, left_ctrl, right_ctrl;
+  };
+  std::vector<Tick> ticks;
+  platform::Platform& p = backend().platform();
+  form->Timer1.Interval(100);
+  form->Timer1.OnTimer = [&] { ticks.push_back({p.key_down('K'), p.key_down(0xA2), p.key_down(0xA3)}); };
+  form->Timer1.Enabled(true);
+  backend().let_time_pass(150);
+  backend().press_key('K');
+  backend().let_time_pass(30);
+  backend().release_key('K');
+  backend().let_time_pass(250);
+  const std::size_t after_tap = ticks.size();
+  backend().press_key(0xA2);
+  backend().let_time_pass(350);
+  backend().release_key(0xA2);
+  const std::size_t held_until = ticks.size();
+  backend().let_time_pass(250);
+  form->Timer1.Enabled(false);
+
+  int k_seen = 0;
+  for (const Tick& t : ticks) k_seen += t.k;
+  EXPECT_EQ(k_seen, 1) << backend().name() << ": the 30 ms tap must be seen by one poll";
+  ASSERT_GE(held_until, after_tap + 3) << "too few polls while Ctrl was held";
+  // The tick the press arrived in may have asked just before it.
+  for (std::size_t i = after_tap + 1; i < held_until; ++i) EXPECT_TRUE(ticks[i].left_ctrl) << "poll " << i;
+  for (std::size_t i = held_until + 1; i < ticks.size(); ++i) EXPECT_FALSE(ticks[i].left_ctrl) << "poll " << i;
+  for (const Tick& t : ticks) EXPECT_FALSE(t.right_ctrl) << "left Ctrl taken for right Ctrl";
+}
+
 }  // namespace

@@ -36,9 +36,26 @@ class QtBackend : public Backend {
     qt_.sync_with_server();
     return x11_testkit::window_title(static_cast<x11_testkit::Window>(view.native_handle()));
   }
+  void press_key(int virtual_key) override { send_key(virtual_key, true); }
+  void release_key(int virtual_key) override { send_key(virtual_key, false); }
   const char* name() const override { return "qt"; }
 
  private:
+  void send_key(int vk, bool press) {
+    std::string name;
+    switch (vk) {
+      case 0xA2: name = "Control_L"; break;
+      case 0xA3: name = "Control_R"; break;
+      case 0xA4: name = "Alt_L"; break;
+      case 0xA5: name = "Alt_R"; break;
+      default: name = std::string(1, static_cast<char>(vk - 'A' + 'a')); break;
+    }
+    const std::uint64_t before = qt_.input_events_seen();
+    if (press) x11_testkit::key_press(name);
+    else x11_testkit::key_release(name);
+    wait_for([&] { return qt_.input_events_seen() > before; }, 5000);
+  }
+
   platform_qt::QtPlatform qt_;
 };
 

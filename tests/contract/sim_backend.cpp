@@ -15,6 +15,8 @@ class SimBackend : public Backend {
   std::optional<std::string> system_caption(const platform::View& view) override {
     return static_cast<const platform_sim::SimView&>(view).caption();
   }
+  void press_key(int virtual_key) override { sim_.set_key(virtual_key, true); }
+  void release_key(int virtual_key) override { sim_.set_key(virtual_key, false); }
   const char* name() const override { return "sim"; }
 
  private:

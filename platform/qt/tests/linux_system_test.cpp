@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -137,6 +138,35 @@ TEST(QtInstanceSelection, OneNamePerProgramAndUserWhateverTheSpelling) {
   EXPECT_NE(instance_selection_name("Lumenpane", 1000), instance_selection_name("Tutorbar", 1000));
   // Only letters and digits reach the atom's name.
   EXPECT_EQ(instance_selection_name("a b-c/图", 0), "_CHALKWISE_INSTANCE_A_B_C_____U0");
+}
+
+TEST(QtLocalTime, IsTheWallClockInTheZoneOfTheEnvironment) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old ? old : "";
+  // Asia/Shanghai: UTC+8 all year, no daylight saving.
+  for (const char* zone : {"UTC0", "CST-8"}) {
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+    std::time_t before = 0;
+    platform::LocalTime got;
+    do {  // within one second, so no field can roll over between the readings
+      before = std::time(nullptr);
+      got = platform_qt::local_time_now();
+    } while (std::time(nullptr) != before);
+    std::tm want{};
+    ::localtime_r(&before, &want);
+    EXPECT_EQ(got.year, want.tm_year + 1900) << zone;
+    EXPECT_EQ(got.month, want.tm_mon + 1);
+    EXPECT_EQ(got.day, want.tm_mday);
+    EXPECT_EQ(got.hour, want.tm_hour) << zone;
+    EXPECT_EQ(got.minute, want.tm_min);
+    EXPECT_EQ(got.second, want.tm_sec);
+    EXPECT_GE(got.millisecond, 0);
+    EXPECT_LT(got.millisecond, 1000);
+  }
+  if (old) ::setenv("TZ", saved.c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
 }
 
 }  // namespace

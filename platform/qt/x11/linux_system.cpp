@@ -1,5 +1,6 @@
 #include "platform/qt/x11/linux_system.h"
 
+#include <ctime>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -206,6 +207,22 @@ std::string joined_arguments(const std::vector<std::string>& args) {
     out += args[i];
   }
   return out;
+}
+
+platform::LocalTime local_time_now() {
+  static std::int64_t zone_read_minute = -1;
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  const std::int64_t minute = static_cast<std::int64_t>(ts.tv_sec) / 60;
+  if (minute != zone_read_minute) {
+    ::tzset();
+    zone_read_minute = minute;
+  }
+  tm local{};
+  const time_t seconds = ts.tv_sec;
+  ::localtime_r(&seconds, &local);
+  return platform::LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                             local.tm_min,         local.tm_sec,     static_cast<int>(ts.tv_nsec / 1000000)};
 }
 
 std::string executable_folder() {

@@ -39,6 +39,11 @@ std::string qt_filter_from(const std::string& filter);
 // The arguments after argv[0] as one string, as the user typed them.
 std::string joined_arguments(const std::vector<std::string>& args_after_program);
 
+// The local wall-clock time.  The time zone is read again once a minute,
+// not at every call (glibc's localtime reads the zone file each time; a
+// clock asks several times a second).
+platform::LocalTime local_time_now();
+
 // The folder of the running executable (/proc/self/exe), empty if unknown.
 std::string executable_folder();
 

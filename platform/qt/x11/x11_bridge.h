@@ -63,7 +63,20 @@ CursorId argb_cursor(const std::uint32_t* argb, int width, int height, int hot_x
 void free_cursor(CursorId cursor);
 
 // ------------------------------------------------------------ events
-enum class EventKind { Other, Press, Release, Motion, KeyboardMapping, RootStacking };
+enum class EventKind {
+  Other,
+  Press,
+  Release,
+  Motion,
+  KeyboardMapping,
+  RootStacking,
+  // Raw input (select_raw_input): detail is the keycode or the X button.
+  RawKeyPress,
+  RawKeyRelease,
+  RawButtonPress,
+  RawButtonRelease,
+  RawMotion,
+};
 struct Event {
   EventKind kind = EventKind::Other;
   WindowId window = 0;  // event window (for root stacking: the window concerned)
@@ -93,6 +106,13 @@ void invalidate_keyboard_mapping();
 unsigned keycode_for_keysym(unsigned long keysym);  // 0 if none
 // The 32-byte key vector of XQueryKeymap.
 std::vector<unsigned char> query_keymap();
+
+// ------------------------------------------------------------ raw input
+// Raw key, button and motion events of the master devices on the root
+// (XInput 2.2 or later), decoded by decode_event.  They reach us whoever
+// holds a grab, so key state and pointer moves are known without asking the
+// server.  False when the server cannot (then ask it as before).
+bool select_raw_input();
 
 // ------------------------------------------------------------ window manager
 // A window manager is running (its _NET_SUPPORTING_WM_CHECK window exists).

@@ -11,4 +11,6 @@ xcb_connection_t* connection();
 std::uint32_t atom(const char* name);  // interned once, then cached
 // Root substructure events were selected by us alone.
 extern bool g_swallow_root_substructure;
+// True (and `out` filled) for a raw input event we selected.
+bool decode_raw_input(const void* xcb_generic_event, Event& out);
 }  // namespace platform_qt::x11

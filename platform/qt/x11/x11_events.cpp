@@ -23,6 +23,10 @@ Event decode_event(const void* raw) {
   Event out;
   const auto* generic = static_cast<const xcb_generic_event_t*>(raw);
   const int type = generic->response_type & 0x7f;
+  if (type == XCB_GE_GENERIC) {
+    decode_raw_input(raw, out);
+    return out;
+  }
   switch (type) {
     case XCB_BUTTON_PRESS:
     case XCB_BUTTON_RELEASE: {
