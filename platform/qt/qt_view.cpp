@@ -202,6 +202,9 @@ platform::FrameExtentsPx QtView::frame_extents() const {
 // ------------------------------------------------------------ geometry
 
 void QtView::set_geometry(const RectPx& outer_px) {
+  // Forms write the same place again and again (the docked toolbar's every
+  // tick): nothing to do when the window is there already.
+  if (outer_px == outer_ && actual_outer() == outer_px) return;
   outer_ = outer_px;
   pending_.push_back(Request{outer_px, steady_ms()});
   if (pending_.size() > 256) pending_.pop_front();

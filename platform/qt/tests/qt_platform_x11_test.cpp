@@ -3,6 +3,9 @@
 // message box, all checked from outside with the X test kit.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 #include <QFontMetrics>
 
 #include "platform/qt/qt_picture.h"
+#include "platform/key_poll.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/testing/x11_testkit.h"
 #include "platform/qt/x11/x11_instance.h"
@@ -330,6 +334,58 @@ TEST_F(QtPlatformX11, KeyStateTellsLeftFromRightModifiers) {
   kit::key_release("Control_R");
 }
 
+// Sends XTest key events and waits until the platform has taken in their raw
+// events, without polling any key (a poll is what the tests look at).
+void send_keys(const std::function<void()>& send, std::uint64_t events) {
+  const std::uint64_t before = qt().input_events_seen();
+  send();
+  ASSERT_TRUE(settle([&] { return qt().input_events_seen() >= before + events; }))
+      << "the raw key events did not arrive";
+}
+
+void next_poll() { std::this_thread::sleep_for(std::chrono::milliseconds(platform::KeyPoll::kPollGroupMs + 5)); }
+
+TEST_F(QtPlatformX11, KeyStateSeesATapBetweenTwoPollsOnceAtTheNextPoll) {
+  EXPECT_FALSE(qt().key_down('K'));
+  next_poll();
+  send_keys([] {
+    kit::key_press("k");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    kit::key_release("k");
+  }, 2);
+  next_poll();
+  EXPECT_TRUE(qt().key_down('K')) << "a 30 ms tap between two polls was missed";
+  EXPECT_TRUE(qt().key_down('K')) << "asks of the same poll disagree";
+  next_poll();
+  EXPECT_FALSE(qt().key_down('K')) << "the tap was seen by a second poll";
+}
+
+TEST_F(QtPlatformX11, KeyStateSeesAKeyHeldAcrossPollsAsHeld) {
+  send_keys([] { kit::key_press("Alt_L"); }, 1);
+  for (int poll = 0; poll < 4; ++poll) {
+    next_poll();
+    EXPECT_TRUE(qt().key_down(0xA4)) << "poll " << poll;
+    EXPECT_FALSE(qt().key_down(0xA5)) << "left Alt taken for right Alt";
+  }
+  send_keys([] { kit::key_release("Alt_L"); }, 1);
+  next_poll();
+  EXPECT_FALSE(qt().key_down(0xA4));
+}
+
+TEST_F(QtPlatformX11, MouseButtonStateComesFromTheSameEvents) {
+  // Over a window of ours: on the bare desktop openbox opens its menu.
+  auto v = show_view(WindowManagement::Bypass, Border::None, {850, 650, 100, 80}, fill({0, 0, 100, 80}, kGreen));
+  ASSERT_TRUE(settle([&] { return kit::pixel_at(900, 700) == kRgbGreen; }));
+  kit::mouse_move(900, 700);
+  send_keys([] { kit::mouse_press(3); }, 1);
+  next_poll();
+  EXPECT_TRUE(qt().key_down(0x02));
+  EXPECT_FALSE(qt().key_down(0x01));
+  send_keys([] { kit::mouse_release(3); }, 1);
+  next_poll();
+  EXPECT_FALSE(qt().key_down(0x02));
+}
+
 bool xmodmap(const std::string& expression) {
   const pid_t pid = kit::run_program("/usr/bin/xmodmap", {"-e", expression});
   return pid > 0 && kit::wait_program(pid, kDeadlineMs) == 0;
@@ -398,6 +454,34 @@ TEST_F(QtPlatformX11, TimersNeverFireEarlyAndCanStopThemselves) {
   const Platform::TimerId later = qt().start_timer(10, [] {});
   EXPECT_GT(later, other);
   qt().stop_timer(later);
+}
+
+TEST_F(QtPlatformX11, TimersOfOneIntervalComeToShareTheirWakeupsAndAreNeverEarly) {
+  // As the toolbar's auto-hide and the hotkey poll do: two 100 ms timers
+  // started apart, beside a 206 ms one.
+  struct Ticks {
+    std::vector<std::int64_t> at_us;
+  } a, b, c;
+  auto now_us = [] {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  const Platform::TimerId ta = qt().start_timer(100, [&] { a.at_us.push_back(now_us()); });
+  kit::wait_until([] { return false; }, 37, [] { qt().process_pending_events(); });
+  const Platform::TimerId tb = qt().start_timer(100, [&] { b.at_us.push_back(now_us()); });
+  const Platform::TimerId tc = qt().start_timer(206, [&] { c.at_us.push_back(now_us()); });
+  // Shared: the two last ticks within a millisecond of each other.
+  const bool shared = settle([&] {
+    return a.at_us.size() > 2 && b.at_us.size() > 2 && std::llabs(a.at_us.back() - b.at_us.back()) < 1000;
+  }, 5000);
+  settle([&] { return b.at_us.size() > 15; }, 10000);
+  qt().stop_timer(ta);
+  qt().stop_timer(tb);
+  qt().stop_timer(tc);
+  EXPECT_TRUE(shared) << "two 100 ms timers never came to wake together";
+  for (const Ticks* t : {&a, &b})
+    for (std::size_t i = 1; i < t->at_us.size(); ++i) EXPECT_GE(t->at_us[i] - t->at_us[i - 1], 100000) << i;
+  for (std::size_t i = 1; i < c.at_us.size(); ++i) EXPECT_GE(c.at_us[i] - c.at_us[i - 1], 206000) << i;
 }
 
 // ---------------------------------------------------------------- message box
