@@ -272,6 +272,20 @@ TEST_F(PagewellX11, ADoubleClickOnTheHintParksTheWindowAtTheRightEdge) {
   EXPECT_TRUE(geometry_is(before));
 }
 
+TEST_F(PagewellX11, ADocumentNamedLikeQtsOptionsOpensOnThisDisplay) {
+  // Qt would take "-display nowhere:77" as its own option and try that
+  // display; the command line is the program's, so it names a document in
+  // the folder the program starts in.
+  make_document("-display nowhere:77");
+  const fs::path before = fs::current_path();
+  fs::current_path(home);
+  start({"-display", "nowhere:77"});
+  fs::current_path(before);
+  ASSERT_TRUE(shown()) << "no window on this display";
+  ASSERT_TRUE(opened_document()) << calls();
+  EXPECT_NE(calls().find("-display nowhere:77\",1)"), std::string::npos) << calls();
+}
+
 TEST_F(PagewellX11, ExitEndsTheProgramAndClosesTheDocument) {
   const fs::path doc = make_document("lesson.docx");
   const pid_t p = start({doc.string()});

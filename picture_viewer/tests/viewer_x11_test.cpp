@@ -291,6 +291,34 @@ TEST_F(ViewerX11, TheOpenDialogAndItsBoxStayAboveAViewerFittedToTheScreen) {
   EXPECT_TRUE(viewer().has_value());
 }
 
+TEST_F(ViewerX11, APictureNamedLikeQtsOptionsOpens) {
+  // Names Qt would take as its own options (a right-to-left layout, another
+  // platform) are the command line of the viewer: a picture in the folder
+  // it starts in.
+  const std::string dir = temp_folder() + "/options";
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path before = std::filesystem::current_path();
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;
+  };
+  for (const Case& c : {Case{{"-reverse"}, "-reverse"}, Case{{"-platform", "offscreen"}, "-platform offscreen"}}) {
+    SCOPED_TRACE(c.file);
+    const std::string made = make_picture(640, 400, "options.jpg");
+    ASSERT_FALSE(made.empty());
+    std::filesystem::rename(made, dir + "/" + c.file);
+    std::filesystem::current_path(dir);
+    start(c.args);
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(shown()) << "no viewer on this display";
+    EXPECT_TRUE(client_is(640, 400 + kBarPx)) << client().width << "x" << client().height;
+    EXPECT_TRUE(wait_until([&] { return near(pixel_at(rx(320), ry(200)), kCentre); }, 5000)) << "not the picture";
+    kill_program(pid);
+    wait_program(pid, 3000);
+    pid = -1;
+  }
+}
+
 TEST_F(ViewerX11, DraggingThePictureMovesTheWindowByThePointersDelta) {
   const std::string pic = make_picture(800, 500, "small.jpg");
   start({pic});

@@ -220,7 +220,12 @@ QMessageBox::ButtonRole button_role(platform::MessageResult answer) {
 QtPlatform::QtPlatform(int& argc, char** argv) {
   prepare_environment();
   if (const char* v = std::getenv(kEndOnUnhandledErrorVariable)) end_on_unhandled_error_ = std::string(v) == "1";
-  app_ = std::make_unique<QApplication>(argc, argv);
+  // The command line is the program's own text: Qt sees the program's name
+  // only, so a picture called "-reverse" (or "-display x", "-platform y")
+  // is a path and never an option that Qt would act on and swallow.
+  for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
+  qt_argv_ = {argc > 0 ? argv[0] : const_cast<char*>("chalkwise"), nullptr};
+  app_ = std::make_unique<QApplication>(qt_argc_, qt_argv_.data());
   app_->setQuitOnLastWindowClosed(false);
   if (auto* x = app_->nativeInterface<QNativeInterface::QX11Application>()) x11::attach(x->display(), x->connection());
   control_style_.reset(QStyleFactory::create(QStringLiteral("Windows")));
@@ -562,12 +567,7 @@ bool QtPlatform::show_help(const std::string& path) {
 
 std::string QtPlatform::program_folder() const { return QCoreApplication::applicationDirPath().toStdString(); }
 
-std::string QtPlatform::command_line() const {
-  const QStringList args = QCoreApplication::arguments();
-  std::vector<std::string> rest;
-  for (qsizetype i = 1; i < args.size(); ++i) rest.push_back(args[i].toStdString());
-  return joined_arguments(rest);
-}
+std::string QtPlatform::command_line() const { return joined_arguments(arguments_); }
 
 bool QtPlatform::previous_instance() {
   // Asked once: from then on this process holds the selection (or another does).

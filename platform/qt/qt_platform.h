@@ -26,6 +26,7 @@ class X11EventFilter;
 
 class QtPlatform : public platform::Platform {
  public:
+  // argv is the program's own: Qt is given none of its arguments.
   QtPlatform(int& argc, char** argv);
   ~QtPlatform() override;
   QtPlatform(const QtPlatform&) = delete;
@@ -95,6 +96,9 @@ class QtPlatform : public platform::Platform {
   void seed_input_state();
   unsigned keycode_for(unsigned long keysym) const;
 
+  std::vector<std::string> arguments_;  // after the program's name, as given
+  int qt_argc_ = 1;                     // what Qt is given: the name alone
+  std::vector<char*> qt_argv_;
   std::unique_ptr<QApplication> app_;
   std::unique_ptr<QStyle> control_style_;  // buttons and frames of the forms
   std::unique_ptr<TimerHost> timers_;

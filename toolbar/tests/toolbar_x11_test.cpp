@@ -55,10 +55,11 @@ struct TutorbarX11 : ::testing::Test {
       wait_program(p, 3000);
     }
   }
-  pid_t start(const std::map<std::string, std::string>& extra = {}, const std::vector<std::string>& unset = {}) {
+  pid_t start(const std::map<std::string, std::string>& extra = {}, const std::vector<std::string>& unset = {},
+              const std::vector<std::string>& args = {}) {
     std::map<std::string, std::string> e = env;
     for (const auto& [k, v] : extra) e[k] = v;
-    pid_t p = run_program((folder.dir / "Tutorbar").string(), {}, e, unset);
+    pid_t p = run_program((folder.dir / "Tutorbar").string(), args, e, unset);
     pids.push_back(p);
     return p;
   }
@@ -121,6 +122,14 @@ TEST_F(TutorbarX11, SecondStartShowsTheNoticeAndEndsWhileTheFirstStaysPut) {
   ASSERT_TRUE(g);
   EXPECT_EQ(g->y, 2 - kBarH);
   EXPECT_EQ(g->x, kBarLeft);
+}
+
+TEST_F(TutorbarX11, QtsOwnOptionsOnTheCommandLineChangeNothing) {
+  // The toolbar takes no arguments; Qt would have taken these as its own
+  // (another display, another platform) and never reached this screen.
+  start({{}}, {}, {"-display", "nowhere:77", "-platform", "offscreen", "-reverse"});
+  ASSERT_TRUE(bar_at_y(2 - kBarH)) << "the toolbar did not dock on this display";
+  EXPECT_EQ(bar_geometry()->x, kBarLeft);
 }
 
 TEST_F(TutorbarX11, PictureViewerButtonStartsItFromTheToolbarsFolderAndExitEnds) {
