@@ -582,6 +582,82 @@ TEST_F(QtPlatformX11, CaptureStepsAsideWhileABoxIsOpen) {
   EXPECT_TRUE(settle(capture_window_up));
 }
 
+// ---------------------------------------------------------------- fonts
+
+// Ink columns of a black-on-white strip of the screen: the widest blank run
+// between the first and the last inked column.
+int widest_gap_px(const kit::Image& img) {
+  int first = -1, last = -1, gap = 0, run = 0;
+  for (int x = 0; x < img.width; ++x) {
+    bool ink = false;
+    for (int y = 0; y < img.height && !ink; ++y) {
+      const kit::Rgb p = img.at(x, y);
+      ink = p.r + p.g + p.b < 3 * 128;
+    }
+    if (!ink) {
+      ++run;
+      continue;
+    }
+    if (first < 0) first = x;
+    else gap = std::max(gap, run);
+    last = x;
+    run = 0;
+  }
+  return last > first ? gap : -1;
+}
+
+// The inked part of a black-on-white strip, cut to its bounding box (the
+// line's height comes from the first face of the list, so the same glyphs
+// may sit a pixel higher or lower).
+std::vector<std::uint32_t> ink_box(const kit::Image& img) {
+  int x0 = img.width, y0 = img.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const kit::Rgb p = img.at(x, y);
+      if (p.r + p.g + p.b >= 3 * 250) continue;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+  std::vector<std::uint32_t> out{static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)};
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) out.push_back(img.pixels[static_cast<std::size_t>(y * img.width + x)]);
+  return out;
+}
+
+TEST_F(QtPlatformX11, LatinLettersOfTheChineseFacesAreEvenlySpacedAndChineseStaysCjk) {
+  struct Case {
+    const char* face;      // as the forms name it
+    const char* cjk_face;  // the face its Chinese must come from
+    bool latin_evenly;     // 楷体 keeps the Chinese face's digits (the clock)
+  };
+  for (const Case& c : {Case{"宋体", "AR PL UMing CN", true}, Case{"SimSun", "AR PL UMing CN", true},
+                        Case{"楷体", "AR PL UKai CN", false}}) {
+    SCOPED_TRACE(c.face);
+    // Row 0: the toolbar's title in the form's face; row 1: Chinese in the
+    // form's face; row 2: the same Chinese in the CJK face itself.
+    DisplayList rows = fill({0, 0, 400, 90}, kWhite);
+    auto text = [&](int row, const std::string& t, const char* face) {
+      TextItem item;
+      item.rect = {4, 4 + 30 * row, 390, 24};
+      item.text = t;
+      item.font = FontSpec{face, 9.75, false};
+      item.colour = 0;
+      item.word_wrap = false;
+      rows.push_back(DisplayItem{item, {}});
+    };
+    text(0, "Chalkwise", c.face);
+    text(1, "屏幕标注程序提示", c.face);
+    text(2, "屏幕标注程序提示", c.cjk_face);
+    auto shown = show_view(WindowManagement::Bypass, Border::None, {50, 50, 400, 90}, rows);
+    ASSERT_TRUE(settle([&] { return widest_gap_px(kit::grab_rect({50, 50 + 4, 400, 24})) >= 0; }));
+    // The CJK faces' own Latin letters stand on a half-width grid with
+    // 4-pixel holes ("Chal kwi se"); a Latin face leaves 2 at most.
+    if (c.latin_evenly) EXPECT_LE(widest_gap_px(kit::grab_rect({50, 50 + 4, 400, 24})), 2);
+    const kit::Image chinese = kit::grab_rect({50, 50 + 34, 400, 24});
+    const kit::Image reference = kit::grab_rect({50, 50 + 64, 400, 24});
+    EXPECT_TRUE(ink_box(chinese) == ink_box(reference)) << "Chinese in " << c.face << " is not drawn with " << c.cjk_face;
+  }
+}
+
 // ---------------------------------------------------------------- boxes above our own windows
 
 // The viewable window with this title, or 0.
