@@ -34,6 +34,15 @@ KEY_WHITE = (255, 255, 255)
 
 SS = 8  # supersampling factor for the smooth drawings
 
+# The toolbar's Frame1 in the background picture's pixels: (270, 480),
+# 11895 x 890 twips at 15 twips per pixel, end exclusive (the frame's 59.33
+# rows land on 59).  The frame fills it with TOOLBAR_PANEL (the form's
+# 0xF3EEEC).
+TOOLBAR_FRAME1 = (18, 32, 811, 91)
+TOOLBAR_PANEL = (236, 238, 243)
+TOOLBAR_PANEL_EDGE = (170, 178, 192)
+TOOLBAR_PANEL_LIGHT = (255, 255, 255)
+
 
 # --------------------------------------------------------------------------
 # Drawing helpers
@@ -557,21 +566,19 @@ def make_toolbar_background(out):
     # button panel
     c.gradient_shape(lambda m: m.rect(0, band_h, W, H, fill=255), (244, 245, 248), (220, 224, 231),
                      (0, band_h, W, H))
-    # inset area behind the button row
-    x0, y0, x1, y1 = 18, 32, 811, 91
-    c.rect(x0 + 1, y0 + 1, x1 + 1, y1 + 1, fill=(255, 255, 255, 255), radius=6)
-    c.rect(x0, y0, x1, y1, fill=(170, 178, 192, 255), radius=6)
-    c.gradient_shape(lambda m: m.rect(x0 + 1, y0 + 1, x1, y1, fill=255, radius=5.5),
-                     (226, 230, 237), (246, 247, 250), (x0, y0, x1, y1))
-    # faint grooves between the seven buttons
-    for i in range(1, 7):
-        x = 18 + 12 + 113.33 * i - 10.5
-        c.rect(x, 42, x + 1, 82, fill=(196, 202, 212, 255))
-        c.rect(x + 1, 42, x + 2, 82, fill=(255, 255, 255, 200))
     # outer edge, since the window has no border of its own
     img = c.result().convert("RGB")
     d = ImageDraw.Draw(img)
     d.rectangle([0, 0, W - 1, H - 1], outline=(96, 118, 156))
+    # Frame1 paints its own flat panel colour over its rectangle, so the
+    # picture holds that colour there and draws the inset's edge just
+    # around it: a shadow line above and left, a highlight below and right.
+    x0, y0, x1, y1 = TOOLBAR_FRAME1
+    d.rectangle([x0, y0, x1 - 1, y1 - 1], fill=TOOLBAR_PANEL)
+    d.line([(x0 - 1, y0 - 1), (x1, y0 - 1)], fill=TOOLBAR_PANEL_EDGE)
+    d.line([(x0 - 1, y0 - 1), (x0 - 1, y1)], fill=TOOLBAR_PANEL_EDGE)
+    d.line([(x0 - 1, y1), (x1, y1)], fill=TOOLBAR_PANEL_LIGHT)
+    d.line([(x1, y0 - 1), (x1, y1)], fill=TOOLBAR_PANEL_LIGHT)
     assert img.size == (W, H)
     out.append(save_png(img, "toolbar/background.png"))
 
@@ -980,6 +987,17 @@ def check(paths):
         rel = os.path.relpath(path, ROOT)
         if rel in EXPECTED_SIZES and Image.open(path).size != EXPECTED_SIZES[rel]:
             problems.append(f"{rel}: size {Image.open(path).size}")
+    # Nothing of the toolbar's picture hides under Frame1, and its edge
+    # hugs the frame on all four sides.
+    bg = Image.open(os.path.join(ROOT, "toolbar/background.png")).convert("RGB")
+    fx0, fy0, fx1, fy1 = TOOLBAR_FRAME1
+    under = {bg.getpixel((x, y)) for x in range(fx0, fx1) for y in range(fy0, fy1)}
+    if under != {TOOLBAR_PANEL}:
+        problems.append(f"background.png under Frame1 is not the panel colour alone: {sorted(under)[:4]}")
+    edge = {bg.getpixel((x, fy0 - 1)) for x in range(fx0, fx1)} | {bg.getpixel((fx0 - 1, y)) for y in range(fy0, fy1)}
+    light = {bg.getpixel((x, fy1)) for x in range(fx0, fx1)} | {bg.getpixel((fx1, y)) for y in range(fy0, fy1)}
+    if edge != {TOOLBAR_PANEL_EDGE} or light != {TOOLBAR_PANEL_LIGHT}:
+        problems.append("background.png: the panel's edge does not run along Frame1")
     alarm = Image.open(os.path.join(ROOT, "reminder/alarm.png")).convert("RGBA")
     if any(p[:3] == KEY_RED for p in alarm.getdata()):
         problems.append("alarm.png holds the key red")

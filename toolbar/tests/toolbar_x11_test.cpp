@@ -91,6 +91,37 @@ TEST_F(TutorbarX11, SlidesInDocksHidesAndShowsAgain) {
   ASSERT_TRUE(bar_at_y(2 - kBarH));
 }
 
+TEST_F(TutorbarX11, TheButtonPanelsEdgeRunsAlongFrame1AndNothingOfThePictureHidesUnderIt) {
+  start();
+  ASSERT_TRUE(bar_at_y(2 - kBarH));
+  mouse_move(kBarLeft + 10, 1);
+  ASSERT_TRUE(bar_at_y(0));
+  // Frame1: (270, 480), 11895 x 890 twips = columns 18..810, rows 32..90
+  // of the window; its fill is the panel colour, the picture's edge of the
+  // inset runs just outside it (shadow above and left, highlight below and
+  // right; the colours of scripts/make_assets.py).
+  const Rgb panel{236, 238, 243}, shadow{170, 178, 192}, light{255, 255, 255};
+  constexpr int x0 = 18, y0 = 32, x1 = 811, y1 = 91;
+  auto at = [&](const Image& img, int x, int y) { return img.at(x, y); };
+  std::string wrong;
+  ASSERT_TRUE(wait_until([&] {
+    const Image img = grab_rect(Rect{kBarLeft, 0, kBarW, kBarH});
+    wrong.clear();
+    for (int x = x0; x < x1 && wrong.empty(); ++x) {
+      if (at(img, x, y0 - 1) != shadow) wrong = "shadow above at x " + std::to_string(x);
+      if (at(img, x, y1) != light) wrong = "highlight below at x " + std::to_string(x);
+      if (at(img, x, y0) != panel || at(img, x, y1 - 1) != panel) wrong = "frame's edge rows at x " + std::to_string(x);
+    }
+    for (int y = y0; y < y1 && wrong.empty(); ++y) {
+      if (at(img, x0 - 1, y) != shadow) wrong = "shadow left at y " + std::to_string(y);
+      if (at(img, x1, y) != light) wrong = "highlight right at y " + std::to_string(y);
+      if (at(img, x0, y) != panel || at(img, x1 - 1, y) != panel) wrong = "frame's edge columns at y " + std::to_string(y);
+    }
+    return wrong.empty();
+  }, 5000)) << wrong;
+  mouse_move(683, 600);
+}
+
 // The display's number from $DISPLAY (":5", ":5.0", "unix:5" all give "5").
 std::string display_number() {
   std::string d = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
