@@ -76,13 +76,15 @@ void Control::Visible(bool v) {
   if (visible_) changing();
   visible_ = v;
   if (visible_) changing();
-  if (!v && owner_.focus_control(form_key()) == this) owner_.set_focus_control(form_key(), nullptr);
+  if (!v && owner_.focus_control(form_key()) == this) owner_.move_focus_on(form_key(), *this);
 }
 
 void Control::Enabled(bool v) {
   if (v == enabled_) return;
   enabled_ = v;
   changing();
+  // A disabled control cannot keep the focus (nor show it).
+  if (!v && owner_.focus_control(form_key()) == this) owner_.move_focus_on(form_key(), *this);
 }
 
 void Control::Container(Control& container) {

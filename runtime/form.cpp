@@ -298,7 +298,22 @@ void Form::invalidate_all() {
 
 void Form::set_focus_control(PassKey<Control>, Control* c) { set_focus_control(c); }
 
-void Form::set_focus_control(Control* c) {
+void Form::move_focus_on(PassKey<Control>, Control& from) {
+  if (focus_ != &from) return;
+  const auto at = std::find(controls_.begin(), controls_.end(), &from);
+  Control* next = nullptr;
+  if (at != controls_.end()) {
+    const std::size_t n = controls_.size(), start = static_cast<std::size_t>(at - controls_.begin());
+    for (std::size_t k = 1; k < n && !next; ++k) {
+      Control* c = controls_[(start + k) % n];
+      if (c->takes_focus() && c->Enabled() && c->effectively_visible()) next = c;
+    }
+  }
+  // Within the form: the window itself is not brought forward for this.
+  set_focus_control(next, Activate::No);
+}
+
+void Form::set_focus_control(Control* c, Activate activate) {
   if (c == focus_) return;
   Control* old = focus_;
   focus_ = c;
@@ -315,7 +330,7 @@ void Form::set_focus_control(Control* c) {
     const double ox = c->Container() ? c->Container()->abs_left() : 0;
     const double oy = c->Container() ? c->Container()->abs_top() : 0;
     invalidate_twips(ox + l, oy + t, w, h, 2);
-    if (view_ && visible_) view_->activate();
+    if (view_ && visible_ && activate == Activate::View) view_->activate();
   }
 }
 

@@ -149,6 +149,10 @@ class Form : private platform::ViewEvents {
   void invalidate_twips(PassKey<Control>, double l, double t, double w, double h, int extra_px);
   void set_focus_control(PassKey<Control>, Control* c);
   Control* focus_control(PassKey<Control>) const { return focus_; }
+  // The focused control `from` is being disabled or hidden: the focus goes
+  // to the next control in design order that can take it (wrapping round),
+  // or nowhere, as the classic runtime moves it.
+  void move_focus_on(PassKey<Control>, Control& from);
   platform::RectPx to_px(PassKey<Control>, double l, double t, double w, double h) const { return to_px(l, t, w, h); }
   platform::RectPx to_px(PassKey<RenderContext>, double l, double t, double w, double h) const {
     return to_px(l, t, w, h);
@@ -172,7 +176,8 @@ class Form : private platform::ViewEvents {
   void flush();
   void invalidate_twips(double l, double t, double w, double h, int extra_px);
   void invalidate_all();
-  void set_focus_control(Control* c);
+  enum class Activate { View, No };
+  void set_focus_control(Control* c, Activate activate = Activate::View);
   platform::RectPx to_px(double l, double t, double w, double h) const;
   double tppx() const;
   double tppy() const;

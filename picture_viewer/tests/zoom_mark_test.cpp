@@ -76,6 +76,19 @@ TEST_F(ViewerWithPicture, ZoomStretchesAndRestoreReturnsToTheFittedSizeCentred) 
   EXPECT_DOUBLE_EQ(f().Top(), 0);
 }
 
+TEST_F(ViewerWithPicture, RestoreDisabledByItsOwnClickHandsTheFocusOn) {
+  v.user_size(9000, 9000);
+  v.click(f().Command4);
+  ASSERT_FALSE(f().Command4.Enabled());
+  // The click gave 复原 the focus, its handler disabled it: the focus (and
+  // its rectangle) moves to the next button, 画框.
+  EXPECT_FALSE(f().Command4.has_focus());
+  EXPECT_TRUE(f().Command5.has_focus());
+  for (const platform::DisplayItem& item : v.view().content())
+    if (const auto* b = std::get_if<platform::ButtonItem>(&item.body))
+      EXPECT_EQ(b->focused, b->caption == "画框") << b->caption;
+}
+
 TEST_F(ViewerWithPicture, RestoreDoesNotApplyTheToolbarRule) {
   Viewer w;
   w.sim.add_process("tutorbar");

@@ -272,3 +272,78 @@ TEST(PictureBoxHandle, NativeChildIsCoveredByWindowedControlsAbove) {
 }
 
 }  // namespace
+
+namespace {
+
+class ButtonRow : public runtime::Form {
+ public:
+  explicit ButtonRow(runtime::Session& s) : Form(s, "ButtonRow") {
+    BorderStyle(0);
+    Caption("buttons");
+    Move(0, 0, 9000, 3000);
+    double left = 100;
+    for (runtime::CommandButton* b : {&Command1, &Command2, &Command3, &Command4}) {
+      b->Move(left, 100, 900, 400);
+      b->Caption(b->Name());
+      left += 1000;
+    }
+    Label1.Move(100, 1000, 900, 300);
+  }
+  runtime::CommandButton Command1{*this, "Command1"};
+  runtime::Label Label1{*this, "Label1"};  // never takes the focus
+  runtime::CommandButton Command2{*this, "Command2"};
+  runtime::CommandButton Command3{*this, "Command3"};
+  runtime::CommandButton Command4{*this, "Command4"};
+};
+
+// Which button the form draws with the focus rectangle.
+std::string focus_drawn(const platform_sim::SimView& v) {
+  std::string out;
+  for (const platform::DisplayItem& item : v.content())
+    if (const auto* b = std::get_if<platform::ButtonItem>(&item.body); b && b->focused) out += b->caption;
+  return out;
+}
+
+}  // namespace
+
+TEST(FocusMovesOn, ADisabledOrHiddenButtonHandsTheFocusToTheNextThatCanTakeIt) {
+  struct Case {
+    const char* what;
+    std::function<void(ButtonRow&)> before;  // the other buttons' state
+    std::function<void(ButtonRow&)> act;     // done to the focused Command2
+    const char* focus_after;
+  };
+  const Case cases[] = {
+      {"disabled: the next in design order", [](ButtonRow&) {}, [](ButtonRow& f) { f.Command2.Enabled(false); },
+       "Command3"},
+      {"hidden: likewise", [](ButtonRow&) {}, [](ButtonRow& f) { f.Command2.Visible(false); }, "Command3"},
+      {"skips disabled and hidden ones", [](ButtonRow& f) { f.Command3.Enabled(false); f.Command4.Visible(false); },
+       [](ButtonRow& f) { f.Command2.Enabled(false); }, "Command1"},
+      {"none left: nowhere",
+       [](ButtonRow& f) {
+         for (auto* b : {&f.Command1, &f.Command3, &f.Command4}) b->Enabled(false);
+       },
+       [](ButtonRow& f) { f.Command2.Enabled(false); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform_sim::SimPlatform sim;
+    runtime::Session session{sim};
+    FormRef<ButtonRow> form{[&] { return std::make_unique<ButtonRow>(session); }};
+    session.start([&] {
+      form.Load();
+      form->Show();
+      c.before(*form);
+      form->Command2.SetFocus();
+    });
+    auto* v = sim.find_view("buttons");
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(focus_drawn(*v), "Command2");
+    sim.clear_calls();
+    session.dispatch([&] { c.act(*form); });
+    EXPECT_EQ(focus_drawn(*v), c.focus_after);
+    EXPECT_FALSE(form->Command2.has_focus());
+    // A move within the form does not bring its window forward.
+    EXPECT_TRUE(sim.calls_of("activate").empty());
+  }
+}
