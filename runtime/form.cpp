@@ -51,10 +51,20 @@ platform::RectPx Form::to_px(double l, double t, double w, double h) const {
 
 // ------------------------------------------------------------------ geometry
 
+namespace {
+// The pixel a window edge at `twips` goes to: the nearest, halves upwards.
+// Halves to even would move a window at 57.5 px by 4 when it is dragged by
+// 5 and by 6 the next time, so the pressed point slid from under the
+// pointer; rounding halves one way moves it by exactly what was asked.
+int window_pixel(double twips, double twips_per_pixel) {
+  return static_cast<int>(std::floor(twips / twips_per_pixel + 0.5));
+}
+}  // namespace
+
 void Form::apply_geometry() {
   if (!view_) return;
-  const int x = static_cast<int>(std::nearbyint(left_ / tppx()));
-  const int y = static_cast<int>(std::nearbyint(top_ / tppy()));
+  const int x = window_pixel(left_, tppx());
+  const int y = window_pixel(top_, tppy());
   const int w = static_cast<int>(std::nearbyint(width_ / tppx()));
   const int h = static_cast<int>(std::nearbyint(height_ / tppy()));
   view_->set_geometry(platform::RectPx{x, y, std::max(w, 1), std::max(h, 1)});

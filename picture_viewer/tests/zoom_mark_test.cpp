@@ -43,6 +43,39 @@ TEST_F(ViewerWithPicture, EveryGripMovesTheWindowByThePointersDelta) {
   }
 }
 
+TEST(ViewerDrag, AtAHalfPixelPlaceThePressedPointStaysUnderThePointer) {
+  // An 800 x 600 picture, the window at Top 862.5 and Left 5437.5 twips
+  // (half pixels); three drags of (-10, +5) pixels on the picture, the
+  // pointer's client position measured from where the window stands, as the
+  // real backend does.
+  Viewer v;
+  v.sim.add_picture("/pictures/p.bmp", 800, 600);
+  v.start("/pictures/p.bmp");
+  ASSERT_TRUE(v.loaded());
+  v.session.dispatch([&] { v.f().Move(5437.5, 862.5); });
+  const platform::FrameExtentsPx frame = v.view().frame_extents();
+  auto origin = [&] {
+    const auto g = v.view().geometry();
+    return platform::PointPx{g.x + frame.left, g.y + frame.top};
+  };
+  const auto start = v.view().geometry();
+  int sx = origin().x + 300, sy = origin().y + 200;  // the pointer, screen pixels
+  for (int drag = 0; drag < 3; ++drag) {
+    const platform::PointPx pressed{sx - origin().x, sy - origin().y};
+    v.sim.mouse_down(v.view(), platform::kLeftButton, pressed.x, pressed.y);
+    for (int step = 0; step < 5; ++step) {
+      sx -= 2;
+      sy += 1;
+      v.sim.mouse_move(v.view(), sx - origin().x, sy - origin().y);
+      EXPECT_EQ(sx - origin().x, pressed.x) << "drag " << drag << " step " << step;
+      EXPECT_EQ(sy - origin().y, pressed.y) << "drag " << drag << " step " << step;
+    }
+    v.sim.mouse_up(v.view(), platform::kLeftButton, sx - origin().x, sy - origin().y);
+  }
+  EXPECT_EQ(v.view().geometry().x - start.x, -30);
+  EXPECT_EQ(v.view().geometry().y - start.y, 15);
+}
+
 TEST_F(ViewerWithPicture, MovingWithNoButtonHeldDoesNothing) {
   const auto g = v.view().geometry();
   v.move(3000, 3000);
