@@ -199,8 +199,7 @@ int main() {
   const bool short_mode = std::getenv("SUITE_BENCH_SHORT") != nullptr;
   const int runs = short_mode ? 1 : 5;
   office::test::TempDir dir;
-  std::map<std::string, std::string> env{{"XDG_CONFIG_HOME", dir.file("config")},
-                                         {"CHALKWISE_MSGBOX_LOG", dir.file("boxes.log")}};
+  std::map<std::string, std::string> env{{"XDG_CONFIG_HOME", dir.file("config")}};
   const std::string source = dir.file("source.xlsx");
   rollcall_test::make_roster(source, 300, kDraws);
   struct Case {

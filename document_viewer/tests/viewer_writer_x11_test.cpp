@@ -130,7 +130,6 @@ class PagewellWriterX11 : public ::testing::Test {
     env["HOME"] = home.string();
     env["XDG_CONFIG_HOME"] = (home / ".config").string();
     env["XDG_CACHE_HOME"] = (shared_ / "cache").string();
-    env["CHALKWISE_MSGBOX_LOG"] = (home / "boxes.log").string();
     mouse_move(kScreenW / 2, kScreenH - 2);
   }
   void TearDown() override {
@@ -227,7 +226,9 @@ class PagewellWriterX11 : public ::testing::Test {
     if (!wait_until([&] { return showing().has_value(); }, deadline_ms)) {
       std::printf("NOTE: no office shows a document; viewer %s, offices:", process_alive(viewer_pid) ? "runs" : "ended");
       for (pid_t o : offices()) std::printf(" %d (%s)", o, pipe_of(o).c_str());
-      std::printf("; boxes: %s\n", read_text(home / "boxes.log").c_str());
+      std::printf("; boxes:");
+      for (const std::string& t : shown_message_box_texts()) std::printf(" \"%s\"", t.c_str());
+      std::printf("\n");
       return false;
     }
     return wait_until([&] {
@@ -375,7 +376,8 @@ TEST_F(PagewellWriterX11, ShowsThePageFromItsFirstLineZoomsSwitchesSizeTurnsPage
   EXPECT_FALSE(process_alive(first_office)) << "the first document's office still runs";
   ASSERT_TRUE(page_shown(img));
   expect_first_line_at_top(img);
-  EXPECT_TRUE(read_text(home / "boxes.log").empty()) << read_text(home / "boxes.log");
+  const std::vector<std::string> boxes = shown_message_box_texts();
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
 
   // 退出 ends the viewer and every office it started.
   const std::vector<pid_t> before_exit = offices();

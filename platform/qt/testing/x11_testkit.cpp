@@ -231,6 +231,24 @@ Window message_box_window(const std::string& title) {
   return 0;
 }
 
+std::vector<std::string> shown_message_box_texts() {
+  std::vector<std::string> out;
+  for (Window w : stacking_order()) {
+    // A managed box sits inside its frame: look one level down too.
+    std::vector<Window> candidates{w};
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (dpy() && XQueryTree(dpy(), w, &root, &parent, &children, &n)) {
+      candidates.insert(candidates.end(), children, children + n);
+      if (children) XFree(children);
+    }
+    for (Window c : candidates)
+      if (window_viewable(c))
+        if (auto text = window_text_property(c, kMessageTextProperty)) out.push_back(*text);
+  }
+  return out;
+}
+
 std::optional<std::string> message_box_text(const std::string& title) {
   for (Window w : find_windows_by_title(title)) {
     if (!window_viewable(w)) continue;

@@ -75,6 +75,8 @@ inline constexpr const char* kMessageTextProperty = "_CHALKWISE_MESSAGE_TEXT";
 // The shown message box with this title (a viewable window that carries a box's text), or 0.  Other windows of
 // a program may bear its name as their title (Qt names untitled popups after the program).
 Window message_box_window(const std::string& title);
+// The texts of every message box shown now, whatever its title.
+std::vector<std::string> shown_message_box_texts();
 // The exact text of the shown message box with this title, if one is shown.
 std::optional<std::string> message_box_text(const std::string& title);
 // The window named by the window's WM_TRANSIENT_FOR, or 0.

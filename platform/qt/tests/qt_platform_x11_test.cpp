@@ -563,6 +563,7 @@ TEST_F(QtPlatformX11, MessageBoxCarriesItsExactTextOnItsWindow) {
   const MessageResult answer = answer_with_return(notice(text, title, MessageIcon::Exclamation), [&] {
     for (kit::Window w : kit::find_windows_by_title(title))
       if (auto t = kit::window_text_property(w, platform_qt::QtPlatform::kMessageTextProperty)) seen = t;
+    EXPECT_EQ(kit::shown_message_box_texts(), std::vector<std::string>{text});
   });
   EXPECT_EQ(answer, MessageResult::Ok);
   ASSERT_TRUE(seen.has_value());
