@@ -181,6 +181,30 @@ TEST_F(AnnotationX11, DrawsOverAnotherWindowCapturesTheMouseAndGivesItBack) {
   ASSERT_TRUE(hotkey("k", [&] { return drawing(); }));
 }
 
+TEST_F(AnnotationX11, LinesOfEveryLengthShowOneAtASinglePointAsADot) {
+  start_annotation();
+  ASSERT_TRUE(hotkey("x", [&] { return drawing(); }));
+  struct Pair {
+    const char* what;
+    int x0, y0, x1, y1;
+  };
+  for (const Pair& p : {Pair{"press and release at one point", 450, 320, 450, 320},
+                        Pair{"one pixel apart", 520, 320, 521, 320}, Pair{"long", 580, 320, 680, 330}}) {
+    SCOPED_TRACE(p.what);
+    EXPECT_FALSE(red_in({p.x0 - 3, p.y0 - 3, 7, 7})) << "red before the press";
+    mouse_move(p.x0, p.y0);
+    mouse_press(1);
+    if (p.x1 != p.x0 || p.y1 != p.y0) mouse_move(p.x1, p.y1);
+    mouse_release(1);
+    EXPECT_TRUE(wait_until([&] { return red_in({p.x0 - 2, p.y0 - 2, 5, 5}); }, 5000)) << "nothing at the press";
+    EXPECT_TRUE(red_in({p.x1 - 2, p.y1 - 2, 5, 5})) << "nothing at the release";
+    EXPECT_FALSE(red_in({p.x0 - 12, p.y0 - 12, 6, 6})) << "red far from the line";
+  }
+  // The long one is red along its length, the window beneath shows beside.
+  EXPECT_TRUE(red_in({628, 322, 5, 6}));
+  EXPECT_EQ(pixel_at(630, 340), kGreen);
+}
+
 TEST_F(AnnotationX11, KilledWhileCapturingTheDesktopGetsItsMouseBack) {
   start_annotation();
   ASSERT_TRUE(hotkey("x", [&] { return drawing(); }));

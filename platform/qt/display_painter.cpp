@@ -103,6 +103,12 @@ void paint(QPainter& p, const LineItem& item, const PaintContext&) {
   pen.setStyle(pen_style(item.style, w));
   pen.setCapStyle(w > 1 ? Qt::RoundCap : Qt::FlatCap);
   p.setPen(pen);
+  if (item.from == item.to) {
+    // Qt strokes nothing for a line without length; the classic runtime
+    // leaves a dot of the pen's width there.
+    p.fillRect(QRect(item.from.x - (w - 1) / 2, item.from.y - (w - 1) / 2, w, w), to_qcolor(item.colour));
+    return;
+  }
   p.drawLine(QPoint(item.from.x, item.from.y), QPoint(item.to.x, item.to.y));
 }
 

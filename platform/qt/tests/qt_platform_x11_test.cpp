@@ -583,6 +583,40 @@ TEST_F(QtPlatformX11, CaptureStepsAsideWhileABoxIsOpen) {
   EXPECT_TRUE(settle(capture_window_up));
 }
 
+// ---------------------------------------------------------------- lines
+
+TEST_F(QtPlatformX11, LinesOfEveryLengthShowAZeroLengthOneAsADotOfThePensWidth) {
+  struct Case {
+    PointPx from, to;
+    int width_px;
+    kit::Rect must_be_red;   // screen-relative to the view's client area
+    kit::Rect must_be_white;
+  };
+  const Case cases[] = {
+      {{20, 30}, {20, 30}, 3, {19, 29, 3, 3}, {16, 26, 2, 2}},   // one point, the annotation's pen
+      {{60, 30}, {60, 30}, 1, {60, 30, 1, 1}, {58, 28, 1, 1}},   // one point, a thin pen
+      {{100, 30}, {101, 30}, 3, {100, 29, 2, 2}, {95, 26, 2, 2}},  // one pixel apart
+      {{130, 30}, {180, 30}, 3, {132, 29, 47, 3}, {130, 34, 51, 2}},  // long
+  };
+  DisplayList content = fill({0, 0, 200, 60}, kWhite);
+  for (const Case& c : cases) content.push_back(DisplayItem{LineItem{c.from, c.to, kRed, c.width_px, LineStyle::Solid}, {}});
+  auto shown = show_view(WindowManagement::Bypass, Border::None, {40, 500, 200, 60}, content);
+  auto all = [](const kit::Image& img, const kit::Rgb& colour) {
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x)
+        if (img.at(x, y) != colour) return false;
+    return true;
+  };
+  ASSERT_TRUE(settle([&] { return all(kit::grab_rect({40 + 132, 500 + 29, 47, 3}), kRgbRed); })) << "nothing drawn";
+  for (const Case& c : cases) {
+    const kit::Rect red{40 + c.must_be_red.x, 500 + c.must_be_red.y, c.must_be_red.width, c.must_be_red.height};
+    const kit::Rect white{40 + c.must_be_white.x, 500 + c.must_be_white.y, c.must_be_white.width,
+                          c.must_be_white.height};
+    EXPECT_TRUE(all(kit::grab_rect(red), kRgbRed)) << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y;
+    EXPECT_TRUE(all(kit::grab_rect(white), kit::Rgb{255, 255, 255})) << c.from.x << " spills over";
+  }
+}
+
 // ---------------------------------------------------------------- fonts
 
 // Ink columns of a black-on-white strip of the screen: the widest blank run
