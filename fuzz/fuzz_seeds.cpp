@@ -4,8 +4,10 @@
 #include <fstream>
 #include <string>
 
+#include "office/xlsx/bytes.h"
 #include "office/xlsx/compound_file.h"
 #include "office/xlsx/xlsx_workbook.h"
+#include "office/xlsx/zip_format.h"
 
 namespace fuzz {
 namespace {
@@ -47,11 +49,10 @@ std::string tiny_package() {
        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><r><t>x_x0041_</t></r>"
        "<rPh><t>y</t></rPh></si></sst>"},
   };
-  auto le = [](std::string& s, std::uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  std::string out, cd;
-  int count = 0;
+  using office::xlsx::ByteWriter;
+  namespace z = office::xlsx::zipfmt;
+  ByteWriter out, cd;
+  std::uint16_t count = 0;
   for (auto& p : parts) {
     std::string name = p[0], data = p[1];
     std::uint32_t crc = 0xFFFFFFFF;
@@ -60,21 +61,20 @@ std::string tiny_package() {
       for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
     }
     crc ^= 0xFFFFFFFF;
-    std::uint32_t offset = static_cast<std::uint32_t>(out.size());
-    le(out, 0x04034b50, 4); le(out, 20, 2); le(out, 0, 2); le(out, 0, 2); le(out, 0, 4);
-    le(out, crc, 4); le(out, data.size(), 4); le(out, data.size(), 4); le(out, name.size(), 2); le(out, 0, 2);
-    out += name + data;
-    le(cd, 0x02014b50, 4); le(cd, 20, 2); le(cd, 20, 2); le(cd, 0, 2); le(cd, 0, 2); le(cd, 0, 4);
-    le(cd, crc, 4); le(cd, data.size(), 4); le(cd, data.size(), 4); le(cd, name.size(), 2); le(cd, 0, 2);
-    le(cd, 0, 2); le(cd, 0, 2); le(cd, 0, 2); le(cd, 0, 4); le(cd, offset, 4);
-    cd += name;
+    auto offset = static_cast<std::uint32_t>(out.size());
+    auto size = static_cast<std::uint32_t>(data.size());
+    auto name_size = static_cast<std::uint16_t>(name.size());
+    out.u32(z::kLocalSignature).u16(20).u16(0).u16(0).u32(0).u32(crc).u32(size).u32(size).u16(name_size).u16(0);
+    out.bytes(name).bytes(data);
+    cd.u32(z::kCentralSignature).u16(20).u16(20).u16(0).u16(0).u32(0).u32(crc).u32(size).u32(size).u16(name_size);
+    cd.u16(0).u16(0).u16(0).u16(0).u32(0).u32(offset).bytes(name);
     ++count;
   }
-  std::uint32_t cd_offset = static_cast<std::uint32_t>(out.size());
-  out += cd;
-  le(out, 0x06054b50, 4); le(out, 0, 2); le(out, 0, 2); le(out, count, 2); le(out, count, 2);
-  le(out, cd.size(), 4); le(out, cd_offset, 4); le(out, 0, 2);
-  return out;
+  auto cd_offset = static_cast<std::uint32_t>(out.size());
+  out.bytes(cd.str());
+  out.u32(z::kEndSignature).u16(0).u16(0).u16(count).u16(count).u32(static_cast<std::uint32_t>(cd.size()));
+  out.u32(cd_offset).u16(0);
+  return out.take();
 }
 
 void put(const std::string& dir, const std::string& name, const std::string& bytes) {
@@ -94,15 +94,11 @@ void write_seeds_if_asked() {
   office::xlsx::CompoundFileReader cfb(sealed);
   if (auto info = cfb.read_stream({"EncryptionInfo"})) put(dir, "agile.info", *info);
   // A Standard header: version 3.2, AES-128, SHA-1.
-  std::string standard("\x03\x00\x02\x00\x24\x00\x00\x00", 8);
-  auto le = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) standard.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  le(32); le(0x24); le(0); le(0x660E); le(0x8004); le(128); le(0x18); le(0); le(0);
-  le(16);
-  standard += std::string(16, 's') + std::string(16, 'v');
-  le(20);
-  standard += std::string(32, 'h');
+  office::xlsx::ByteWriter header;
+  header.u16(3).u16(2).u32(0x24).u32(32);
+  header.u32(0x24).u32(0).u32(0x660E).u32(0x8004).u32(128).u32(0x18).u32(0).u32(0);
+  header.u32(16).bytes(std::string(16, 's')).bytes(std::string(16, 'v')).u32(20).bytes(std::string(32, 'h'));
+  std::string standard = header.take();
   put(dir, "standard.info", standard);
 }
 

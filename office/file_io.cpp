@@ -33,11 +33,8 @@ void io_error(const std::string& what, int err) {
 }
 
 void sync_dir(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
+  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) ::fsync(fd.get());
 }
 
 namespace {
@@ -49,45 +46,45 @@ std::string random_temp_name(const std::string& dir) {
   return dir + "/" + kTempPrefix + tag;
 }
 
-// A new, empty, flocked file under a fresh temporary name in dir.
-int create_named(const std::string& dir, std::string& name) {
+// A new, empty, flocked file under a fresh temporary name in dir (none,
+// with errno, when it cannot be made).
+UniqueFd create_named(const std::string& dir, std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = random_temp_name(dir);
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-      ::flock(fd, LOCK_EX | LOCK_NB);
+    UniqueFd fd(::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (fd) {
+      ::flock(fd.get(), LOCK_EX | LOCK_NB);
       return fd;
     }
-    if (errno != EEXIST) return -1;
+    if (errno != EEXIST) return fd;
   }
   errno = EEXIST;
-  return -1;
+  return {};
 }
 
 }  // namespace
 
 NewFile::NewFile(const std::string& dir, const std::string& what) : dir_(dir), what_(what) {
-  fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd_ >= 0) {
+  fd_.reset(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (fd_) {
     unnamed_ = true;
-    ::flock(fd_, LOCK_EX | LOCK_NB);
+    ::flock(fd_.get(), LOCK_EX | LOCK_NB);
     return;
   }
   // File systems without unnamed files (and old kernels) get a named one.
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) io_error(what_, errno);
   fd_ = create_named(dir, temp_name_);
-  if (fd_ < 0) io_error(what_, errno);
+  if (!fd_) io_error(what_, errno);
 }
 
 NewFile::~NewFile() {
   if (!temp_name_.empty()) ::unlink(temp_name_.c_str());
-  if (fd_ >= 0) ::close(fd_);
 }
 
 void NewFile::write_all(std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       io_error(what_, errno);
@@ -98,38 +95,38 @@ void NewFile::write_all(std::string_view bytes) {
 }
 
 void NewFile::finish(mode_t mode, uid_t uid, gid_t gid, bool set_owner) {
-  if (::fchmod(fd_, mode & 07777) != 0) io_error(what_, errno);
-  if (set_owner && ::fchown(fd_, uid, gid) != 0) {
+  if (::fchmod(fd_.get(), mode & 07777) != 0) io_error(what_, errno);
+  if (set_owner && ::fchown(fd_.get(), uid, gid) != 0) {
     // ownership stays ours; the content is what matters
   }
-  if (::fsync(fd_) != 0) io_error(what_, errno);
+  if (::fsync(fd_.get()) != 0) io_error(what_, errno);
 }
 
 int NewFile::link_unnamed(const std::string& path) {
   // The descriptor itself needs a privilege; its /proc name does not.
-  if (::linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (::linkat(fd_.get(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
   if (errno == EEXIST) return EEXIST;
-  std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+  std::string proc = "/proc/self/fd/" + std::to_string(fd_.get());
   if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
   return errno;
 }
 
 void NewFile::to_named() {
   std::string name;
-  int named = create_named(dir_, name);
-  if (named < 0) io_error(what_, errno);
+  UniqueFd named = create_named(dir_, name);
+  if (!named) io_error(what_, errno);
   temp_name_ = name;
   struct stat st;
-  bool copied = ::fstat(fd_, &st) == 0;
+  bool copied = ::fstat(fd_.get(), &st) == 0;
   char buf[65536];
   for (off_t at = 0; copied && at < st.st_size;) {
-    ssize_t n = ::pread(fd_, buf, sizeof buf, at);
+    ssize_t n = ::pread(fd_.get(), buf, sizeof buf, at);
     if (n <= 0) {
       copied = false;
       break;
     }
     for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(named, buf + done, static_cast<std::size_t>(n - done));
+      ssize_t w = ::write(named.get(), buf + done, static_cast<std::size_t>(n - done));
       if (w <= 0) {
         copied = false;
         break;
@@ -138,13 +135,10 @@ void NewFile::to_named() {
     }
     at += n;
   }
-  if (!copied || ::fchmod(named, st.st_mode & 07777) != 0 || ::fsync(named) != 0) {
-    int e = errno ? errno : EIO;
-    ::close(named);
-    io_error(what_, e);
+  if (!copied || ::fchmod(named.get(), st.st_mode & 07777) != 0 || ::fsync(named.get()) != 0) {
+    io_error(what_, errno ? errno : EIO);
   }
-  ::close(fd_);
-  fd_ = named;
+  fd_ = std::move(named);
   unnamed_ = false;
 }
 

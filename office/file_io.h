@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "office/c_handle.h"
+
 namespace office {
 
 // Io with a Chinese reason for the errno value err.
@@ -26,7 +28,7 @@ class NewFile {
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   void write_all(std::string_view bytes);
   // Permissions (and, for root, the owner) of the file it replaces, then
   // the content flushed to disk.
@@ -41,7 +43,7 @@ class NewFile {
   void to_named();
   int link_unnamed(const std::string& path);  // 0 or the errno
   std::string dir_, what_;
-  int fd_ = -1;
+  UniqueFd fd_;
   bool unnamed_ = false;
   std::string temp_name_;  // while it has one
 };

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "office/c_handle.h"
 #include "office/file_io.h"
 #include "office/spreadsheet_error.h"
 #include "office/workbook_lock.h"
@@ -76,12 +77,9 @@ std::string resolve_workbook_path(const std::string& filename) {
 }
 
 std::string read_workbook_file(const std::string& path, std::size_t max_bytes, FileStamp* stamp) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) io_error("无法打开 " + path, errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!file) io_error("无法打开 " + path, errno);
+  const int fd = file.get();
   struct stat st;
   if (::fstat(fd, &st) != 0) io_error("无法打开 " + path, errno);
   if (S_ISDIR(st.st_mode)) io_error("无法打开 " + path, EISDIR);
@@ -139,25 +137,23 @@ void check_unchanged(const std::string& path, const FileStamp& stamp, std::size_
 }
 
 void remove_stale_temporaries(const std::string& dir) {
-  DIR* d = ::opendir(dir.c_str());
+  CHandle<DIR, ::closedir> d(::opendir(dir.c_str()));
   if (!d) return;
   const std::size_t prefix = sizeof kTempPrefix - 1;
-  while (const dirent* e = ::readdir(d)) {
+  while (const dirent* e = ::readdir(d.get())) {
     if (std::strncmp(e->d_name, kTempPrefix, prefix) != 0) continue;
     std::string name = dir + "/" + e->d_name;
     struct stat st;
     if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-    int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
+    UniqueFd fd(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) continue;
     // A save in progress holds its file's flock; a killed one holds none.
     struct stat fst;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &fst) == 0 && ::lstat(name.c_str(), &st) == 0 &&
-        fst.st_dev == st.st_dev && fst.st_ino == st.st_ino) {
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.get(), &fst) == 0 &&
+        ::lstat(name.c_str(), &st) == 0 && fst.st_dev == st.st_dev && fst.st_ino == st.st_ino) {
       ::unlink(name.c_str());
     }
-    ::close(fd);
   }
-  ::closedir(d);
 }
 
 FileStamp replace_file(const std::string& path, const std::string& bytes, const FileStamp* expected,

@@ -88,9 +88,9 @@ std::string WorkbookLock::lock_file_path(const std::string& path) {
   return dir_of(path) + "/.~lock." + base_of(path) + "#";
 }
 
-WorkbookLock::WorkbookLock(std::string lock_path, int fd) : lock_path_(std::move(lock_path)), fd_(fd) {
+WorkbookLock::WorkbookLock(std::string lock_path, UniqueFd fd) : lock_path_(std::move(lock_path)), fd_(std::move(fd)) {
   struct stat st;
-  if (::fstat(fd_, &st) == 0) {
+  if (::fstat(fd_.get(), &st) == 0) {
     device_ = st.st_dev;
     inode_ = st.st_ino;
   }
@@ -98,8 +98,8 @@ WorkbookLock::WorkbookLock(std::string lock_path, int fd) : lock_path_(std::move
 
 WorkbookLock::~WorkbookLock() {
   // Only our own file goes: a program that broke in may have put its own.
-  if (same_file(fd_, lock_path_)) ::unlink(lock_path_.c_str());
-  ::close(fd_);  // ends the flock, after the name is gone
+  // The flock ends after the name is gone, when fd_ closes.
+  if (same_file(fd_.get(), lock_path_)) ::unlink(lock_path_.c_str());
 }
 
 bool WorkbookLock::holds(const std::string& lock_path) const {
@@ -119,31 +119,27 @@ std::unique_ptr<WorkbookLock> WorkbookLock::acquire(const std::string& path, int
       f.write_all(content);
       f.finish(0644, 0, 0, false);
       if (f.link_as(lock_path)) {
-        int fd = ::dup(f.fd());
-        if (fd >= 0) return std::unique_ptr<WorkbookLock>(new WorkbookLock(lock_path, fd));
+        UniqueFd fd(::dup(f.fd()));
+        if (fd) return std::unique_ptr<WorkbookLock>(new WorkbookLock(lock_path, std::move(fd)));
         return nullptr;
       }
     } catch (const SpreadsheetError&) {
       return nullptr;  // a folder we cannot write: the save will say so
     }
-    int fd = ::open(lock_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::open(lock_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
       if (errno == ENOENT) continue;  // its holder just removed it
       return nullptr;
     }
-    if (!is_own_lock_file_content(read_small(fd))) {
-      ::close(fd);
-      return nullptr;  // another program's: reading is fine, saving is not
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (!is_own_lock_file_content(read_small(fd.get()))) return nullptr;  // another program's: reading is fine
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
       // Nobody holds it: its program has died.  Remove it if it is still
       // the same file, then try again.
-      if (same_file(fd, lock_path)) ::unlink(lock_path.c_str());
-      ::close(fd);
+      if (same_file(fd.get(), lock_path)) ::unlink(lock_path.c_str());
       continue;
     }
     int err = errno;
-    ::close(fd);
+    fd.reset();
     if (err != EWOULDBLOCK) return nullptr;  // no flock on this file system
     if (std::chrono::steady_clock::now() >= deadline) {
       throw SpreadsheetError(SpreadsheetErrorKind::Locked, "文件正被本套件的另一个程序打开：" + path);

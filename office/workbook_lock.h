@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "office/c_handle.h"
+
 namespace office {
 
 class WorkbookLock {
@@ -31,9 +33,9 @@ class WorkbookLock {
   bool holds(const std::string& lock_path) const;
 
  private:
-  WorkbookLock(std::string lock_path, int fd);
+  WorkbookLock(std::string lock_path, UniqueFd fd);
   std::string lock_path_;
-  int fd_ = -1;
+  UniqueFd fd_;
   dev_t device_ = 0;
   ino_t inode_ = 0;
 };

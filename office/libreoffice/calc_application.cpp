@@ -30,7 +30,9 @@
 #include "office/libreoffice/office_process.h"
 #include "office/libreoffice/office_process_uno.h"
 #include "office/workbook_file.h"
+#include "office/xlsx/bytes.h"
 #include "office/xlsx/compound_file.h"
+#include "office/xlsx/errors.h"
 #include "office/xlsx/limits.h"
 #include "office/xlsx/xlsx_workbook.h"
 #include "office/xlsx/zip_package.h"
@@ -70,10 +72,10 @@ bool legacy_file_is_protected(const std::string& bytes) {
     auto stream = cfb.read_stream({"Workbook"});
     if (!stream) stream = cfb.read_stream({"Book"});
     if (!stream) return false;
+    xlsx::ByteReader records(*stream, "工作簿流");
     std::size_t pos = 0;
-    for (int i = 0; i < 64 && pos + 4 <= stream->size(); ++i) {
-      unsigned type = static_cast<unsigned char>((*stream)[pos]) | (static_cast<unsigned char>((*stream)[pos + 1]) << 8);
-      unsigned len = static_cast<unsigned char>((*stream)[pos + 2]) | (static_cast<unsigned char>((*stream)[pos + 3]) << 8);
+    for (int i = 0; i < 64 && records.has(pos, 4); ++i) {
+      unsigned type = records.u16(pos), len = records.u16(pos + 2);
       if (type == 0x002F) return true;
       if (type == 0x0085) return false;  // the first sheet record: no password record before it
       pos += 4 + len;
@@ -307,7 +309,7 @@ Workbook& CalcApplication::workbooks_open(const std::string& filename, const std
   }
   WorkbookFile file(path, mode, WorkbookFile::Locking::Take, xlsx::kMaxFileBytes);
   std::string bytes = file.take_bytes();
-  if (bytes.empty()) throw SpreadsheetError(SpreadsheetErrorKind::Damaged, "文件是空的");
+  if (bytes.empty()) xlsx::damaged("文件是空的");
   xlsx::FileKind kind = xlsx::detect_file_kind(bytes);
   if (kind == xlsx::FileKind::Unknown) {
     throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat, "不是电子表格文件");
@@ -336,7 +338,7 @@ Workbook& CalcApplication::take_over(WorkbookFile& file, const std::string& pass
   file.check_unchanged();
   if (!impl_->office) impl_->office = std::make_unique<OfficeProcess>();
   uno::Reference<lang::XComponent> doc = impl_->load(file.path(), is_protected ? &password : nullptr);
-  if (!doc.is()) throw SpreadsheetError(SpreadsheetErrorKind::Damaged, "LibreOffice 无法打开 " + file.path());
+  if (!doc.is()) xlsx::damaged("LibreOffice 无法打开 " + file.path());
   // Calc's import renames a sheet whose name differs from its own default
   // only in case ("sheet1" becomes "sheet1 -1"): the names go back to the
   // package's, so cells are found by them and a save keeps them.

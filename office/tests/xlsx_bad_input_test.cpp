@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "office/xlsx/bytes.h"
 #include "office/xlsx/limits.h"
 #include "office/xlsx/xlsx_workbook.h"
 #include "test_support.h"
@@ -49,17 +50,12 @@ std::string make_bad(const TempDir& dir, const std::string& name) {
     test::write_file(dir.file(name), bytes.substr(0, bytes.size() / 2));
   } else if (name == "cycle.xlsx") {
     // The directory's first sector points back at itself in the FAT.
-    std::string bytes = test::read_file(test::fixture_dir() + "/lo_standard.xlsx");
-    auto le32 = [&](std::size_t at) {
-      std::uint32_t v;
-      std::memcpy(&v, bytes.data() + at, 4);
-      return v;
-    };
-    std::uint32_t dir_sector = le32(48);
-    std::uint32_t fat_sector = le32(76);
-    std::size_t at = (fat_sector + 1) * 512 + 4 * dir_sector;
-    std::memcpy(bytes.data() + at, &dir_sector, 4);
-    test::write_file(dir.file(name), bytes);
+    ByteWriter bytes(test::read_file(test::fixture_dir() + "/lo_standard.xlsx"));
+    ByteReader header(bytes.str(), "test");
+    std::uint32_t dir_sector = header.u32(48);
+    std::uint32_t fat_sector = header.u32(76);
+    bytes.set_u32((fat_sector + 1) * 512 + 4 * dir_sector, dir_sector);
+    test::write_file(dir.file(name), bytes.str());
   } else if (name == "folder.xlsx") {
     fs::create_directory(dir.file(name));
   } else if (name == "missing.xlsx") {

@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "office/spreadsheet_error.h"
+#include "office/xlsx/bytes.h"
+#include "office/xlsx/errors.h"
 #include "office/xlsx/utf16.h"
 #include "office/xlsx/zip_package.h"
 
@@ -18,27 +20,8 @@ constexpr std::uint32_t kDifatSector = 0xFFFFFFFC;
 constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
 constexpr std::size_t kMaxDirectoryEntries = 1u << 16;
 
-[[noreturn]] void damaged(const std::string& why) {
-  throw SpreadsheetError(SpreadsheetErrorKind::Damaged, "复合文件损坏：" + why);
-}
+constexpr char kWhat[] = "复合文件";
 
-std::uint32_t le32(std::string_view b, std::size_t at) {
-  if (at + 4 > b.size()) damaged("读取越界");
-  const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint16_t le16(std::string_view b, std::size_t at) {
-  if (at + 2 > b.size()) damaged("读取越界");
-  const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-void put32(std::string& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void put16(std::string& b, std::size_t at, std::uint16_t v) {
-  b[at] = static_cast<char>(v & 0xFF);
-  b[at + 1] = static_cast<char>(v >> 8);
-}
 
 }  // namespace
 
@@ -47,77 +30,78 @@ bool looks_like_compound_file(std::string_view bytes) {
 }
 
 CompoundFileReader::CompoundFileReader(std::string_view bytes) : bytes_(bytes) {
-  if (bytes.size() < 512 || !looks_like_compound_file(bytes)) damaged("文件头不对");
-  std::uint16_t major = le16(bytes, 26);
-  std::uint16_t shift = le16(bytes, 30);
-  if (!((major == 3 && shift == 9) || (major == 4 && shift == 12))) damaged("版本或扇区大小不对");
-  if (le16(bytes, 32) != 6) damaged("小扇区大小不对");
+  ByteReader in(bytes, kWhat);
+  if (bytes.size() < 512 || !looks_like_compound_file(bytes)) damaged(kWhat, "文件头不对");
+  std::uint16_t major = in.u16(26);
+  std::uint16_t shift = in.u16(30);
+  if (!((major == 3 && shift == 9) || (major == 4 && shift == 12))) damaged(kWhat, "版本或扇区大小不对");
+  if (in.u16(32) != 6) damaged(kWhat, "小扇区大小不对");
   sector_size_ = 1u << shift;
-  if (bytes.size() < sector_size_) damaged("文件太短");
+  if (bytes.size() < sector_size_) damaged(kWhat, "文件太短");
   sector_count_ = (bytes.size() - sector_size_ + sector_size_ - 1) / sector_size_;
-  std::uint32_t fat_sectors = le32(bytes, 44);
-  std::uint32_t first_dir = le32(bytes, 48);
-  mini_cutoff_ = le32(bytes, 56);
-  if (mini_cutoff_ != 4096) damaged("小流界限不对");
-  std::uint32_t first_mini_fat = le32(bytes, 60);
-  std::uint32_t first_difat = le32(bytes, 68);
-  std::uint32_t difat_sectors = le32(bytes, 72);
-  if (fat_sectors > sector_count_ || difat_sectors > sector_count_) damaged("分配表大小不对");
+  std::uint32_t fat_sectors = in.u32(44);
+  std::uint32_t first_dir = in.u32(48);
+  mini_cutoff_ = in.u32(56);
+  if (mini_cutoff_ != 4096) damaged(kWhat, "小流界限不对");
+  std::uint32_t first_mini_fat = in.u32(60);
+  std::uint32_t first_difat = in.u32(68);
+  std::uint32_t difat_sectors = in.u32(72);
+  if (fat_sectors > sector_count_ || difat_sectors > sector_count_) damaged(kWhat, "分配表大小不对");
 
   std::vector<std::uint32_t> fat_list;
   for (std::uint32_t i = 0; i < 109 && fat_list.size() < fat_sectors; ++i) {
-    fat_list.push_back(le32(bytes, 76 + 4 * i));
+    fat_list.push_back(in.u32(76 + 4 * i));
   }
   std::vector<bool> seen(sector_count_, false);
   std::uint32_t next = first_difat;
   const std::uint32_t per_difat = sector_size_ / 4 - 1;
   for (std::uint32_t k = 0; k < difat_sectors && fat_list.size() < fat_sectors; ++k) {
-    if (next >= sector_count_ || seen[next]) damaged("DIFAT 链损坏");
+    if (next >= sector_count_ || seen[next]) damaged(kWhat, "DIFAT 链损坏");
     seen[next] = true;
     std::size_t base = static_cast<std::size_t>(next + 1) * sector_size_;
     for (std::uint32_t i = 0; i < per_difat && fat_list.size() < fat_sectors; ++i) {
-      fat_list.push_back(le32(bytes, base + 4 * i));
+      fat_list.push_back(in.u32(base + 4 * i));
     }
-    next = le32(bytes, base + 4 * per_difat);
+    next = in.u32(base + 4 * per_difat);
   }
-  if (fat_list.size() != fat_sectors) damaged("分配表不完整");
+  if (fat_list.size() != fat_sectors) damaged(kWhat, "分配表不完整");
   fat_.reserve(static_cast<std::size_t>(fat_sectors) * sector_size_ / 4);
   for (std::uint32_t s : fat_list) {
-    if (s >= sector_count_) damaged("分配表扇区越界");
+    if (s >= sector_count_) damaged(kWhat, "分配表扇区越界");
     std::size_t base = static_cast<std::size_t>(s + 1) * sector_size_;
-    if (base + sector_size_ > bytes.size()) damaged("分配表扇区不完整");
-    for (std::uint32_t i = 0; i < sector_size_ / 4; ++i) fat_.push_back(le32(bytes, base + 4 * i));
+    if (base + sector_size_ > bytes.size()) damaged(kWhat, "分配表扇区不完整");
+    for (std::uint32_t i = 0; i < sector_size_ / 4; ++i) fat_.push_back(in.u32(base + 4 * i));
   }
 
   std::vector<std::uint32_t> dir_chain = chain(first_dir, fat_, sector_count_);
-  if (dir_chain.empty()) damaged("没有目录");
+  if (dir_chain.empty()) damaged(kWhat, "没有目录");
   std::size_t per_sector = sector_size_ / 128;
-  if (dir_chain.size() * per_sector > kMaxDirectoryEntries) damaged("目录太大");
+  if (dir_chain.size() * per_sector > kMaxDirectoryEntries) damaged(kWhat, "目录太大");
   for (std::uint32_t s : dir_chain) {
     std::size_t base = static_cast<std::size_t>(s + 1) * sector_size_;
     for (std::size_t e = 0; e < per_sector; ++e) {
       std::size_t at = base + e * 128;
-      if (at + 128 > bytes.size()) damaged("目录扇区不完整");
+      if (at + 128 > bytes.size()) damaged(kWhat, "目录扇区不完整");
       Entry entry;
-      std::uint16_t name_len = le16(bytes, at + 64);
+      std::uint16_t name_len = in.u16(at + 64);
       if (name_len > 64 || name_len % 2) name_len = 0;
       if (name_len >= 2) entry.name = utf16le_to_utf8(bytes.substr(at, name_len - 2));
-      entry.type = static_cast<std::uint8_t>(bytes[at + 66]);
-      entry.left = le32(bytes, at + 68);
-      entry.right = le32(bytes, at + 72);
-      entry.child = le32(bytes, at + 76);
-      entry.start = le32(bytes, at + 116);
-      entry.size = le32(bytes, at + 120);
-      if (major == 4) entry.size |= static_cast<std::uint64_t>(le32(bytes, at + 124)) << 32;
+      entry.type = in.u8(at + 66);
+      entry.left = in.u32(at + 68);
+      entry.right = in.u32(at + 72);
+      entry.child = in.u32(at + 76);
+      entry.start = in.u32(at + 116);
+      entry.size = in.u32(at + 120);
+      if (major == 4) entry.size |= static_cast<std::uint64_t>(in.u32(at + 124)) << 32;
       entries_.push_back(std::move(entry));
     }
   }
-  if (entries_[0].type != 5) damaged("没有根目录");
+  if (entries_[0].type != 5) damaged(kWhat, "没有根目录");
 
   if (first_mini_fat != kEnd && first_mini_fat != kFree) {
     for (std::uint32_t s : chain(first_mini_fat, fat_, sector_count_)) {
       std::size_t base = static_cast<std::size_t>(s + 1) * sector_size_;
-      for (std::uint32_t i = 0; i < sector_size_ / 4; ++i) mini_fat_.push_back(le32(bytes, base + 4 * i));
+      for (std::uint32_t i = 0; i < sector_size_ / 4; ++i) mini_fat_.push_back(in.u32(base + 4 * i));
     }
   }
   if (entries_[0].size > 0) mini_stream_ = read_regular(entries_[0].start, entries_[0].size);
@@ -129,8 +113,8 @@ std::vector<std::uint32_t> CompoundFileReader::chain(std::uint32_t start,
   std::vector<std::uint32_t> out;
   std::vector<bool> seen(std::min(limit, table.size()), false);
   for (std::uint32_t cur = start; cur != kEnd;) {
-    if (cur >= table.size() || cur >= limit) damaged("扇区链越界");
-    if (seen[cur]) damaged("扇区链成环");
+    if (cur >= table.size() || cur >= limit) damaged(kWhat, "扇区链越界");
+    if (seen[cur]) damaged(kWhat, "扇区链成环");
     seen[cur] = true;
     out.push_back(cur);
     cur = table[cur];
@@ -138,36 +122,41 @@ std::vector<std::uint32_t> CompoundFileReader::chain(std::uint32_t start,
   return out;
 }
 
-std::string CompoundFileReader::read_regular(std::uint32_t start, std::uint64_t size) const {
-  if (size > bytes_.size()) damaged("流的大小超出文件");
-  std::vector<std::uint32_t> sectors = chain(start, fat_, sector_count_);
-  if (static_cast<std::uint64_t>(sectors.size()) * sector_size_ < size) damaged("流的扇区不够");
+namespace {
+
+// The first size bytes of the sectors of a chain, sector s at first + s *
+// sector_size of source; a file cut inside its last sector reads as zeros.
+std::string read_sectors(std::string_view source, std::size_t first, std::size_t sector_size,
+                         const std::vector<std::uint32_t>& sectors, std::uint64_t size) {
+  ByteReader in(source, kWhat);
   std::string out;
   out.reserve(static_cast<std::size_t>(size));
   for (std::uint32_t s : sectors) {
     if (out.size() >= size) break;
-    std::size_t base = static_cast<std::size_t>(s + 1) * sector_size_;
-    std::size_t want = std::min<std::size_t>(sector_size_, static_cast<std::size_t>(size) - out.size());
-    if (base >= bytes_.size()) damaged("扇区超出文件");
-    std::size_t have = std::min(want, bytes_.size() - base);
-    out.append(bytes_.data() + base, have);
-    out.append(want - have, '\0');  // a file cut inside its last sector
+    std::size_t base = first + static_cast<std::size_t>(s) * sector_size;
+    std::size_t want = std::min<std::size_t>(sector_size, static_cast<std::size_t>(size) - out.size());
+    if (base >= source.size()) damaged(kWhat, "扇区超出文件");
+    std::size_t have = std::min(want, source.size() - base);
+    out.append(in.bytes(base, have));
+    out.append(want - have, '\0');
   }
   return out;
 }
 
+}  // namespace
+
+std::string CompoundFileReader::read_regular(std::uint32_t start, std::uint64_t size) const {
+  if (size > bytes_.size()) damaged(kWhat, "流的大小超出文件");
+  std::vector<std::uint32_t> sectors = chain(start, fat_, sector_count_);
+  if (static_cast<std::uint64_t>(sectors.size()) * sector_size_ < size) damaged(kWhat, "流的扇区不够");
+  return read_sectors(bytes_, sector_size_, sector_size_, sectors, size);  // sector 0 follows the header
+}
+
 std::string CompoundFileReader::read_mini(std::uint32_t start, std::uint64_t size) const {
-  if (size > mini_stream_.size()) damaged("小流的大小超出小流区");
+  if (size > mini_stream_.size()) damaged(kWhat, "小流的大小超出小流区");
   std::vector<std::uint32_t> sectors = chain(start, mini_fat_, mini_stream_.size() / 64);
-  if (sectors.size() * 64 < size) damaged("小流的扇区不够");
-  std::string out;
-  out.reserve(static_cast<std::size_t>(size));
-  for (std::uint32_t s : sectors) {
-    if (out.size() >= size) break;
-    std::size_t want = std::min<std::size_t>(64, static_cast<std::size_t>(size) - out.size());
-    out.append(mini_stream_.data() + static_cast<std::size_t>(s) * 64, want);
-  }
-  return out;
+  if (sectors.size() * 64 < size) damaged(kWhat, "小流的扇区不够");
+  return read_sectors(mini_stream_, 0, 64, sectors, size);
 }
 
 std::vector<std::uint32_t> CompoundFileReader::children(std::uint32_t storage) const {
@@ -178,8 +167,8 @@ std::vector<std::uint32_t> CompoundFileReader::children(std::uint32_t storage) c
   while (!stack.empty()) {
     std::uint32_t id = stack.back();
     stack.pop_back();
-    if (id >= entries_.size()) damaged("目录项编号越界");
-    if (seen[id]) damaged("目录树成环");
+    if (id >= entries_.size()) damaged(kWhat, "目录项编号越界");
+    if (seen[id]) damaged(kWhat, "目录树成环");
     seen[id] = true;
     out.push_back(id);
     if (entries_[id].left != kNoStream) stack.push_back(entries_[id].left);
@@ -240,11 +229,9 @@ struct FlatEntry {
 
 std::u16string to_u16(const std::string& utf8) {
   std::string le = utf8_to_utf16le(utf8);
+  ByteReader in(le, kWhat);
   std::u16string out(le.size() / 2, u'\0');
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i] = static_cast<char16_t>(static_cast<unsigned char>(le[2 * i]) |
-                                   (static_cast<unsigned char>(le[2 * i + 1]) << 8));
-  }
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char16_t>(in.u16(2 * i));
   return out;
 }
 
@@ -353,34 +340,37 @@ std::string write_compound_file(const std::vector<CompoundNode>& root) {
   }
   flat[0].start = add_chain(mini);
   flat[0].size = mini.size();
-  std::string mini_fat_bytes(mini_fat.size() * 4, '\0');
-  for (std::size_t i = 0; i < mini_fat.size(); ++i) put32(mini_fat_bytes, 4 * i, mini_fat[i]);
+  ByteWriter mini_fat_writer;
+  for (std::uint32_t v : mini_fat) mini_fat_writer.u32(v);
+  std::string mini_fat_bytes = mini_fat_writer.take();
   if (!mini_fat_bytes.empty()) mini_fat_bytes.resize((mini_fat_bytes.size() + 511) / 512 * 512, '\xFF');
   std::uint32_t first_mini_fat = add_chain(mini_fat_bytes);
   std::uint32_t mini_fat_sectors = static_cast<std::uint32_t>(mini_fat_bytes.size() / 512);
 
+  // Directory entries of 128 bytes, four to a sector; unused ones point
+  // nowhere.
   std::size_t dir_count = (flat.size() + 3) / 4 * 4;
-  std::string dir(dir_count * 128, '\0');
+  ByteWriter dir;
   for (std::size_t i = 0; i < dir_count; ++i) {
-    std::size_t at = i * 128;
     if (i >= flat.size()) {
-      put32(dir, at + 68, kNoStream);
-      put32(dir, at + 72, kNoStream);
-      put32(dir, at + 76, kNoStream);
+      dir.zeros(68).u32(kNoStream).u32(kNoStream).u32(kNoStream).zeros(48);
       continue;
     }
     const FlatEntry& e = flat[i];
-    for (std::size_t k = 0; k < e.name.size(); ++k) put16(dir, at + 2 * k, e.name[k]);
-    put16(dir, at + 64, static_cast<std::uint16_t>((e.name.size() + 1) * 2));
-    dir[at + 66] = static_cast<char>(e.type);
-    dir[at + 67] = static_cast<char>(e.colour);
-    put32(dir, at + 68, e.left);
-    put32(dir, at + 72, e.right);
-    put32(dir, at + 76, e.child);
-    put32(dir, at + 116, e.type == 1 ? 0 : e.start);
-    put32(dir, at + 120, static_cast<std::uint32_t>(e.size));
+    for (char16_t unit : e.name) dir.u16(unit);
+    dir.zeros(64 - 2 * e.name.size())
+        .u16(static_cast<std::uint16_t>((e.name.size() + 1) * 2))
+        .u8(e.type)
+        .u8(e.colour)
+        .u32(e.left)
+        .u32(e.right)
+        .u32(e.child)
+        .zeros(16 + 4 + 8 + 8)  // class id, state bits, creation and modification times
+        .u32(e.type == 1 ? 0 : e.start)
+        .u32(static_cast<std::uint32_t>(e.size))
+        .u32(0);
   }
-  std::uint32_t first_dir = add_chain(dir);
+  std::uint32_t first_dir = add_chain(dir.str());
 
   std::size_t data_sectors = fat.size();
   std::size_t fat_sectors = 0, difat_sectors = 0;
@@ -402,37 +392,38 @@ std::string write_compound_file(const std::vector<CompoundNode>& root) {
     fat.push_back(kDifatSector);
   }
   fat.resize(fat_sectors * 128, kFree);
-  std::string fat_bytes(fat.size() * 4, '\0');
-  for (std::size_t i = 0; i < fat.size(); ++i) put32(fat_bytes, 4 * i, fat[i]);
-  body.append(fat_bytes);
-  std::string difat_bytes(difat_sectors * 512, '\xFF');
+  ByteWriter fat_bytes;
+  for (std::uint32_t v : fat) fat_bytes.u32(v);
+  body.append(fat_bytes.str());
+  ByteWriter difat;
   for (std::size_t d = 0; d < difat_sectors; ++d) {
     for (std::size_t i = 0; i < 127; ++i) {
       std::size_t k = 109 + d * 127 + i;
-      if (k < fat_ids.size()) put32(difat_bytes, d * 512 + 4 * i, fat_ids[k]);
+      difat.u32(k < fat_ids.size() ? fat_ids[k] : kFree);
     }
-    put32(difat_bytes, d * 512 + 508, d + 1 < difat_sectors ? difat_ids[d + 1] : kEnd);
+    difat.u32(d + 1 < difat_sectors ? difat_ids[d + 1] : kEnd);
   }
-  body.append(difat_bytes);
+  body.append(difat.str());
 
-  std::string header(512, '\0');
-  std::memcpy(header.data(), kCompoundSignature, 8);
-  put16(header, 24, 0x003E);
-  put16(header, 26, 3);
-  put16(header, 28, 0xFFFE);
-  put16(header, 30, 9);
-  put16(header, 32, 6);
-  put32(header, 44, static_cast<std::uint32_t>(fat_sectors));
-  put32(header, 48, first_dir);
-  put32(header, 56, 4096);
-  put32(header, 60, mini_fat_sectors ? first_mini_fat : kEnd);
-  put32(header, 64, mini_fat_sectors);
-  put32(header, 68, difat_sectors ? difat_ids[0] : kEnd);
-  put32(header, 72, static_cast<std::uint32_t>(difat_sectors));
-  for (std::size_t i = 0; i < 109; ++i) {
-    put32(header, 76 + 4 * i, i < fat_ids.size() ? fat_ids[i] : kFree);
-  }
-  body.replace(0, 512, header);
+  ByteWriter header;
+  header.bytes(std::string_view(kCompoundSignature, 8))
+      .zeros(16)       // class id
+      .u16(0x003E)     // minor version
+      .u16(3)          // major version: 512-byte sectors
+      .u16(0xFFFE)     // byte order
+      .u16(9)          // sector shift
+      .u16(6)          // mini sector shift
+      .zeros(6 + 4)    // reserved, directory sectors (none in version 3)
+      .u32(static_cast<std::uint32_t>(fat_sectors))
+      .u32(first_dir)
+      .u32(0)          // transaction signature
+      .u32(4096)       // mini stream cutoff
+      .u32(mini_fat_sectors ? first_mini_fat : kEnd)
+      .u32(mini_fat_sectors)
+      .u32(difat_sectors ? difat_ids[0] : kEnd)
+      .u32(static_cast<std::uint32_t>(difat_sectors));
+  for (std::size_t i = 0; i < 109; ++i) header.u32(i < fat_ids.size() ? fat_ids[i] : kFree);
+  body.replace(0, 512, header.str());
   return body;
 }
 

@@ -1,44 +1,18 @@
 #pragma once
-// Open-password protection of workbook packages: the EncryptionInfo header,
-// key derivation for the Agile and Standard schemes, decryption, and Agile
-// encryption for saving a protected workbook protected again.
-#include <cstdint>
+// Open-password protection of workbook packages, whichever scheme a file
+// uses: the EncryptionInfo header told apart by its version, unlocking with
+// the password, and sealing a package again (always Agile) for a save.
+// The schemes live in agile_encryption and standard_encryption, the
+// primitives in crypto, the container's description in data_spaces.
 #include <string>
 #include <string_view>
 #include <variant>
 
-#include "office/xlsx/compound_file.h"
+#include "office/xlsx/agile_encryption.h"
+#include "office/xlsx/secret.h"
+#include "office/xlsx/standard_encryption.h"
 
 namespace office::xlsx {
-
-struct AgileCipher {
-  std::uint32_t salt_size = 16;
-  std::uint32_t block_size = 16;
-  std::uint32_t key_bits = 256;
-  std::uint32_t hash_size = 64;
-  std::string cipher = "AES";
-  std::string chaining = "ChainingModeCBC";
-  std::string hash = "SHA512";
-  std::string salt;  // raw bytes
-};
-
-struct AgileInfo {
-  AgileCipher key_data;
-  bool has_integrity = false;
-  std::string encrypted_hmac_key, encrypted_hmac_value;
-  // The password key encryptor.
-  AgileCipher password;
-  std::uint32_t spin_count = 100000;
-  std::string encrypted_verifier_input, encrypted_verifier_hash, encrypted_key_value;
-};
-
-struct StandardInfo {
-  std::uint32_t flags = 0;
-  std::uint32_t alg_id = 0;
-  std::uint32_t key_bits = 128;
-  std::string salt, encrypted_verifier, encrypted_verifier_hash;
-  std::uint32_t verifier_hash_size = 20;
-};
 
 using EncryptionInfo = std::variant<AgileInfo, StandardInfo>;
 
@@ -50,8 +24,7 @@ EncryptionInfo parse_encryption_info(std::string_view stream);
 // the parameters and the package key found at open.  Secret: never log it.
 struct AgileProtection {
   AgileInfo info;
-  std::string package_key;
-  ~AgileProtection();
+  SecretBytes package_key;
 };
 
 // Unlocks an EncryptedPackage stream with the password.  WrongPassword when
@@ -73,11 +46,5 @@ AgileProtection new_agile_protection(const std::string& password);
 // EncryptedPackage and the data-space description.  Each call draws a new
 // key-data salt, so no segment IV is ever reused.
 std::string seal_package(AgileProtection& protection, std::string_view package);
-
-// The streams of a protected file, read from its compound file.
-struct ProtectedStreams {
-  std::string encryption_info;
-  std::string encrypted_package;
-};
 
 }  // namespace office::xlsx

@@ -2,15 +2,11 @@
 
 #include <pugixml.hpp>
 
-#include "office/spreadsheet_error.h"
+#include "office/xlsx/errors.h"
 #include "office/xlsx/xml.h"
 
 namespace office::xlsx {
 namespace {
-
-[[noreturn]] void damaged(const std::string& why) {
-  throw SpreadsheetError(SpreadsheetErrorKind::Damaged, why);
-}
 
 bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
@@ -97,7 +93,7 @@ std::optional<std::string> resolve_target(std::string_view source_dir, std::stri
 
 PackageParts find_package_parts(ZipPackage& zip) {
   if (!zip.contains("[Content_Types].xml")) {
-    throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat, "不是电子表格文件包");
+    unsupported("不是电子表格文件包");
   }
   PackageParts parts;
   for (const auto& r : read_rels(zip, "_rels/.rels", "")) {
@@ -106,7 +102,7 @@ PackageParts find_package_parts(ZipPackage& zip) {
       break;
     }
   }
-  if (parts.workbook.empty()) throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat, "不是电子表格文件包");
+  if (parts.workbook.empty()) unsupported("不是电子表格文件包");
   auto stored = zip.find(parts.workbook);
   if (!stored) damaged("缺少工作簿部件");
   parts.workbook = *stored;
@@ -114,7 +110,7 @@ PackageParts find_package_parts(ZipPackage& zip) {
   parse_xml(wb, zip.read(parts.workbook), parts.workbook);
   pugi::xml_node root = wb.document_element();
   if (local_name(root.name()) != "workbook") {
-    throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat, "不是电子表格工作簿");
+    unsupported("不是电子表格工作簿");
   }
   parts.workbook_rels = rels_part_for(parts.workbook);
   if (auto r = zip.find(parts.workbook_rels)) parts.workbook_rels = *r;

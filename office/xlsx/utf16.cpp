@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "office/xlsx/bytes.h"
+
 namespace office::xlsx {
 
 void append_utf8(std::string& out, char32_t cp) {
@@ -24,12 +26,9 @@ void append_utf8(std::string& out, char32_t cp) {
 }
 
 std::string utf8_to_utf16le(std::string_view s) {
-  std::string out;
+  ByteWriter out;
   out.reserve(s.size() * 2);
-  auto put = [&](std::uint16_t u) {
-    out.push_back(static_cast<char>(u & 0xFF));
-    out.push_back(static_cast<char>(u >> 8));
-  };
+  auto put = [&](std::uint16_t u) { out.u16(u); };
   for (std::size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     char32_t cp = 0xFFFD;
@@ -72,16 +71,14 @@ std::string utf8_to_utf16le(std::string_view s) {
       put(static_cast<std::uint16_t>(cp));
     }
   }
-  return out;
+  return out.take();
 }
 
 std::string utf16le_to_utf8(std::string_view s) {
   std::string out;
   std::size_t n = s.size() / 2;
-  auto unit = [&](std::size_t i) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(s[2 * i]) |
-                                      (static_cast<unsigned char>(s[2 * i + 1]) << 8));
-  };
+  ByteReader in(s, "UTF-16 文字");
+  auto unit = [&](std::size_t i) { return in.u16(2 * i); };
   for (std::size_t i = 0; i < n; ++i) {
     char32_t u = unit(i);
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {

@@ -1,29 +1,19 @@
 #include "office/xlsx/xlsx_workbook.h"
 
-#include <openssl/crypto.h>
-
 #include <cstring>
 #include <set>
 
 #include "office/spreadsheet_error.h"
 #include "office/workbook_file.h"
 #include "office/xlsx/compound_file.h"
+#include "office/xlsx/errors.h"
 #include "office/xlsx/limits.h"
 #include "office/xlsx/xml.h"
 
 namespace office::xlsx {
 namespace {
 
-[[noreturn]] void damaged(const std::string& why) {
-  throw SpreadsheetError(SpreadsheetErrorKind::Damaged, why);
-}
-
 bool same_name(std::string_view a, std::string_view b) { return ascii_lower(a) == ascii_lower(b); }
-
-bool is_zip(std::string_view bytes) {
-  return bytes.size() >= 4 && bytes[0] == 'P' && bytes[1] == 'K' &&
-         ((bytes[2] == 3 && bytes[3] == 4) || (bytes[2] == 5 && bytes[3] == 6) || (bytes[2] == 7 && bytes[3] == 8));
-}
 
 // The workbook rels and content types without the calculation chain, which
 // names formula cells that a write may have removed.
@@ -59,7 +49,7 @@ void drop_calc_chain(ZipPackage& zip, const PackageParts& parts, std::map<std::s
 }  // namespace
 
 FileKind detect_file_kind(std::string_view bytes) {
-  if (is_zip(bytes)) return FileKind::Package;
+  if (looks_like_zip(bytes)) return FileKind::Package;
   if (!looks_like_compound_file(bytes)) return FileKind::Unknown;
   try {
     CompoundFileReader cfb(bytes);
@@ -86,7 +76,7 @@ class XlsxWorkbook::Sheet : public Worksheet {
   SheetDocument doc_;
 };
 
-XlsxWorkbook::~XlsxWorkbook() { OPENSSL_cleanse(password_.data(), password_.size()); }
+XlsxWorkbook::~XlsxWorkbook() { wipe(password_); }
 
 std::unique_ptr<XlsxWorkbook> XlsxWorkbook::open_file(const std::string& filename, const std::string& password) {
   return open(WorkbookFile(filename, OpenMode::Edit, WorkbookFile::Locking::None, kMaxFileBytes), password);
@@ -105,22 +95,20 @@ std::unique_ptr<XlsxWorkbook> XlsxWorkbook::open_bytes(std::string bytes, const 
   std::unique_ptr<XlsxWorkbook> book(new XlsxWorkbook());
   book->path_ = std::move(path);
   if (bytes.empty()) damaged("文件是空的");
-  if (bytes.size() > kMaxFileBytes) throw SpreadsheetError(SpreadsheetErrorKind::TooLarge, "文件太大");
-  if (is_zip(bytes)) {
+  if (bytes.size() > kMaxFileBytes) too_large("文件太大");
+  if (looks_like_zip(bytes)) {
     book->load_package(std::move(bytes));
     return book;
   }
   if (!looks_like_compound_file(bytes)) {
-    throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat, "不是电子表格文件");
+    unsupported("不是电子表格文件");
   }
   CompoundFileReader cfb(bytes);
   auto info = cfb.read_stream({"EncryptionInfo"});
   auto package = cfb.read_stream({"EncryptedPackage"});
   if (!info || !package) {
-    throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat,
-                           cfb.has_stream({"Workbook"}) || cfb.has_stream({"Book"})
-                               ? "旧版二进制工作簿（.xls）内置引擎不能保存"
-                               : "不是电子表格文件");
+    unsupported(cfb.has_stream({"Workbook"}) || cfb.has_stream({"Book"}) ? "旧版二进制工作簿（.xls）内置引擎不能保存"
+                                                                        : "不是电子表格文件");
   }
   EncryptionInfo parsed = parse_encryption_info(*info);
   book->protected_ = true;
@@ -131,7 +119,7 @@ std::unique_ptr<XlsxWorkbook> XlsxWorkbook::open_bytes(std::string bytes, const 
   } else {
     book->password_ = password;  // Standard files get new Agile keys at save
   }
-  if (!is_zip(plain)) damaged("解密后的内容不是文件包");
+  if (!looks_like_zip(plain)) damaged("解密后的内容不是文件包");
   book->load_package(std::move(plain));
   return book;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "office/xlsx/bytes.h"
 #include "office/xlsx/errors.h"
 #include "office/xlsx/utf16.h"
 
@@ -149,15 +150,18 @@ void append_reference(std::string& out, std::string_view ref) {
 }  // namespace
 
 void to_utf8(std::string& text) {
-  auto u8 = [](const std::string& s, std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  bool le = text.size() >= 2 && ((u8(text, 0) == 0xFF && u8(text, 1) == 0xFE) || (u8(text, 0) == '<' && u8(text, 1) == 0));
-  bool be = text.size() >= 2 && ((u8(text, 0) == 0xFE && u8(text, 1) == 0xFF) || (u8(text, 0) == 0 && u8(text, 1) == '<'));
+  if (text.size() < 2) return;
+  // The first two bytes as a little-endian unit: a byte-order mark, or the
+  // '<' every document starts with, in one of the two byte orders.
+  std::uint16_t first = ByteReader(text, "XML").u16(0);
+  bool le = first == 0xFEFF || first == 0x003C;
+  bool be = first == 0xFFFE || first == 0x3C00;
   if (!le && !be) return;
   std::string units = text;
   if (be) {
     for (std::size_t i = 0; i + 1 < units.size(); i += 2) std::swap(units[i], units[i + 1]);
   }
-  std::size_t start = (u8(units, 0) == 0xFF && u8(units, 1) == 0xFE) ? 2 : 0;
+  std::size_t start = first == 0xFEFF || first == 0xFFFE ? 2 : 0;
   text = utf16le_to_utf8(std::string_view(units).substr(start));
   // The declaration must no longer name UTF-16.
   if (text.compare(0, 5, "<?xml") == 0) {
@@ -287,52 +291,39 @@ Element whole_element(std::string_view text) {
   return e;
 }
 
+namespace {
+
+// The attribute at a[p] onwards (p moves past it); false at the end.  Only
+// for start tags of a checked document.
+bool next_attribute(std::string_view a, std::size_t& p, Attribute& out) {
+  std::size_t start = p;
+  while (p < a.size() && blank(a[p])) ++p;
+  if (p >= a.size()) return false;
+  std::size_t name_begin = p;
+  while (p < a.size() && name_char(a[p])) ++p;
+  std::string_view name = a.substr(name_begin, p - name_begin);
+  while (p < a.size() && a[p] != '"' && a[p] != '\'') ++p;
+  if (p >= a.size()) return false;
+  std::size_t close = a.find(a[p], p + 1);
+  if (close == std::string_view::npos) return false;
+  out = {name, a.substr(p + 1, close - p - 1), a.substr(start, close + 1 - start)};
+  p = close + 1;
+  return true;
+}
+
+}  // namespace
+
 std::vector<Attribute> attributes(std::string_view a) {
   std::vector<Attribute> out;
   std::size_t p = 0;
-  while (p < a.size()) {
-    std::size_t start = p;
-    while (p < a.size() && blank(a[p])) ++p;
-    if (p >= a.size()) break;
-    std::size_t name_begin = p;
-    while (p < a.size() && name_char(a[p])) ++p;
-    std::string_view name = a.substr(name_begin, p - name_begin);
-    while (p < a.size() && a[p] != '"' && a[p] != '\'') ++p;
-    if (p >= a.size()) break;
-    std::size_t close = a.find(a[p], p + 1);
-    if (close == std::string_view::npos) break;
-    out.push_back({name, a.substr(p + 1, close - p - 1), a.substr(start, close + 1 - start)});
-    p = close + 1;
-  }
+  for (Attribute at; next_attribute(a, p, at);) out.push_back(at);
   return out;
 }
 
 std::optional<std::string_view> raw_attribute(std::string_view a, std::string_view name) {
-  for (std::size_t p = a.find(name); p != std::string_view::npos; p = a.find(name, p + 1)) {
-    // A whole attribute name: a blank before it and '=' (after blanks) behind.
-    if (p == 0 || !blank(a[p - 1])) continue;
-    std::size_t q = p + name.size();
-    while (q < a.size() && blank(a[q])) ++q;
-    if (q >= a.size() || a[q] != '=') continue;
-    ++q;
-    while (q < a.size() && blank(a[q])) ++q;
-    if (q >= a.size() || (a[q] != '"' && a[q] != '\'')) return std::nullopt;
-    std::size_t close = a.find(a[q], q + 1);
-    if (close == std::string_view::npos) return std::nullopt;
-    // Inside another attribute's value the name is not a name: the quotes
-    // before p must be balanced.
-    std::size_t quotes = 0;
-    char quote = 0;
-    for (std::size_t i = 0; i < p; ++i) {
-      if (quote == 0 && (a[i] == '"' || a[i] == '\'')) {
-        quote = a[i];
-        ++quotes;
-      } else if (a[i] == quote) {
-        quote = 0;
-      }
-    }
-    if (quote != 0) continue;
-    return a.substr(q + 1, close - q - 1);
+  std::size_t p = 0;
+  for (Attribute at; next_attribute(a, p, at);) {
+    if (at.name == name) return at.raw_value;
   }
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 // removed with its original compressed bytes.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,7 +12,6 @@
 #include <vector>
 
 struct zip;
-struct zip_source;
 
 namespace office::xlsx {
 
@@ -47,12 +47,15 @@ class ZipPackage {
                                               const std::set<std::string>& remove) const;
   std::string rewrite_with_libzip(const std::map<std::string, std::string>& replace,
                                   const std::set<std::string>& remove) const;
+  struct ArchiveDiscard {
+    void operator()(zip* archive) const noexcept;
+  };
+  using Archive = std::unique_ptr<zip, ArchiveDiscard>;
   ZipPackage(std::string_view bytes, int);
   void open_archive();
   std::string owned_;
   std::string_view bytes_;
-  zip_source* source_ = nullptr;
-  zip* archive_ = nullptr;
+  Archive archive_;  // owns the source over bytes_
   std::vector<std::string> names_;
   std::map<std::string, std::uint64_t> index_;  // lower-cased name -> entry index
   std::size_t read_total_ = 0;
@@ -60,5 +63,8 @@ class ZipPackage {
 
 // Lower-cases ASCII letters only, the way package part names compare.
 std::string ascii_lower(std::string_view s);
+
+// Whether bytes start like a zip package.
+bool looks_like_zip(std::string_view bytes);
 
 }  // namespace office::xlsx

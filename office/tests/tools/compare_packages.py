@@ -11,19 +11,7 @@ import struct
 import sys
 import zipfile
 
-import msoffcrypto
-
-
-def load(path, password):
-    with open(path, "rb") as f:
-        data = f.read()
-    if password != "-":
-        office = msoffcrypto.OfficeFile(io.BytesIO(data))
-        office.load_key(password=password)
-        out = io.BytesIO()
-        office.decrypt(out)
-        data = out.getvalue()
-    return data
+from package_bytes import read_package as load
 
 
 def raw_entries(data):

@@ -9,19 +9,12 @@ import io
 import json
 import sys
 
-import msoffcrypto
 import openpyxl
 
+from package_bytes import read_package
+
 path, password, sheet, cells = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
-with open(path, "rb") as f:
-    data = f.read()
-if password != "-":
-    office = msoffcrypto.OfficeFile(io.BytesIO(data))
-    office.load_key(password=password)
-    out = io.BytesIO()
-    office.decrypt(out)
-    data = out.getvalue()
-wb = openpyxl.load_workbook(io.BytesIO(data))
+wb = openpyxl.load_workbook(io.BytesIO(read_package(path, password)))
 name = next(n for n in wb.sheetnames if n.lower() == sheet.lower())
 ws = wb[name]
 values = [ws[c].value for c in cells]

@@ -1,0 +1,64 @@
+#pragma once
+// The cryptographic primitives the open-password schemes are built from,
+// over OpenSSL 3: hashes (fetched once, a context reused across rounds),
+// AES in the two modes the schemes use, HMAC, random bytes, Base64.  Keys
+// come and go as SecretBytes.
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "office/c_handle.h"
+#include "office/xlsx/secret.h"
+
+struct evp_md_st;
+struct evp_md_ctx_st;
+
+namespace office::xlsx {
+
+enum class CipherMode { Cbc, Ecb };
+enum class Direction { Encrypt, Decrypt };
+
+void free_md(evp_md_st* md);
+void free_md_ctx(evp_md_ctx_st* ctx);
+
+class Hash {
+ public:
+  // "SHA512", "SHA384", "SHA256", "SHA1" (or "SHA-1"); UnsupportedFormat
+  // for any other name.
+  explicit Hash(std::string_view name);
+  std::size_t size() const { return size_; }
+  const std::string& name() const { return name_; }
+
+  // The digest of the parts one after the other.
+  SecretBytes digest(std::initializer_list<std::string_view> parts) const;
+  // rounds times h = H(LE32(i) || h), i counting from 0: the password
+  // stretching both schemes use.
+  SecretBytes stretch(SecretBytes h, std::uint32_t rounds) const;
+  // HMAC of data under key.
+  SecretBytes hmac(std::string_view key, std::string_view data) const;
+
+ private:
+  std::string name_;
+  CHandle<evp_md_st, free_md> md_;
+  CHandle<evp_md_ctx_st, free_md_ctx> ctx_;
+  std::size_t size_ = 0;
+};
+
+// AES with the key's length (16, 24 or 32 bytes), no padding: data must be
+// whole blocks (Damaged otherwise).  iv is ignored for ECB.
+std::string aes(Direction direction, CipherMode mode, const SecretBytes& key, std::string_view iv,
+                std::string_view data);
+// The same when the result is itself key material.
+SecretBytes aes_secret(Direction direction, CipherMode mode, const SecretBytes& key, std::string_view iv,
+                       std::string_view data);
+
+std::string random_bytes(std::size_t n);
+SecretBytes random_secret(std::size_t n);
+
+// Damaged (as encryption data) when text is not Base64.
+std::string base64_decode(std::string_view text);
+std::string base64_encode(std::string_view data);
+
+}  // namespace office::xlsx
