@@ -85,6 +85,14 @@ TEST_P(BadInput, ClearErrorAndFileUnchanged) {
   if (fs::is_regular_file(path)) EXPECT_EQ(test::read_file(path), before);
 }
 
+// Whether peak memory means anything in this build (not under sanitizers).
+constexpr bool kMeasuresMemory = SUITE_MEASURES_MEMORY;
+
+void expect_within_ceiling(const test::RunResult& r, const std::string& what) {
+  EXPECT_GT(r.max_rss_bytes, 0) << "measured";
+  if (kMeasuresMemory) EXPECT_LE(r.max_rss_bytes, static_cast<long>(kMemoryCeilingBytes)) << what;
+}
+
 // rostertool as a user runs it on the same files: the same reason, and the
 // whole program within the memory ceiling, looking and writing alike.
 std::string rostertool() {
@@ -111,20 +119,10 @@ TEST_P(BadInput, RostertoolStaysUnderTheMemoryCeiling) {
       EXPECT_EQ(r.exit_code, 2) << n << " " << command << ": " << r.out;
       EXPECT_NE(r.err.find(reason_text(c.kind)), std::string::npos) << n << " " << command << ": " << r.err;
     }
-    EXPECT_GT(r.max_rss_bytes, 0) << "measured";
-    EXPECT_LE(r.max_rss_bytes, static_cast<long>(kMemoryCeilingBytes)) << n << " " << command;
+    expect_within_ceiling(r, n + " " + command);
   }
   ::unsetenv("CHALKWISE_ROSTER_PASSWORD");
 }
-
-// Under AddressSanitizer every allocation carries shadow memory and a
-// quarantine, so resident memory says nothing about the engine's own needs.
-constexpr bool kMemoryFiguresMeaningful =
-#if defined(__SANITIZE_ADDRESS__)
-    false;
-#else
-    true;
-#endif
 
 // The largest workbook the engine takes, plain and protected: it works, and
 // within the same ceiling.
@@ -138,10 +136,10 @@ TEST(MemoryCeiling, TheLargestAcceptedWorkbookStaysUnderIt) {
     test::RunResult shown = test::run_measured({rostertool(), "show", path});
     EXPECT_EQ(shown.exit_code, 0) << shown.err;
     EXPECT_NE(shown.out.find("\n305\t2023305\t学生305\t\n"), std::string::npos) << path;
-    if (kMemoryFiguresMeaningful) EXPECT_LE(shown.max_rss_bytes, static_cast<long>(kMemoryCeilingBytes)) << path;
+    expect_within_ceiling(shown, path + " show");
     test::RunResult set = test::run_measured({rostertool(), "set", path, "C7", "1"});
     EXPECT_EQ(set.exit_code, 0) << set.err;
-    if (kMemoryFiguresMeaningful) EXPECT_LE(set.max_rss_bytes, static_cast<long>(kMemoryCeilingBytes)) << path;
+    expect_within_ceiling(set, path + " set");
   }
   ::unsetenv("CHALKWISE_ROSTER_PASSWORD");
   EXPECT_EQ(XlsxWorkbook::open_file(sealed, "582qwt")->worksheets("sheet1").cell_text(7, 3), "1");
