@@ -2,44 +2,89 @@
 # Runs a command against a private Xvfb (1366x768, 24 bit, 96 dpi) with
 # openbox, and tears both down afterwards.
 set -euo pipefail
-# Several test binaries start their own servers at once: -displayfd lets
-# the server pick a free display number itself, so two never collide.
-fifo="$(mktemp -u)"
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1366x768x24 -dpi 96 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r -t 20 num <"$fifo" || { echo "Xvfb did not start" >&2; rm -f "$fifo"; exit 1; }
-rm -f "$fifo"
-cleanup() {
-  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
+
+# Every stage waits for a condition until a deadline (seconds): a loaded
+# 2-core machine can take several seconds for what takes 50 ms alone.  A
+# display that does not come up is thrown away and a fresh one started.
+deadline_s="${SUITE_DISPLAY_DEADLINE_S:-60}"
+attempts=3
+
+xvfb_pid="" wm_pid="" fifo="" log=""
+stop_display() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
+  wm_pid="" xvfb_pid=""
+  [ -n "$fifo" ] && rm -f "$fifo"
+  fifo=""
+}
+cleanup() {
+  stop_display
+  [ -n "$log" ] && rm -f "$log"
 }
 trap cleanup EXIT
-export DISPLAY=":$num"
+
+# Polls "$@" every 50 ms until it succeeds or the deadline passes.
+wait_for() {
+  local end=$((SECONDS + deadline_s))
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -ge "$end" ] && return 1
+    sleep 0.05
+  done
+}
+
+server_answers() { xdpyinfo; }
+dpi_merged() { xrdb -query | grep -q '^Xft.dpi:[[:space:]]*96$'; }
+# The window manager has claimed the screen and its check window answers:
+# windows made before that get no frame extents.
+wm_ready() {
+  kill -0 "$wm_pid" || return 1
+  local check
+  check="$(xprop -root _NET_SUPPORTING_WM_CHECK | sed -n 's/.*window id # //p')"
+  [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME | grep -q '"' &&
+    xprop -root _NET_SUPPORTED | grep -q _NET_REQUEST_FRAME_EXTENTS
+}
+
+log="$(mktemp)"
+start_display() {
+  : >"$log"
+  # Several test binaries start their own servers at once: -displayfd lets
+  # the server pick a free display number itself, so two never collide.
+  # -noreset: without it the server resets whenever its last client leaves
+  # (between two of the steps below), dropping the resources merged so far
+  # and refusing connections for a moment.
+  fifo="$(mktemp -u)"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1366x768x24 -dpi 96 -nolisten tcp -noreset 3>"$fifo" >>"$log" 2>&1 &
+  xvfb_pid=$!
+  local num=""
+  read -r -t "$deadline_s" num <"$fifo" || true
+  rm -f "$fifo"
+  fifo=""
+  [ -n "$num" ] || { echo "Xvfb announced no display" >>"$log"; return 1; }
+  export DISPLAY=":$num"
+  wait_for server_answers || { echo "display $DISPLAY does not answer" >>"$log"; return 1; }
+  echo "Xft.dpi: 96" | xrdb -merge >>"$log" 2>&1 && wait_for dpi_merged ||
+    { echo "Xft.dpi was not merged" >>"$log"; return 1; }
+  openbox >>"$log" 2>&1 &
+  wm_pid=$!
+  wait_for wm_ready || { echo "openbox did not take the screen" >>"$log"; return 1; }
+}
+
+started=0
+for attempt in $(seq 1 "$attempts"); do
+  if start_display; then
+    started=1
+    break
+  fi
+  echo "with-display.sh: attempt $attempt failed, starting a fresh display:" >&2
+  sed 's/^/  /' "$log" >&2
+  stop_display
+done
+[ "$started" = 1 ] || { echo "Xvfb did not start" >&2; exit 1; }
 # Benchmarks read the server's own CPU time.
 export SUITE_XSERVER_PID="$xvfb_pid"
-for _ in $(seq 1 100); do
-  if xdpyinfo >/dev/null 2>&1; then break; fi
-  sleep 0.1
-done
-xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
-# The server may take a moment to accept clients after announcing itself.
-for _ in $(seq 1 50); do
-  if echo "Xft.dpi: 96" | xrdb -merge 2>/dev/null; then break; fi
-  sleep 0.1
-done
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-# Wait until the window manager has claimed the screen and its check window
-# answers: windows made before that get no frame extents.
-for _ in $(seq 1 100); do
-  check="$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')"
-  if [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q '"'; then
-    if xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_REQUEST_FRAME_EXTENTS; then break; fi
-  fi
-  sleep 0.1
-done
+
 set +e
 "$@"
 rc=$?
