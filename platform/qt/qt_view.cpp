@@ -217,7 +217,14 @@ void QtView::place_client() {
   const int w = std::max(1, outer_.width - e.left - e.right);
   const int h = std::max(1, outer_.height - e.top - e.bottom);
   if (spec_.border == platform::Border::Fixed && !bypass()) setFixedSize(w, h);
-  setGeometry(outer_.x + e.left, outer_.y + e.top, w, h);
+  const QRect wanted(outer_.x + e.left, outer_.y + e.top, w, h);
+  setGeometry(wanted);
+  // A move that Qt takes for a move alone is sent with the size the server
+  // last reported, and a report of an earlier request of ours (read while
+  // the resize procedure processes events) makes that an older size: the
+  // window would keep it.  Send the whole geometry again then.
+  if (QWindow* window = windowHandle(); window && isVisible() && window->geometry() != wanted)
+    window->setGeometry(wanted);
   if (canvas_.size() != QSize(w, h)) resize_canvas(QSize(w, h));
 }
 
