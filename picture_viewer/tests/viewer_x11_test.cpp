@@ -357,20 +357,10 @@ TEST_F(ViewerX11, AMarkingDragDrawsAFrameInTheChosenColour) {
   click_button(1424);  // 画框: the palette appears
   ASSERT_TRUE(wait_until([&] { return colour_in(Rect{3480 / 15, bar_top + 8, 9, 13}, 0xFF0000u); }, 5000));
   click_in_bar(3960, 135, 120, 195);  // blue
-  // The red start marker shows at the press.  On a loaded machine a press
-  // right after the palette click can meet openbox's own handling of that
-  // click and be lost: press again then (the viewer saw nothing of it).
-  bool marker = false;
-  for (int attempt = 0; attempt < 3 && !marker; ++attempt) {
-    mouse_move(rx(60), ry(40));
-    mouse_press(1);
-    marker = wait_until([&] { return colour_in(Rect{59, 39, 5, 5}, 0xFF0000u); }, 2000);
-    if (!marker) {
-      std::printf("NOTE: press %d on the picture showed no start marker\n", attempt + 1);
-      mouse_release(1);
-    }
-  }
-  ASSERT_TRUE(marker);
+  mouse_move(rx(60), ry(40));
+  mouse_press(1);
+  // The red start marker shows at the press.
+  ASSERT_TRUE(wait_until([&] { return colour_in(Rect{59, 39, 5, 5}, 0xFF0000u); }, 5000));
   for (int i = 1; i <= 10; ++i) {
     mouse_move(rx(60 + 16 * i), ry(40 + 9 * i));
     x11_testkit::sync();

@@ -417,10 +417,64 @@ void mouse_move(int x, int y) {
   XSync(dpy(), False);
 }
 
+namespace {
+
+// A window of the first 32-bit value of a WINDOW property, or 0.
+Window window_property(Window w, Atom property) {
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window out = 0;
+  if (XGetWindowProperty(dpy(), w, property, 0, 1, False, XA_WINDOW, &actual, &format, &count, &after, &data) ==
+          Success &&
+      data && format == 32 && count == 1)
+    out = *reinterpret_cast<unsigned long*>(data);
+  if (data) XFree(data);
+  return out;
+}
+
+// A window manager runs: its check window exists and names itself.
+bool window_manager_running() {
+  const Atom check = atom("_NET_SUPPORTING_WM_CHECK");
+  const Window w = window_property(DefaultRootWindow(dpy()), check);
+  return w && window_property(w, check) == w;
+}
+
+// The window manager has handled every event the server gave it before
+// now: it answers a frame-extents request for a window of the kit's own
+// (never mapped) in the order of its events.  Nothing to wait for without one.
+void window_manager_round_trip() {
+  static Window probe = 0;
+  if (!dpy() || !window_manager_running()) return;
+  if (!probe) {
+    XSetWindowAttributes attrs{};
+    probe = XCreateWindow(dpy(), DefaultRootWindow(dpy()), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                          CopyFromParent, 0, &attrs);
+  }
+  const Atom extents = atom("_NET_FRAME_EXTENTS");
+  XDeleteProperty(dpy(), probe, extents);
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = probe;
+  ev.xclient.message_type = atom("_NET_REQUEST_FRAME_EXTENTS");
+  ev.xclient.format = 32;
+  XSendEvent(dpy(), DefaultRootWindow(dpy()), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  XSync(dpy(), False);
+  wait_until([&] { return string_property(probe, extents, XA_CARDINAL).has_value(); }, 10000);
+}
+
+}  // namespace
+
 void mouse_press(int button) {
   if (!dpy()) return;
   XTestFakeButtonEvent(dpy(), static_cast<unsigned>(button), True, CurrentTime);
   XSync(dpy(), False);
+  // openbox takes a press on a client window first (click to focus) and
+  // holds the pointer until it passes the press on; on a loaded machine an
+  // event sent while it still holds it can be lost to the client (seen: the
+  // release, then the next press).  Each press waits until it is through.
+  window_manager_round_trip();
 }
 
 void mouse_release(int button) {

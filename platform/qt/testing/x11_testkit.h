@@ -112,7 +112,8 @@ Image grab_rect(const Rect& rect);
 // ---------------------------------------------------------------- input (XTest)
 // Moves the pointer to root (x, y).
 void mouse_move(int x, int y);
-// Presses X button `button` (1 left, 2 middle, 3 right).
+// Presses X button `button` (1 left, 2 middle, 3 right); returns once the
+// window manager has passed the press on.
 void mouse_press(int button);
 // Releases X button `button`.
 void mouse_release(int button);
