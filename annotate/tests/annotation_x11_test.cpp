@@ -197,7 +197,8 @@ TEST_F(AnnotationX11, LinesOfEveryLengthShowOneAtASinglePointAsADot) {
     if (p.x1 != p.x0 || p.y1 != p.y0) mouse_move(p.x1, p.y1);
     mouse_release(1);
     EXPECT_TRUE(wait_until([&] { return red_in({p.x0 - 2, p.y0 - 2, 5, 5}); }, 5000)) << "nothing at the press";
-    EXPECT_TRUE(red_in({p.x1 - 2, p.y1 - 2, 5, 5})) << "nothing at the release";
+    // The press may show before the release has reached the screen.
+    EXPECT_TRUE(wait_until([&] { return red_in({p.x1 - 2, p.y1 - 2, 5, 5}); }, 5000)) << "nothing at the release";
     EXPECT_FALSE(red_in({p.x0 - 12, p.y0 - 12, 6, 6})) << "red far from the line";
   }
   // The long one is red along its length, the window beneath shows beside.
