@@ -28,8 +28,10 @@ inline int setting(const char* name, int fallback) {
 }
 
 // A peer program by name, looked up on PATH; nothing when it is not installed
-// (scripts/bench.sh installs the peers for a full run).
+// (scripts/bench.sh installs the peers for a full run) or when
+// SUITE_BENCH_PEERS=0 leaves the peers out.
 inline std::optional<std::string> peer(const std::string& name) {
+  if (const char* v = std::getenv("SUITE_BENCH_PEERS"); v && std::string(v) == "0") return std::nullopt;
   const char* path = std::getenv("PATH");
   std::string dirs = path ? path : "/usr/bin:/bin";
   std::size_t at = 0;

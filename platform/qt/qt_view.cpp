@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/qt/key_shape.h"
 #include "platform/qt/qt_platform.h"
 
 namespace platform_qt {
@@ -117,6 +118,8 @@ QtView::QtView(QtPlatform& platform, const platform::ViewSpec& view_spec, platfo
   connect(&geometry_check_, &QTimer::timeout, this, [this] { check_reported_geometry(); });
   shape_timer_.setSingleShot(true);
   connect(&shape_timer_, &QTimer::timeout, this, [this] { apply_shapes(); });
+  frame_timer_.setSingleShot(true);
+  connect(&frame_timer_, &QTimer::timeout, this, [this] { show_transient_frame(); });
   platform_.register_view(this);
 }
 
@@ -327,7 +330,7 @@ void QtView::activate() {
 void QtView::resize_canvas(const QSize& size) {
   canvas_ = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
   canvas_.fill(key_known_ ? key_rgb_ : qRgb(255, 255, 255));
-  shape_region_ = QRegion();
+  shape_full_ = true;
   render(QRegion(canvas_.rect()));
   requested_updates_ += QRegion(canvas_.rect());
   update();
@@ -344,31 +347,22 @@ void QtView::render(const QRegion& area_in) {
     paint_display_list(p, content_, area, paint_context_);
   }
   rendered_once_ = true;
-  update_shape_region(area);
+  note_shape_change(area, ShapeChange::Any);
 }
 
-void QtView::update_shape_region(const QRegion& area, bool only_adds) {
+// Only notes where the picture changed; the shape is worked out from the
+// canvas when it is sent, over those places alone, so a move's cost does
+// not grow with what is drawn already.
+void QtView::note_shape_change(const QRegion& area, ShapeChange change) {
   if (!key_known_) return;
-  // Small damage far apart (two ends of a stroke) is cheaper rect by rect
-  // than as one bounding box over the screen.
-  std::vector<QRect> boxes;
-  if (area.rectCount() <= 16) boxes.assign(area.begin(), area.end());
-  else boxes.push_back(area.boundingRect());
-  for (const QRect& r : boxes) {
-    const QRect box = r.intersected(canvas_.rect());
-    if (box.isEmpty()) continue;
-    // The mask path of the notes: the pixmap overload, "in colour" = holes.
-    const QBitmap mask =
-        QPixmap::fromImage(canvas_.copy(box)).createMaskFromColor(QColor::fromRgb(key_rgb_), Qt::MaskInColor);
-    const QRegion fresh = QRegion(mask).translated(box.topLeft());
-    // Drawing that only adds pixels (a stroke) can be sent as a union of its
-    // own pixels; anything else replaces the whole shape at the next send.
-    if (only_adds && !shape_full_ && shape_region_.intersected(QRegion(box)).subtracted(fresh).isEmpty()) {
-      shape_added_ += fresh;
-    } else {
+  if (!shape_full_) {
+    if (area.contains(canvas_.rect())) {
       shape_full_ = true;
+    } else if (change == ShapeChange::OnlyAdds) {
+      shape_adds_ += area;
+    } else {
+      shape_changes_ += area;
     }
-    shape_region_ = shape_region_.subtracted(QRegion(box)).united(fresh);
   }
   if (mode_ == Mode::ColourKey) schedule_shapes();
 }
@@ -392,6 +386,19 @@ void QtView::set_content(const platform::DisplayList& content, const std::vector
   update(area);
 }
 
+namespace {
+
+// A stroke in any colour but the key adds pixels and takes none away.
+bool only_adds(const platform::DisplayList& items, platform::Colour key) {
+  for (const platform::DisplayItem& item : items) {
+    const auto* line = std::get_if<platform::LineItem>(&item.body);
+    if (!line || line->colour == key) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void QtView::draw_transient(const platform::DisplayList& items) {
   QRegion area;
   for (const platform::DisplayItem& item : items) area += display_item_bounds(item);
@@ -401,9 +408,19 @@ void QtView::draw_transient(const platform::DisplayList& items) {
     QPainter p(&canvas_);
     paint_display_list(p, items, area, paint_context_);
   }
-  update_shape_region(area, true);
-  requested_updates_ += area;
-  update(area);
+  const platform::Colour key = static_cast<platform::Colour>(qRed(key_rgb_) | (qGreen(key_rgb_) << 8) | (qBlue(key_rgb_) << 16));
+  note_shape_change(area, only_adds(items, key) ? ShapeChange::OnlyAdds : ShapeChange::Any);
+  // A mouse sends far more moves than a screen shows frames: the strokes
+  // of one frame reach the window (and its shape) together.
+  frame_damage_ += area;
+  if (!frame_timer_.isActive()) frame_timer_.start(kFrameMs);
+}
+
+void QtView::show_transient_frame() {
+  if (frame_damage_.isEmpty()) return;
+  requested_updates_ += frame_damage_;
+  update(frame_damage_);
+  frame_damage_ = QRegion();
 }
 
 void QtView::paintEvent(QPaintEvent* event) {
@@ -449,8 +466,8 @@ void QtView::set_layered(const platform::Layered& params) {
     if (!key_known_ || key != key_rgb_) {
       key_known_ = true;
       key_rgb_ = key;
-      shape_region_ = QRegion();
-      update_shape_region(QRegion(canvas_.rect()));
+      shape_full_ = true;
+      note_shape_change(QRegion(canvas_.rect()), ShapeChange::Any);
     }
     enter_mode(Mode::ColourKey);
   } else if ((params.flags & platform::kAlpha) && params.alpha < 255) {
@@ -493,20 +510,26 @@ void QtView::apply_shapes() {
       x11::clear_input_shape(w);
       break;
     case Mode::ColourKey: {
+      // A bypassing key-colour window is a drawing surface: its figures show
+      // but the mouse reaches whatever lies below, everywhere.
+      const bool input_follows = !bypass();
       if (!shape_full_) {
-        const std::vector<x11::Rect> added = to_x_rects(shape_added_);
+        if (!shape_changes_.isEmpty()) {
+          const std::vector<x11::Rect> gone = to_x_rects(shape_changes_);
+          x11::remove_from_bounding_shape(w, gone);
+          if (input_follows) x11::remove_from_input_shape(w, gone);
+        }
+        const std::vector<x11::Rect> added = opaque_rects(canvas_, key_rgb_, shape_adds_ + shape_changes_);
         x11::add_to_bounding_shape(w, added);
-        if (!bypass()) x11::add_to_input_shape(w, added);
-        shape_added_ = QRegion();
+        if (input_follows) x11::add_to_input_shape(w, added);
+        shape_adds_ = shape_changes_ = QRegion();
         break;
       }
       shape_full_ = false;
-      shape_added_ = QRegion();
-      const std::vector<x11::Rect> rects = to_x_rects(shape_region_);
+      shape_adds_ = shape_changes_ = QRegion();
+      const std::vector<x11::Rect> rects = opaque_rects(canvas_, key_rgb_, QRegion(canvas_.rect()));
       x11::set_bounding_shape(w, rects);
-      // A bypassing key-colour window is a drawing surface: its figures show
-      // but the mouse reaches whatever lies below, everywhere.
-      x11::set_input_shape(w, bypass() ? std::vector<x11::Rect>{} : rects);
+      x11::set_input_shape(w, input_follows ? rects : std::vector<x11::Rect>{});
       break;
     }
     case Mode::Capture:

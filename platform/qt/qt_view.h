@@ -84,7 +84,9 @@ class QtView : public QWidget, public platform::View {
   void place_client();
   void resize_canvas(const QSize& size);
   void render(const QRegion& area);  // content into the canvas (wipes transient drawing there)
-  void update_shape_region(const QRegion& area, bool only_adds = false);
+  enum class ShapeChange { OnlyAdds, Any };
+  void note_shape_change(const QRegion& area, ShapeChange change);
+  void show_transient_frame();
   void apply_shapes();
   void schedule_shapes();
   void enter_mode(Mode mode);
@@ -128,11 +130,14 @@ class QtView : public QWidget, public platform::View {
   };
   void place_child(Child& c, const platform::RectPx& rect, const platform::RectPx& clip);
   std::map<std::uintptr_t, Child> children_;
-  QRegion shape_region_;    // pixels that are not of the key colour
-  QRegion shape_added_;     // pixels to add to the sent shape
+  QRegion shape_adds_;      // where pixels were only added since the last send
+  QRegion shape_changes_;   // where pixels may also have gone
   bool shape_full_ = true;  // the sent shape must be replaced whole
   bool shapes_dirty_ = false;
   QTimer shape_timer_;
+  static constexpr int kFrameMs = 16;
+  QRegion frame_damage_;  // transient drawing not yet shown
+  QTimer frame_timer_;
 
   x11::WindowId capture_window_ = 0;
   bool capture_mapped_ = false;

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +181,52 @@ TEST_F(QtPlatformX11, BypassKeyColourSurfaceShowsFiguresButLetsEveryClickThrough
   kit::click(621, 321);  // right on the red frame's border
   ASSERT_TRUE(settle([&] { return got_click(below->events); }));
   EXPECT_EQ(presses(top->events), 0);
+}
+
+// Many short strokes in a burst, as a fast mouse makes them, then a figure
+// moved away: the screen shows the ink and only the ink (no key colour
+// through the shape, no stroke cut off), and where the figure was the window
+// below shows again.
+TEST_F(QtPlatformX11, KeyColourSurfaceShapeFollowsStrokesAndFiguresExactly) {
+  const RectPx area{300, 200, 400, 300};
+  auto below = show_view(WindowManagement::Bypass, Border::None, area, fill({0, 0, 400, 300}, kGreen));
+  DisplayList surface = fill({0, 0, 400, 300}, kWhite);
+  surface.push_back(DisplayItem{FillRectItem{{300, 20, 60, 40}, kBlue}, {}});
+  auto top = show_view(WindowManagement::Bypass, Border::None, area, surface, Layered{kWhite, 0, kColourKey});
+  ASSERT_TRUE(settle([&] {
+    return kit::pixel_at(area.x + 330, area.y + 40) == kit::Rgb{0, 0, 255} && kit::pixel_at(area.x + 20, area.y + 250) == kRgbGreen;
+  }));
+  PointPx at{20, 150};
+  for (int i = 1; i <= 240; ++i) {
+    LineItem l;
+    l.from = at;
+    at = PointPx{20 + i, 150 + static_cast<int>(std::lround(60 * std::sin(i / 15.0)))};
+    l.to = at;
+    l.colour = kRed;
+    l.width_px = 3;
+    top->view->draw_transient({DisplayItem{l, {}}});
+    if (i % 8 == 0) qt().process_pending_events();
+  }
+  ASSERT_TRUE(settle([&] { return kit::pixel_at(area.x + at.x, area.y + at.y) == kRgbRed; }));
+  // The blue figure goes: its place is damaged and drawn again without it.
+  top->view->set_content(fill({0, 0, 400, 300}, kWhite), {RectPx{300, 20, 60, 40}});
+  ASSERT_TRUE(settle([&] { return kit::pixel_at(area.x + 330, area.y + 40) == kRgbGreen; }));
+  const kit::Image shot = kit::grab_rect({area.x, area.y, area.width, area.height});
+  int white = 0, red = 0, other = 0;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      const kit::Rgb p = shot.at(x, y);
+      if (p == kit::Rgb{255, 255, 255}) ++white;
+      else if (p == kRgbRed) ++red;
+      else if (!(p == kRgbGreen)) ++other;
+    }
+  EXPECT_EQ(white, 0) << "the key colour shows: the shape is larger than the ink";
+  EXPECT_EQ(other, 0) << "the blue figure is still there";
+  EXPECT_GT(red, 240 * 3) << "strokes are missing";
+  for (int i = 1; i <= 240; i += 7) {
+    const int x = 20 + i, y = 150 + static_cast<int>(std::lround(60 * std::sin(i / 15.0)));
+    EXPECT_EQ(shot.at(x, y), kRgbRed) << "stroke cut off at " << x << "," << y;
+  }
 }
 
 // ---------------------------------------------------------------- capture

@@ -35,9 +35,12 @@ void set_bounding_shape(WindowId window, const std::vector<Rect>& rects);
 void clear_bounding_shape(WindowId window);
 void set_input_shape(WindowId window, const std::vector<Rect>& rects);
 void clear_input_shape(WindowId window);
-// Adds rectangles to the current shape (only new pixels need to travel).
+// Adds rectangles to the current shape, or takes them out of it (only the
+// changed part needs to travel).
 void add_to_bounding_shape(WindowId window, const std::vector<Rect>& rects);
 void add_to_input_shape(WindowId window, const std::vector<Rect>& rects);
+void remove_from_bounding_shape(WindowId window, const std::vector<Rect>& rects);
+void remove_from_input_shape(WindowId window, const std::vector<Rect>& rects);
 
 // ------------------------------------------------------------ capture window
 // A full-screen InputOnly override-redirect window that takes every button

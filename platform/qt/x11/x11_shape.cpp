@@ -11,7 +11,8 @@ namespace platform_qt::x11 {
 
 namespace {
 
-void set_shape(WindowId window, xcb_shape_kind_t kind, const std::vector<Rect>& rects, bool replace = true) {
+void set_shape(WindowId window, xcb_shape_kind_t kind, const std::vector<Rect>& rects,
+               xcb_shape_op_t op = XCB_SHAPE_SO_SET) {
   xcb_connection_t* c = connection();
   if (!c || !window) return;
   std::vector<xcb_rectangle_t> xr;
@@ -22,17 +23,18 @@ void set_shape(WindowId window, xcb_shape_kind_t kind, const std::vector<Rect>& 
                                  static_cast<uint16_t>(r.width), static_cast<uint16_t>(r.height)});
   }
   // Large regions go in chunks so no single request exceeds the server's
-  // maximum request length; the first replaces, the rest add.
+  // maximum request length; a replacing first chunk, the rest with the
+  // same operation or added.
   const std::size_t chunk = 16000;
   std::size_t at = 0;
-  bool first = replace;
-  if (!replace && xr.empty()) return;
+  if (op != XCB_SHAPE_SO_SET && xr.empty()) return;
+  xcb_shape_op_t this_op = op;
   do {
     const std::size_t n = std::min(chunk, xr.size() - at);
-    xcb_shape_rectangles(c, first ? XCB_SHAPE_SO_SET : XCB_SHAPE_SO_UNION, kind, XCB_CLIP_ORDERING_UNSORTED, window, 0,
-                         0, static_cast<uint32_t>(n), xr.data() + at);
+    xcb_shape_rectangles(c, this_op, kind, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0, static_cast<uint32_t>(n),
+                         xr.data() + at);
     at += n;
-    first = false;
+    if (this_op == XCB_SHAPE_SO_SET) this_op = XCB_SHAPE_SO_UNION;
   } while (at < xr.size());
 }
 
@@ -51,10 +53,16 @@ void clear_bounding_shape(WindowId window) { clear_shape(window, XCB_SHAPE_SK_BO
 void set_input_shape(WindowId window, const std::vector<Rect>& rects) { set_shape(window, XCB_SHAPE_SK_INPUT, rects); }
 void clear_input_shape(WindowId window) { clear_shape(window, XCB_SHAPE_SK_INPUT); }
 void add_to_bounding_shape(WindowId window, const std::vector<Rect>& rects) {
-  set_shape(window, XCB_SHAPE_SK_BOUNDING, rects, false);
+  set_shape(window, XCB_SHAPE_SK_BOUNDING, rects, XCB_SHAPE_SO_UNION);
 }
 void add_to_input_shape(WindowId window, const std::vector<Rect>& rects) {
-  set_shape(window, XCB_SHAPE_SK_INPUT, rects, false);
+  set_shape(window, XCB_SHAPE_SK_INPUT, rects, XCB_SHAPE_SO_UNION);
+}
+void remove_from_bounding_shape(WindowId window, const std::vector<Rect>& rects) {
+  set_shape(window, XCB_SHAPE_SK_BOUNDING, rects, XCB_SHAPE_SO_SUBTRACT);
+}
+void remove_from_input_shape(WindowId window, const std::vector<Rect>& rects) {
+  set_shape(window, XCB_SHAPE_SK_INPUT, rects, XCB_SHAPE_SO_SUBTRACT);
 }
 
 }  // namespace platform_qt::x11
