@@ -322,7 +322,7 @@ void OfficeProcess::stop_monitor() {
 
 // ---------------------------------------------------------------- ending
 
-void OfficeProcess::shutdown(int deadline_ms) {
+void OfficeProcess::request_terminate(int deadline_ms) {
   if (remote_ && remote_->desktop.is() && !exited()) {
     try {
       Deadline guard(*this, deadline_ms);
@@ -335,6 +335,16 @@ void OfficeProcess::shutdown(int deadline_ms) {
     remote_->desktop.clear();
     remote_->context.clear();
   }
+}
+
+bool OfficeProcess::finish_if_exited() {
+  if (!exited()) return false;
+  shutdown(0);
+  return true;
+}
+
+void OfficeProcess::shutdown(int deadline_ms) {
+  request_terminate(deadline_ms);
   if (!exited()) {
     // An office that has answered terminate() is gone in a fraction of a
     // second; one that has not is not worth waiting for long.

@@ -73,6 +73,11 @@ class OfficeProcess {
   // the process, kill it when it does not end.  Nothing of it is left after;
   // deadline_ms 0 kills at once.
   void shutdown(int deadline_ms = 15000);
+  // The first half of shutdown(): terminate, without waiting for the
+  // process to go (it does within moments).  finish_if_exited() does the
+  // rest once it has gone, without waiting; false while it still runs.
+  void request_terminate(int deadline_ms);
+  bool finish_if_exited();
   // Kills the office at once, by its process id.
   void kill_now();
   // Moves the profile folder to `target` instead of removing it at shutdown

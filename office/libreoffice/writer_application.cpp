@@ -66,7 +66,16 @@ struct WriterLauncher::Shared {
   std::string seed_dir;
   std::shared_ptr<WriterSession> spare;
   bool spare_from_seed = false;
-  std::vector<std::weak_ptr<WriterSession>> handed_out;
+  // Every instance handed out, until its office has gone and the viewer has
+  // let it go.
+  std::vector<std::shared_ptr<WriterSession>> handed_out;
+
+  // Finishes the ends of offices that have gone meanwhile.
+  void reap() {
+    handed_out.erase(std::remove_if(handed_out.begin(), handed_out.end(),
+                                    [](auto& s) { return s.use_count() == 1 && s->reap(); }),
+                     handed_out.end());
+  }
 
   bool have_template() const {
     std::error_code ec;
@@ -93,8 +102,7 @@ struct WriterLauncher::Shared {
     timeouts.connect_ms = kWordStartDeadlineMs;
     timeouts.load_limit_ms = kWordOpenDeadlineMs;
     auto session = std::make_shared<WriterSession>(options, timeouts);
-    handed_out.erase(std::remove_if(handed_out.begin(), handed_out.end(), [](auto& w) { return w.expired(); }),
-                     handed_out.end());
+    reap();
     handed_out.push_back(session);
     return session;
   }
@@ -206,8 +214,14 @@ class WriterApplication : public WordProcessor {
     doc_.reset();
     // The first instance that has shown a document and ends cleanly leaves
     // its profile as the template that later instances start from.
-    if (opened_once_ && !keep_profile_as_.empty() && session_->alive()) session_->keep_profile_as(keep_profile_as_);
-    session_->terminate();
+    if (opened_once_ && !keep_profile_as_.empty() && session_->alive()) {
+      session_->keep_profile_as(keep_profile_as_);
+      session_->terminate();
+      return;
+    }
+    // Told to end, and gone within moments; the launcher reaps it.  The next
+    // opening need not wait for that.
+    session_->terminate_soon();
   }
 
   // ---- the active document window
@@ -337,12 +351,12 @@ WriterLauncher::WriterLauncher(std::string cache_dir) : shared_(std::make_shared
 WriterLauncher::~WriterLauncher() {
   // No office outlives the viewer, quit or not.
   if (shared_->spare) shared_->spare->kill();
-  for (auto& w : shared_->handed_out)
-    if (auto s = w.lock()) s->terminate();
+  for (auto& s : shared_->handed_out) s->terminate();
 }
 
 std::unique_ptr<WordProcessor> WriterLauncher::new_instance() {
   auto& sh = *shared_;
+  sh.reap();
   std::shared_ptr<WriterSession> session;
   bool from_seed = false;
   if (sh.spare && sh.spare->alive()) {
@@ -362,6 +376,7 @@ std::unique_ptr<WordProcessor> WriterLauncher::new_instance() {
 
 void WriterLauncher::expect_instance_soon() {
   auto& sh = *shared_;
+  sh.reap();
   if (sh.spare && sh.spare->alive()) return;
   try {
     if (sh.spare) sh.spare->kill();

@@ -520,6 +520,25 @@ void WriterSession::terminate() {
   impl_->dead = true;
 }
 
+void WriterSession::terminate_soon() {
+  if (!impl_ || !impl_->office) return;
+  if (!impl_->dead && impl_->model.is()) close_document();
+  impl_->view_cursor.clear();
+  impl_->controller.clear();
+  impl_->model.clear();
+  impl_->frame.clear();
+  impl_->slot.clear();
+  impl_->system_child.clear();
+  impl_->toolkit.clear();
+  if (!impl_->dead) impl_->office->request_terminate(impl_->timeouts.quit_ms);
+  impl_->dead = true;
+}
+
+bool WriterSession::reap() {
+  if (!impl_ || !impl_->office || !impl_->dead) return false;
+  return impl_->office->finish_if_exited();
+}
+
 void WriterSession::kill() {
   if (!impl_->office) return;
   impl_->lose_office();

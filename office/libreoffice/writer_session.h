@@ -105,6 +105,12 @@ class WriterSession {
   // Ends the office: terminate (answered within the call deadline), kill by
   // its process id otherwise.  Idempotent.
   void terminate();
+  // terminate() without waiting for the process to go: the rest is done by
+  // reap() (or terminate()) later.
+  void terminate_soon();
+  // Finishes a terminate_soon() once the process has gone: true then;
+  // false while it runs, and for a session not asked to end.
+  bool reap();
   // Kills the office at once.
   void kill();
 

@@ -7,6 +7,8 @@ Writes into OUTDIR:
   two_pages.docx, two_pages.doc  two A4 pages; each starts with a large bold
                                  line (black on page 1, pure blue on page 2),
                                  the rest is small black text
+  first_line_red.docx,           two_pages.docx with a pure red (green) first
+  first_line_green.docx          line, to tell the page from an office's chrome
   damaged.docx                   two_pages.docx cut in half
   not_a_document.docx            random bytes
 One private headless office instance (own profile, own pipe), always ended.
@@ -60,7 +62,8 @@ def start_office(profile, pipe):
     raise SystemExit("LibreOffice did not start")
 
 
-def write_two_pages(desktop, outdir):
+def write_two_pages(desktop, outdir, first_colour=0, names=(("two_pages.docx", "MS Word 2007 XML"),
+                                                              ("two_pages.doc", "MS Word 97"))):
     doc = desktop.loadComponentFromURL("private:factory/swriter", "_blank", 0, (prop("Hidden", True),))
     text = doc.Text
     cur = text.createTextCursor()
@@ -77,13 +80,13 @@ def write_two_pages(desktop, outdir):
         text.insertControlCharacter(cur, PARAGRAPH_BREAK, False)
         cur.BreakType = 0
 
-    line(FIRST_LINE, 36, True)
+    line(FIRST_LINE, 36, True, colour=first_colour)
     for i in range(8):
         line("正文 body text line %d" % (i + 1), 12, False)
     line(SECOND_PAGE_LINE, 36, True, page_break=True, colour=0x0000FF)
     for i in range(8):
         line("第二页正文 page two line %d" % (i + 1), 12, False)
-    for name, filt in (("two_pages.docx", "MS Word 2007 XML"), ("two_pages.doc", "MS Word 97")):
+    for name, filt in names:
         url = uno.systemPathToFileUrl(os.path.abspath(os.path.join(outdir, name)))
         doc.storeToURL(url, (prop("FilterName", filt),))
     doc.close(True)
@@ -99,6 +102,8 @@ def main():
         proc, ctx = start_office(profile, pipe)
         desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
         write_two_pages(desktop, outdir)
+        write_two_pages(desktop, outdir, 0xFF0000, (("first_line_red.docx", "MS Word 2007 XML"),))
+        write_two_pages(desktop, outdir, 0x00C000, (("first_line_green.docx", "MS Word 2007 XML"),))
         try:
             desktop.terminate()
         except Exception:
