@@ -29,7 +29,11 @@
 // with the next step.  No call blocks without bound: each returns or fails
 // within its deadline below, and an instance that missed a deadline counts as
 // gone from then on (every later call fails at once), so a hung word
-// processor costs the viewer one deadline, not one per call.
+// processor costs the viewer one deadline, not one per call.  A backend that
+// can tell a stopped or dead word processor from a slow one fails the call at
+// once for the first and may give the second longer than kWordCallDeadlineMs
+// (the LibreOffice backend: 5 s), rather than end an instance that is only
+// slow on a loaded machine.
 #include <cstdint>
 #include <memory>
 #include <optional>
