@@ -137,9 +137,11 @@ TEST_F(AnnotationX11, DrawsOverAnotherWindowCapturesTheMouseAndGivesItBack) {
   ASSERT_TRUE(hotkey("k", [&] { return drawing(); }));
   drag(400, 300, 600, 400);
   // Left edge at 400 px + 30 twips (2 px), top edge at 300 px + 2 px.
+  // The drag reaches the screen a frame at a time: the right edge, where
+  // the drag ended, may come after the left one.
   ASSERT_TRUE(wait_until([] { return red_in({398, 340, 12, 20}); }, 5000)) << "no red left edge";
-  EXPECT_TRUE(red_in({490, 296, 20, 12}));   // top edge
-  EXPECT_TRUE(red_in({595, 340, 14, 20}));   // right edge
+  EXPECT_TRUE(wait_until([] { return red_in({490, 296, 20, 12}); }, 5000)) << "no red top edge";
+  EXPECT_TRUE(wait_until([] { return red_in({595, 340, 14, 20}); }, 5000)) << "no red right edge";
   EXPECT_EQ(pixel_at(500, 350), kGreen);     // inside: the window beneath shows
   EXPECT_EQ(pixel_at(900, 600), kGreen);
   EXPECT_FALSE(red_in({300, 200, 60, 60}));  // nothing elsewhere
