@@ -384,6 +384,11 @@ TEST_F(QtPlatformX11, KeyStateTellsLeftFromRightModifiers) {
 // Sends XTest key events and waits until the platform has taken in their raw
 // events, without polling any key (a poll is what the tests look at).
 void send_keys(const std::function<void()>& send, std::uint64_t events) {
+  // Events of keys sent before (the releases of the last test's tear-down)
+  // may still be on their way: take them in first, or they would be
+  // counted as these.
+  qt().sync_with_server();
+  qt().process_pending_events();
   const std::uint64_t before = qt().input_events_seen();
   send();
   ASSERT_TRUE(settle([&] { return qt().input_events_seen() >= before + events; }))
