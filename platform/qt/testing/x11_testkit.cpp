@@ -483,10 +483,24 @@ void mouse_release(int button) {
   XSync(dpy(), False);
 }
 
+bool button_down(int button) {
+  if (!dpy()) return false;
+  ::Window root = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(dpy(), DefaultRootWindow(dpy()), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  return (mask & (Button1Mask << (button - 1))) != 0;
+}
+
 void click(int x, int y, int button) {
   mouse_move(x, y);
   mouse_press(button);
   mouse_release(button);
+  // A window manager's passive grab freezes the pointer until it has looked
+  // at the press: the release waits in the server meanwhile, and a press
+  // sent now would meet the frozen pointer.  The click is over once the
+  // server holds the button up.
+  wait_until([&] { return !button_down(button); }, 2000);
 }
 
 bool key_press(const std::string& keysym_name) { return key_event(keysym_name, true); }

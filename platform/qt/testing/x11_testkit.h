@@ -117,7 +117,10 @@ void mouse_move(int x, int y);
 void mouse_press(int button);
 // Releases X button `button`.
 void mouse_release(int button);
-// Moves to (x, y), presses and releases `button`.
+// Whether the server holds X button `button` (1 left, 2 middle, 3 right) down now.
+bool button_down(int button);
+// Moves to (x, y), presses and releases `button`; returns once the server holds the button up again (a window
+// manager's grab may keep it down a while), or after 2 s.
 void click(int x, int y, int button = 1);
 // Presses the key of a keysym name ("Control_L", "Alt_L", "k", "Return"); false if the name is unknown.
 bool key_press(const std::string& keysym_name);
