@@ -243,6 +243,7 @@ QtPlatform::QtPlatform(int& argc, char** argv) {
   raw_input_ = x11::select_raw_input();
   if (raw_input_) seed_input_state();
   on_terminating_signals(release_x);
+  survive_broken_pipes();
   const double xft = x11::xft_dpi();
   if (xft > 0) {
     dpi_ = xft;

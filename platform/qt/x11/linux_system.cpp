@@ -243,6 +243,21 @@ extern "C" void run_hook_and_die(int sig) {
 }
 }  // namespace
 
+namespace {
+extern "C" void ignore_broken_pipe(int) {}
+}  // namespace
+
+void survive_broken_pipes() {
+  struct sigaction old {};
+  ::sigaction(SIGPIPE, nullptr, &old);
+  if (old.sa_handler != SIG_DFL) return;  // someone else's choice
+  struct sigaction sa {};
+  sa.sa_handler = ignore_broken_pipe;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGPIPE, &sa, nullptr);
+}
+
 void on_terminating_signals(void (*hook)()) {
   g_signal_hook = hook;
   for (int sig : {SIGTERM, SIGINT}) {
