@@ -106,6 +106,21 @@ struct WriterLauncher::Shared {
     handed_out.push_back(session);
     return session;
   }
+
+  // The office started in advance if it still runs, else a new one.
+  std::shared_ptr<WriterSession> take(bool& from_seed) {
+    reap();
+    std::shared_ptr<WriterSession> session;
+    if (spare && spare->alive()) {
+      session = std::move(spare);
+      from_seed = spare_from_seed;
+    } else {
+      if (spare) spare->kill();
+      session = start(from_seed);
+    }
+    spare.reset();
+    return session;
+  }
 };
 
 // ------------------------------------------------------------ one instance
@@ -114,8 +129,9 @@ namespace {
 
 class WriterApplication : public WordProcessor {
  public:
-  WriterApplication(std::shared_ptr<WriterSession> session, std::string keep_profile_as)
-      : session_(std::move(session)), keep_profile_as_(std::move(keep_profile_as)) {}
+  WriterApplication(std::shared_ptr<WriterLauncher::Shared> launcher, std::shared_ptr<WriterSession> session,
+                    std::string keep_profile_as)
+      : launcher_(std::move(launcher)), session_(std::move(session)), keep_profile_as_(std::move(keep_profile_as)) {}
   ~WriterApplication() override {
     if (!quit_) session_->terminate();
   }
@@ -163,30 +179,24 @@ class WriterApplication : public WordProcessor {
     if (parent == 0) raise(WordProcessorErrorKind::Refused, "没有可以放入的窗口");
     if (hosted_in_ == parent) return;
     if (hosted_in_ != 0) raise(WordProcessorErrorKind::Refused, "文字处理程序的窗口已经放入别处");
-    if (!session_->host(parent, slot_width_px(), slot_height_px())) failed("放入窗口");
+    if (!session_->host(parent, slot_width_px(), slot_height_px()) && (session_->alive() || !recover(parent)))
+      failed("放入窗口");
     hosted_in_ = parent;
   }
 
   // ---- documents
   WordDocument open_document(const std::string& path, ConfirmConversions) override {
+    // An office that died since it was hosted is replaced first (see recover()).
+    if (!quit_ && hosted_in_ != 0 && !session_->alive()) recover(hosted_in_);
     check_running();
     if (doc_) raise(WordProcessorErrorKind::Refused, "已经打开了一个文档");
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) raise(WordProcessorErrorKind::CannotOpen, "文件不存在：" + path);
     if (hosted_in_ == 0) raise(WordProcessorErrorKind::Refused, "文字处理程序的窗口没有放入查阅窗口");
-    if (!session_->load(path)) {
-      if (session_->alive()) raise(WordProcessorErrorKind::CannotOpen, "无法打开文档：" + path);
-      failed("打开文档");
-    }
-    // The view as a page of the document from its first line on: no chrome,
-    // the cursor (and the view) at the top, whatever view the file keeps.
-    if (!session_->strip_chrome() || !session_->jump_to_first_page() || !session_->cursor_to_start())
-      failed("设置视图");
-    auto page = session_->first_page();
-    auto view = session_->view_data();
-    if (!page || !view) failed("读取视图");
-    page_ = *page;
-    first_line_twips_ = view->cursor_top_twips - view->visible_top_twips;
+    Opening result = try_open(path);
+    if (result == Opening::OfficeDied && recover(hosted_in_)) result = try_open(path);
+    if (result == Opening::NotADocument) raise(WordProcessorErrorKind::CannotOpen, "无法打开文档：" + path);
+    if (result == Opening::OfficeDied) failed("打开文档");
     opened_once_ = true;
     doc_ = WordDocument{next_id_++, path};
     place();
@@ -282,6 +292,43 @@ class WriterApplication : public WordProcessor {
     if (!doc_) raise(WordProcessorErrorKind::NoDocument, "没有打开的文档");
   }
 
+  enum class Opening { Done, NotADocument, OfficeDied };
+
+  // Loads the document and sets the view: no chrome, the cursor (and the
+  // view) at the top, whatever view the file keeps.
+  Opening try_open(const std::string& path) {
+    if (!session_->load(path)) return session_->alive() ? Opening::NotADocument : Opening::OfficeDied;
+    if (!session_->strip_chrome() || !session_->jump_to_first_page() || !session_->cursor_to_start())
+      return session_->alive() ? Opening::NotADocument : Opening::OfficeDied;
+    auto page = session_->first_page();
+    auto view = session_->view_data();
+    if (!page || !view) return session_->alive() ? Opening::NotADocument : Opening::OfficeDied;
+    page_ = *page;
+    first_line_twips_ = view->cursor_top_twips - view->visible_top_twips;
+    return Opening::Done;
+  }
+
+  // LibreOffice now and then aborts while a frame is being made in a
+  // window of ours or a document loaded into it (a null window in the
+  // toolkit; seen about once in fifteen openings on a loaded machine).  An
+  // office that dies during the opening is replaced, once, by a fresh one
+  // hosted in the same window, so the teacher still gets the page.
+  bool recover(NativeWindowId parent) {
+    if (recovered_ || quit_) return false;
+    recovered_ = true;
+    session_->kill();
+    try {
+      bool from_seed = false;
+      session_ = launcher_->take(from_seed);
+      if (!from_seed) keep_profile_as_.clear();
+    } catch (const OfficeStartError&) {
+      return false;
+    }
+    if (!session_->connect() || !session_->host(parent, slot_width_px(), slot_height_px())) return false;
+    lost_ = false;
+    return true;
+  }
+
   // A call the office did not carry out: it hung or died (it is gone from
   // now on), or it refused.
   [[noreturn]] void failed(const std::string& what) {
@@ -324,9 +371,11 @@ class WriterApplication : public WordProcessor {
     if (!session_->show_slot(static_cast<int>(x), static_cast<int>(y))) failed("放置窗口");
   }
 
+  std::shared_ptr<WriterLauncher::Shared> launcher_;
   std::shared_ptr<WriterSession> session_;
   std::string keep_profile_as_;
   bool quit_ = false;
+  bool recovered_ = false;
   bool lost_ = false;
   bool visible_ = false;
   bool opened_once_ = false;
@@ -355,23 +404,15 @@ WriterLauncher::~WriterLauncher() {
 }
 
 std::unique_ptr<WordProcessor> WriterLauncher::new_instance() {
-  auto& sh = *shared_;
-  sh.reap();
-  std::shared_ptr<WriterSession> session;
   bool from_seed = false;
-  if (sh.spare && sh.spare->alive()) {
-    session = std::move(sh.spare);
-    from_seed = sh.spare_from_seed;
-  } else {
-    if (sh.spare) sh.spare->kill();
-    try {
-      session = sh.start(from_seed);
-    } catch (const OfficeStartError& e) {
-      raise(WordProcessorErrorKind::CannotStart, e.what());
-    }
+  std::shared_ptr<WriterSession> session;
+  try {
+    session = shared_->take(from_seed);
+  } catch (const OfficeStartError& e) {
+    raise(WordProcessorErrorKind::CannotStart, e.what());
   }
-  sh.spare.reset();
-  return std::make_unique<WriterApplication>(std::move(session), from_seed ? sh.template_dir : std::string());
+  return std::make_unique<WriterApplication>(shared_, std::move(session),
+                                             from_seed ? shared_->template_dir : std::string());
 }
 
 void WriterLauncher::expect_instance_soon() {
