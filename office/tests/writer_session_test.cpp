@@ -135,15 +135,22 @@ TEST_F(WriterSessionTest, HostsTheDocumentPageFromItsFirstLineWithoutChrome) {
   EXPECT_EQ(session.document_count(), 0);
   EXPECT_EQ(test::read_file(docs_->file("two_pages.docx")), before);
 
-  // Damaged files and files that are no documents fail to load, quickly
-  // and without any window of the office.
-  for (const char* name : {"damaged.docx", "not_a_document.docx"}) {
+  // Damaged files, files that are no documents and a document that asks
+  // for its password fail to load, quickly and without any window of the
+  // office.
+  for (const char* name : {"damaged.docx", "not_a_document.docx", "password.doc"}) {
     auto t0 = Clock::now();
     EXPECT_FALSE(session.load(docs_->file(name))) << name;
     EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5)) << name;
     EXPECT_EQ(viewable_top_levels(), top_levels_before) << name;
     EXPECT_TRUE(session.alive()) << name;
   }
+
+  // A document with a macro opens without the macro warning (the macro never
+  // runs).
+  ASSERT_TRUE(session.load(docs_->file("macro.odt")));
+  EXPECT_EQ(viewable_top_levels(), top_levels_before);
+  ASSERT_TRUE(session.close_document());
 
   // A path with blanks, quotes and Chinese characters, of a .doc, beside a
   // lock file of another user: it opens, read-only, without a question.

@@ -9,6 +9,8 @@ Writes into OUTDIR:
                                  the rest is small black text
   first_line_red.docx,           two_pages.docx with a pure red (green) first
   first_line_green.docx          line, to tell the page from an office's chrome
+  password.doc                   a .doc that opens only with the password "secret"
+  macro.odt                      a document carrying a Basic macro
   damaged.docx                   two_pages.docx cut in half
   not_a_document.docx            random bytes
 One private headless office instance (own profile, own pipe), always ended.
@@ -92,6 +94,19 @@ def write_two_pages(desktop, outdir, first_colour=0, names=(("two_pages.docx", "
     doc.close(True)
 
 
+def write_password_and_macro(desktop, outdir):
+    doc = desktop.loadComponentFromURL("private:factory/swriter", "_blank", 0, (prop("Hidden", True),))
+    doc.Text.insertString(doc.Text.getEnd(), "有密码的文档", False)
+    url = uno.systemPathToFileUrl(os.path.abspath(os.path.join(outdir, "password.doc")))
+    doc.storeToURL(url, (prop("FilterName", "MS Word 97"), prop("Password", "secret")))
+    libs = doc.BasicLibraries
+    lib = libs.getByName("Standard") if libs.hasByName("Standard") else libs.createLibrary("Standard")
+    lib.insertByName("Module1", 'Sub Main\n  MsgBox "宏"\nEnd Sub\n')
+    url = uno.systemPathToFileUrl(os.path.abspath(os.path.join(outdir, "macro.odt")))
+    doc.storeToURL(url, (prop("FilterName", "writer8"),))
+    doc.close(True)
+
+
 def main():
     outdir = sys.argv[1]
     os.makedirs(outdir, exist_ok=True)
@@ -104,6 +119,7 @@ def main():
         write_two_pages(desktop, outdir)
         write_two_pages(desktop, outdir, 0xFF0000, (("first_line_red.docx", "MS Word 2007 XML"),))
         write_two_pages(desktop, outdir, 0x00C000, (("first_line_green.docx", "MS Word 2007 XML"),))
+        write_password_and_macro(desktop, outdir)
         try:
             desktop.terminate()
         except Exception:
