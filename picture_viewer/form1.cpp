@@ -198,14 +198,25 @@ void FORM1::Form_Load() {
     // From here a failing step is skipped; a picture that cannot be read
     // leaves the sample, and the layout is made around it.
     runtime::SkipFailingSteps skip;
+    bool picture_refused = false;
     skip([&] { Image1.Stretch(false); });
-    skip([&] { Image1.Picture(LoadPicture(CmdPath)); });
+    skip([&] {
+      try {
+        Image1.Picture(LoadPicture(CmdPath));
+      } catch (const runtime::Error&) {
+        picture_refused = true;
+        throw;
+      }
+    });
     skip([&] { FitAndApply(1); });
     skip([&] { LayoutReady = 1; });
     skip([&] {
       if (toolbar_seen_) Top(600);
     });
     skip([&] { Visible(true); });
+    // A file that does not decode is not silently replaced by the sample:
+    // the viewer says so, over its window, as 打开 does.
+    if (picture_refused) skip([&] { MsgBox(kCannotOpen, runtime::kMsgOkOnly); });
     return;
   }
   if (!CmdPath.empty()) {

@@ -237,8 +237,10 @@ class Platform {
   virtual std::string command_line() const = 0;     // the arguments as one string
   // True when another copy of this program already runs in this user session.
   virtual bool previous_instance() = 0;
-  // Whether a process with this executable name runs (case-insensitive; a
-  // trailing ".exe" is ignored on both sides).
+  // Whether the program of this executable name runs on this desktop
+  // (case-insensitive; a trailing ".exe" is ignored on both sides).  Asked
+  // about the suite's own programs: the real backend asks the program's
+  // single-instance claim, which each holds while it runs.
   virtual bool process_running(const std::string& executable_name) const = 0;
   virtual std::string desktop_folder() const = 0;
   virtual bool file_exists(const std::string& path, FileKinds kinds) const = 0;

@@ -86,12 +86,13 @@ TEST(ViewerStartup, ASecondInstanceEndsSilently) {
   EXPECT_TRUE(v.sim.quit_called());
 }
 
-TEST(ViewerStartup, AnUndecodableFileLeavesTheSampleSilently) {
+TEST(ViewerStartup, AnUndecodableFileLeavesTheSampleAndSaysSoOverTheWindow) {
   Viewer v;
   v.sim.add_undecodable_picture("/pictures/broken.jpg");
   v.start("/pictures/broken.jpg");
   ASSERT_TRUE(v.loaded());
-  EXPECT_TRUE(v.sim.message_boxes.empty());
+  ASSERT_EQ(v.sim.message_boxes.size(), 1u);
+  EXPECT_EQ(v.sim.message_boxes[0].text, "对不起，无法打开该图像文件！");
   EXPECT_TRUE(v.view().visible());
   EXPECT_EQ(v.f().Image1.Picture().width_px(), 418);
   EXPECT_DOUBLE_EQ(v.f().FitWidth, 6270);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -458,6 +459,119 @@ TEST_F(ViewerX11, AMissingFileShowsTheNoticeAndEndsAfterOk) {
   pid = -1;
   struct stat st {};
   EXPECT_NE(::stat(log.c_str(), &st), 0) << "the program wrote " << log;
+}
+
+// ---------------------------------------------------------------- pictures that do not decode
+
+// Files that claim to be pictures but do not decode to the end, or would
+// decode to far more pixels than the viewer takes on; made in `folder`.
+struct BadPicture {
+  const char* name;
+  const char* what;
+};
+const BadPicture kBadPictures[] = {
+    {"broken.JPG", "a fifth of a PNG under a JPEG's name"},
+    {"half.png", "half a PNG"},
+    {"half.jpg", "half a JPEG"},
+    {"huge.jpg", "a JPEG whose header claims 65000 x 65000"},
+    {"bomb.png", "a 30000 x 30000 PNG of 0.9 MB"},
+    {"grey16k.png", "a 16000 x 16000 grey PNG"},
+};
+// What the viewer may hold while refusing one (the decoding budget is
+// 32 megapixels, 128 MB).
+constexpr long kMemoryCeilingKib = 200 * 1024;
+
+bool make_bad_pictures(const std::string& folder) {
+  std::filesystem::create_directories(folder);
+  const std::string png = temp_folder() + "/good-source.png";
+  if (std::system(("convert -size 320x200 'xc:rgb(40,160,60)' '" + png + "'").c_str()) != 0) return false;
+  const std::string jpeg = make_picture(320, 200, "good-source.jpg");
+  return !jpeg.empty() && std::system(("python3 '" BAD_PICTURES_SCRIPT "' '" + folder + "' '" + png + "' '" + jpeg + "'").c_str()) == 0;
+}
+
+// Types a file name into the focused dialog through XTest.
+void type_name(const std::string& name) {
+  for (char c : name) {
+    if (c == '.') {
+      key_tap("period");
+    } else if (std::isupper(static_cast<unsigned char>(c))) {
+      key_press("Shift_L");
+      key_tap(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(c)))));
+      key_release("Shift_L");
+    } else {
+      key_tap(std::string(1, c));
+    }
+  }
+}
+
+TEST_F(ViewerX11, APictureThatDoesNotDecodeOnTheCommandLineLeavesTheSampleAndTheNotice) {
+  const std::string folder = temp_folder() + "/bad-cmdline";
+  ASSERT_TRUE(make_bad_pictures(folder));
+  for (const BadPicture& bad : kBadPictures) {
+    SCOPED_TRACE(bad.what);
+    start({folder + "/" + bad.name});
+    Window box = 0;
+    ASSERT_TRUE(wait_until([&] { return (box = message_box_window("Lumenpane")) != 0; }, 15000))
+        << "no notice; the viewer " << (wait_program(pid, 0) ? "ended" : "runs") << ", its window "
+        << (viewer() ? "is shown" : "is not shown");
+    EXPECT_EQ(message_box_text("Lumenpane"), "对不起，无法打开该图像文件！");
+    EXPECT_LT(resident_kib(pid), kMemoryCeilingKib);
+    // Behind it the viewer, laid out around the sample of its design.
+    ASSERT_TRUE(shown());
+    EXPECT_TRUE(client_is(418, 260 + kBarPx)) << client().width << "x" << client().height;
+    ASSERT_TRUE(wait_until([&] {
+      activate_window(box);
+      key_tap("Return");
+      return wait_until([&] { return message_box_window("Lumenpane") == 0; }, 300);
+    }, 10000));
+    EXPECT_TRUE(viewer().has_value()) << "the viewer went with the notice";
+    EXPECT_FALSE(wait_program(pid, 0).has_value());
+    kill_program(pid);
+    wait_program(pid, 3000);
+    pid = -1;
+  }
+}
+
+TEST_F(ViewerX11, APictureThatDoesNotDecodeFromOpenLeavesThePreviousPictureAndTheNotice) {
+  const std::string home = temp_folder() + "/bad-home";
+  ASSERT_TRUE(make_bad_pictures(home + "/Desktop"));
+  const std::string pic = make_picture(640, 400, "shown.jpg");
+  start({pic}, {{"HOME", home}});
+  ASSERT_TRUE(settled());
+  const Rect before = client();
+  for (const BadPicture& bad : kBadPictures) {
+    SCOPED_TRACE(bad.what);
+    // 打开, which starts on the desktop.  Right after a box closed, openbox
+    // may still be busy with its focus and swallow the click: click again.
+    Window dialog = 0;
+    ASSERT_TRUE(wait_until([&] {
+      if (!wait_until([&] { return active(); }, 2000)) return false;
+      click_button(90);
+      return wait_until([&] { return (dialog = shown_window("打开")) != 0; }, 2000);
+    }, 15000)) << "no open dialog";
+    ASSERT_TRUE(wait_until([&] {
+      activate_window(dialog);
+      return wait_until([&] { return active_window() == dialog; }, 300);
+    }, 10000));
+    type_name(bad.name);
+    // The name's completion list may take the first Return.
+    ASSERT_TRUE(wait_until([&] {
+      key_tap("Return");
+      return wait_until([&] { return shown_window("打开") == 0; }, 500);
+    }, 10000)) << "the dialog did not take the name";
+    Window box = 0;
+    ASSERT_TRUE(wait_until([&] { return (box = message_box_window("Lumenpane")) != 0; }, 15000)) << "no notice";
+    EXPECT_EQ(message_box_text("Lumenpane"), "对不起，无法打开该图像文件！");
+    EXPECT_LT(resident_kib(pid), kMemoryCeilingKib);
+    ASSERT_TRUE(wait_until([&] {
+      activate_window(box);
+      key_tap("Return");
+      return wait_until([&] { return message_box_window("Lumenpane") == 0; }, 300);
+    }, 10000));
+    // The picture that was shown is still shown, at its size.
+    EXPECT_TRUE(client_is(before.width, before.height));
+    EXPECT_TRUE(wait_until([&] { return near(pixel_at(rx(before.width / 2), ry((before.height - kBarPx) / 2)), kCentre); }, 5000));
+  }
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST(WmfDecoder, ReadsAMetafileFromLibreOffice) {
 TEST(WmfDecoder, TheLoaderPicksItAndPaintsStretched) {
   const std::string& path = drawing_wmf();
   ASSERT_TRUE(QFile::exists(QString::fromStdString(path)));
-  auto pic = platform_qt::QtPicture::open(QString::fromStdString(path));
+  auto pic = platform_qt::QtPicture::load(QString::fromStdString(path), QSize());
   ASSERT_NE(pic, nullptr);
   EXPECT_EQ(QSize(pic->width_px(), pic->height_px()), *wmf_decoder()->probe(QString::fromStdString(path)));
   QImage canvas(600, 200, QImage::Format_RGB32);
@@ -124,7 +124,7 @@ TEST(WmfDecoder, OtherPicturesAndBrokenMetafilesAreRefusedSafely) {
   const std::string jpeg = dir + "/photo.wmf";
   ASSERT_EQ(std::system(("convert -size 64x48 xc:orange jpeg:'" + jpeg + "'").c_str()), 0);
   EXPECT_FALSE(dec->probe(QString::fromStdString(jpeg)).has_value());
-  auto photo = platform_qt::QtPicture::open(QString::fromStdString(jpeg));
+  auto photo = platform_qt::QtPicture::load(QString::fromStdString(jpeg), QSize());
   ASSERT_NE(photo, nullptr);
   EXPECT_EQ(photo->width_px(), 64);
 
@@ -155,15 +155,15 @@ TEST(WmfDecoder, OtherPicturesAndBrokenMetafilesAreRefusedSafely) {
       // Whatever the player makes of it, it returns.
       (void)dec->decode(QString::fromStdString(bad), *size);
     }
-    auto pic = platform_qt::QtPicture::open(QString::fromStdString(bad));
+    auto pic = platform_qt::QtPicture::load(QString::fromStdString(bad), QSize());
     if (pic) {
       QImage canvas(100, 100, QImage::Format_RGB32);
       QPainter p(&canvas);
       pic->paint(p, canvas.rect());
     }
   }
-  EXPECT_EQ(platform_qt::QtPicture::open(QString::fromStdString(cut)), nullptr);
-  EXPECT_EQ(platform_qt::QtPicture::open(QString::fromStdString(empty)), nullptr);
+  EXPECT_EQ(platform_qt::QtPicture::load(QString::fromStdString(cut), QSize()), nullptr);
+  EXPECT_EQ(platform_qt::QtPicture::load(QString::fromStdString(empty), QSize()), nullptr);
 }
 
 }  // namespace

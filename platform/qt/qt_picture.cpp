@@ -1,15 +1,49 @@
 #include "platform/qt/qt_picture.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <future>
+#include <mutex>
+
+#include "platform/qt/jpeg_decoder.h"
 
 namespace platform_qt {
 
 namespace {
 
+// The format of the common files by their first bytes.  Told to the reader,
+// it goes straight to its handler; left to guess from the content, it loads
+// and asks every image plugin installed first (milliseconds at start-up).
+QByteArray format_by_signature(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray head = file.read(8);
+  if (head.startsWith("\x89PNG\r\n\x1a\n")) return "png";
+  if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) return "gif";
+  if (head.startsWith("BM")) return "bmp";
+  if (head.size() >= 4 && head[0] == 0 && head[1] == 0 && head[2] == 1 && head[3] == 0) return "ico";
+  if (head.startsWith("\xff\xd8")) return "jpeg";
+  return {};
+}
+
+void prepare(QImageReader& reader, const QString& path) {
+  const QByteArray format = format_by_signature(path);
+  if (format.isEmpty()) {
+    reader.setDecideFormatFromContent(true);
+  } else {
+    reader.setFormat(format);
+    reader.setAutoDetectImageFormat(false);
+  }
+}
+
 std::optional<QSize> qt_probe(const QString& path) {
   QImageReader reader(path);
-  reader.setDecideFormatFromContent(true);
+  prepare(reader, path);
   if (!reader.canRead()) return std::nullopt;
   QSize size = reader.size();
   if (!size.isValid()) {
@@ -21,24 +55,28 @@ std::optional<QSize> qt_probe(const QString& path) {
   return size;
 }
 
+// Whole, then reduced to what is wanted (these formats cannot scale while
+// decoding); null when it does not decode to the end.
 QImage qt_decode(const QString& path, const QSize& wanted) {
   QImageReader reader(path);
-  reader.setDecideFormatFromContent(true);
+  prepare(reader, path);
   const QSize natural = reader.size();
-  // JPEG scales while decoding (a 24-megapixel photo at screen size decodes
-  // many times faster); other formats decode whole.
-  if (reader.format() == "jpeg" && natural.isValid() && wanted.isValid() && wanted.width() < natural.width() &&
-      wanted.height() < natural.height())
-    reader.setScaledSize(wanted);
+  if (natural.isValid() && static_cast<long long>(natural.width()) * natural.height() > kMaxDecodePixels) return {};
+  reader.setAllocationLimit(static_cast<int>(kMaxDecodePixels * 4 / (1024 * 1024)));
   QImage img = reader.read();
   if (img.isNull()) return img;
   const QImage::Format want = img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
   if (img.format() != want) img = img.convertToFormat(want);
+  if (wanted.isValid() && wanted.width() < img.width() && wanted.height() < img.height())
+    img = img.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   return img;
 }
 
+QImage jpeg_decode(const QString& path, const QSize& wanted) { return decode_jpeg(path, wanted, kMaxDecodePixels); }
+
 std::vector<PictureDecoder>& decoders() {
-  static std::vector<PictureDecoder> list{PictureDecoder{"qt", qt_probe, qt_decode}};
+  static std::vector<PictureDecoder> list{PictureDecoder{"jpeg", probe_jpeg, jpeg_decode},
+                                          PictureDecoder{"qt", qt_probe, qt_decode}};
   return list;
 }
 
@@ -46,40 +84,58 @@ std::vector<PictureDecoder>& decoders() {
 // photo) the painter scales only the visible part.
 constexpr long long kScaledCopyLimitPx = 4'000'000;
 
+struct Ahead {
+  QString path;
+  std::shared_future<std::shared_ptr<QtPicture>> result;
+};
+std::mutex g_ahead_mutex;
+std::optional<Ahead> g_ahead;
+
 }  // namespace
 
 void register_picture_decoder(PictureDecoder decoder) {
   auto& list = decoders();
-  list.insert(list.end() - 1, std::move(decoder));  // Qt's stays last
+  list.insert(list.end() - 2, std::move(decoder));  // after the others registered, before the built-in ones
 }
 
 const std::vector<PictureDecoder>& picture_decoders() { return decoders(); }
 
-std::shared_ptr<QtPicture> QtPicture::open(const QString& path) {
+QSize decode_size_for(const QSize& natural, const QSize& screen) {
+  if (!screen.isValid() || screen.isEmpty()) return natural;
+  // Fitting never shows a picture larger than its natural size, nor larger
+  // than covers the screen in the direction that limits it.
+  const double scale = std::min(1.0, std::max(static_cast<double>(screen.width()) / natural.width(),
+                                               static_cast<double>(screen.height()) / natural.height()));
+  return QSize(std::max(1, static_cast<int>(std::ceil(natural.width() * scale))),
+               std::max(1, static_cast<int>(std::ceil(natural.height() * scale))));
+}
+
+std::shared_ptr<QtPicture> QtPicture::load(const QString& path, const QSize& screen) {
   for (const PictureDecoder& d : decoders()) {
     if (!d.probe || !d.decode) continue;
-    if (auto size = d.probe(path); size && size->isValid() && !size->isEmpty())
-      return std::shared_ptr<QtPicture>(new QtPicture(path, *size, d));
+    const std::optional<QSize> size = d.probe(path);
+    if (!size || !size->isValid() || size->isEmpty()) continue;
+    QImage decoded = d.decode(path, decode_size_for(*size, screen));
+    // The decoder that knows the format has the last word: no other one
+    // gets to show a file that broke off as a picture.
+    if (decoded.isNull()) return nullptr;
+    return std::shared_ptr<QtPicture>(new QtPicture(path, *size, d, std::move(decoded)));
   }
   return nullptr;
 }
 
-bool QtPicture::ensure_decoded(const QSize& need) const {
-  if (failed_) return false;
-  if (!decoded_.isNull() && decoded_.width() >= need.width() && decoded_.height() >= need.height()) return true;
-  QImage fresh = decoder_.decode(path_, need);
-  if (fresh.isNull()) {
-    failed_ = decoded_.isNull();
-    return !decoded_.isNull();
-  }
+void QtPicture::ensure_covers(const QSize& need) const {
+  if (decoded_.width() >= need.width() && decoded_.height() >= need.height()) return;
+  if (decoded_.size() == natural_) return;
+  QImage fresh = decoder_.decode(path_, need.boundedTo(natural_));
+  if (fresh.isNull()) return;  // keep the copy we have (stretched)
   decoded_ = std::move(fresh);
   scaled_ = QImage();
-  return true;
 }
 
 void QtPicture::paint(QPainter& painter, const QRect& target) const {
-  if (target.isEmpty()) return;
-  if (!ensure_decoded(target.size().boundedTo(natural_))) return;
+  if (target.isEmpty() || decoded_.isNull()) return;
+  ensure_covers(target.size().boundedTo(natural_));
   if (decoded_.size() == target.size()) {
     painter.drawImage(target.topLeft(), decoded_);
     return;
@@ -94,6 +150,32 @@ void QtPicture::paint(QPainter& painter, const QRect& target) const {
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   painter.drawImage(QRectF(target), decoded_);
   painter.restore();
+}
+
+void decode_ahead(const QString& path, const QSize& screen) {
+  // Only JPEG, which libjpeg decodes here without Qt's image plugins: those
+  // must not be loaded from another thread while the application is made.
+  if (format_by_signature(path) != "jpeg" || !probe_jpeg(path)) return;
+  std::lock_guard lock(g_ahead_mutex);
+  if (g_ahead) return;
+  // Qt takes the first thread that needs its thread data for the main
+  // thread; files are Qt objects, so make sure it is this one and not the
+  // decoder's (else the application's windows would never be painted).
+  (void)QThread::currentThread();
+  g_ahead = Ahead{path, std::async(std::launch::async, [path, screen] { return QtPicture::load(path, screen); }).share()};
+}
+
+std::optional<std::shared_ptr<QtPicture>> take_decoded_ahead(const QString& path,
+                                                             const std::function<void()>& meanwhile) {
+  std::shared_future<std::shared_ptr<QtPicture>> result;
+  {
+    std::lock_guard lock(g_ahead_mutex);
+    if (!g_ahead || g_ahead->path != path) return std::nullopt;
+    result = g_ahead->result;
+    g_ahead.reset();
+  }
+  if (meanwhile && result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) meanwhile();
+  return result.get();
 }
 
 }  // namespace platform_qt

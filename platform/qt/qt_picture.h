@@ -1,12 +1,17 @@
 #pragma once
-// A picture file known by its header; decoded when first painted, at the size
-// it is painted, and decoded again only when a larger size is needed.
+// A picture file, accepted only once it has really decoded: at load it is
+// decoded whole, at the largest size it can first be shown at (its natural
+// size, or less where that still covers the screen), within the budget
+// below.  A larger size painted later (a zoom) decodes again; if that
+// fails the kept copy is stretched.
 #include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/platform.h"
 #include "platform/qt/picture_decoders.h"
@@ -15,33 +20,52 @@ class QPainter;
 
 namespace platform_qt {
 
+// No decoding ever holds more than this many pixels at once (128 MB at
+// 4 bytes each).  JPEG decodes at an eighth, a quarter, ... of its size
+// where the screen allows, so a JPEG can be up to 64 times that large on
+// disk; other formats decode at their natural size and must fit whole.
+inline constexpr long long kMaxDecodePixels = 32LL * 1000 * 1000;
+
 class QtPicture : public platform::Picture {
  public:
-  // nullptr when no decoder reads the file.
-  static std::shared_ptr<QtPicture> open(const QString& path);
+  // nullptr when no decoder reads the file, it is over the budget, or it
+  // does not decode to the end.  `screen` bounds the decoded size.
+  static std::shared_ptr<QtPicture> load(const QString& path, const QSize& screen);
 
   int width_px() const override { return natural_.width(); }
   int height_px() const override { return natural_.height(); }
 
   // Paints the picture scaled to `target` (the natural size for an
-  // unstretched picture); the painter's clip limits the work.  Nothing is
-  // painted when decoding fails.
+  // unstretched picture); the painter's clip limits the work.
   void paint(QPainter& painter, const QRect& target) const;
 
-  // The kept decoded copy's size (empty before the first paint).
+  // The kept decoded copy's size.
   QSize decoded_size() const { return decoded_.size(); }
 
  private:
-  QtPicture(QString path, QSize natural, PictureDecoder decoder)
-      : path_(std::move(path)), natural_(natural), decoder_(std::move(decoder)) {}
-  bool ensure_decoded(const QSize& need) const;
+  QtPicture(QString path, QSize natural, PictureDecoder decoder, QImage decoded)
+      : path_(std::move(path)), natural_(natural), decoder_(std::move(decoder)), decoded_(std::move(decoded)) {}
+  void ensure_covers(const QSize& need) const;
 
   QString path_;
   QSize natural_;
   PictureDecoder decoder_;
   mutable QImage decoded_;  // the kept copy, at most natural size
-  mutable bool failed_ = false;
   mutable QImage scaled_;   // the last exact size painted, for repeated paints
 };
+
+// The size to decode a picture of `natural` pixels at so that it covers a
+// `screen` (never more than natural; the natural size without a screen).
+QSize decode_size_for(const QSize& natural, const QSize& screen);
+
+// Decoding ahead: starts decoding `path` on a thread of its own now (a
+// program passes its command line's picture while it is still starting);
+// a later load of the same path takes that result.  Only one at a time,
+// and only JPEG (photos; every other format loads when asked for).
+void decode_ahead(const QString& path, const QSize& screen);
+// The result for `path` if it was decoded ahead, else nothing.  When it is
+// not ready yet, `meanwhile` runs before waiting for it.
+std::optional<std::shared_ptr<QtPicture>> take_decoded_ahead(const QString& path,
+                                                             const std::function<void()>& meanwhile = {});
 
 }  // namespace platform_qt

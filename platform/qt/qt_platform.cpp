@@ -10,6 +10,7 @@
 #include <QSpacerItem>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -32,6 +33,7 @@
 
 #include "platform/qt/font_aliases.h"
 #include "platform/qt/help_window.h"
+#include "platform/qt/display_painter.h"
 #include "platform/qt/qt_picture.h"
 #include "platform/qt/x11/alsa_sound.h"
 #include "platform/qt/qt_view.h"
@@ -131,6 +133,10 @@ void prepare_environment() {
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   // Everything is in device pixels, as the forms are: no Qt scaling.
   if (!std::getenv("QT_ENABLE_HIGHDPI_SCALING")) ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+  // Without a session bus (no desktop session) Qt's accessibility bridge
+  // would fork the whole program to try to start one at every start-up;
+  // there is nobody for it to talk to then.
+  if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   // The font aliases beside the program, unless the caller chose a
   // configuration itself; loaded directly, so no variable reaches the
   // programs this one starts.
@@ -578,9 +584,10 @@ bool QtPlatform::previous_instance() {
 }
 
 bool QtPlatform::process_running(const std::string& executable_name) const {
-  // A program on another X display is not on this desktop.
-  const char* display = std::getenv("DISPLAY");
-  return process_running_named(executable_name, "/proc", display ? display : "");
+  // Every program of the suite holds its instance selection while it runs
+  // on this display: asking the X server is one round trip, where reading
+  // every process of the machine took milliseconds.
+  return x11::instance_running(executable_name);
 }
 
 std::string QtPlatform::desktop_folder() const {
@@ -604,7 +611,32 @@ std::int64_t QtPlatform::monotonic_ms() const {
 
 std::shared_ptr<platform::Picture> QtPlatform::load_picture(const std::string& path) {
   if (!file_exists_of_kind(path, platform::FileKinds::IncludeHiddenAndSystem)) return nullptr;
-  return QtPicture::open(QString::fromStdString(path));
+  const QString file = QString::fromStdString(path);
+  // While it still decodes, the text machinery gets ready for the window's
+  // first frame (fonts are found and loaded at the first caption drawn).
+  if (auto ahead = take_decoded_ahead(file, [this] { warm_up_text(); })) return *ahead;
+  const platform::SizePx screen = screen_size_px();
+  return QtPicture::load(file, QSize(screen.width, screen.height));
+}
+
+void QtPlatform::warm_up_text() const {
+  QImage scratch(16, 16, QImage::Format_RGB32);
+  QPainter painter(&scratch);
+  painter.setFont(to_qfont(platform::FontSpec{}, twips_per_pixel_x()));
+  painter.drawText(QPoint(0, 12), QStringLiteral("打开 Open"));
+}
+
+void decode_command_line_picture_ahead(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  std::string path = joined_arguments(args);
+  // As the viewer reads its command line: blanks at either end do not count.
+  const auto first = path.find_first_not_of(' ');
+  if (first == std::string::npos) return;
+  path = path.substr(first, path.find_last_not_of(' ') - first + 1);
+  if (!file_exists_of_kind(path, platform::FileKinds::NormalOnly)) return;
+  const std::optional<x11::Rect> screen = x11::screen_of_display();
+  decode_ahead(QString::fromStdString(path), screen ? QSize(screen->width, screen->height) : QSize());
 }
 
 std::unique_ptr<platform::Sound> QtPlatform::open_sound(const std::string& path) {

@@ -24,6 +24,13 @@ class QtView;
 class TimerHost;
 class X11EventFilter;
 
+// For a program whose command line names a picture (the viewer): call first
+// thing in main(), before the platform exists.  The picture that the
+// command line names (its arguments as one path, blanks at the ends
+// trimmed) starts decoding on a thread of its own; loading it later takes
+// that result, so the decoding runs while the program starts.
+void decode_command_line_picture_ahead(int argc, char** argv);
+
 class QtPlatform : public platform::Platform {
  public:
   // argv is the program's own: Qt is given none of its arguments.
@@ -89,6 +96,7 @@ class QtPlatform : public platform::Platform {
  private:
   friend class X11EventFilter;
   void on_keyboard_mapping_changed();
+  void warm_up_text() const;
   QWidget* modal_parent(const platform::View* owner) const;
   bool any_view_topmost() const;
   void restore_lowered_views();

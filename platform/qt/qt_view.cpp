@@ -112,7 +112,9 @@ QtView::QtView(QtPlatform& platform, const platform::ViewSpec& view_spec, platfo
   setAttribute(Qt::WA_NoSystemBackground);
   setMouseTracking(true);
   setWindowTitle(QString::fromStdString(view_spec.caption));
-  if (!view_spec.icon_path.empty()) setWindowIcon(QIcon(QString::fromStdString(view_spec.icon_path)));
+  // A window that bypasses the window manager has nobody to show its icon.
+  if (!view_spec.icon_path.empty() && view_spec.management != platform::WindowManagement::Bypass)
+    setWindowIcon(QIcon(QString::fromStdString(view_spec.icon_path)));
   winId();  // the native window exists from now on: shapes and frame queries need it
   geometry_check_.setSingleShot(true);
   connect(&geometry_check_, &QTimer::timeout, this, [this] { check_reported_geometry(); });

@@ -960,7 +960,7 @@ TEST_F(QtPlatformX11, PicturesOfEveryFormatLoadWithNaturalSizeAndPaint) {
   std::filesystem::remove_all(dir);
 }
 
-TEST_F(QtPlatformX11, LargeJpegDecodesOnlyAtTheSizePainted) {
+TEST_F(QtPlatformX11, ALargeJpegDecodesAtLoadAtTheSizeThatCoversTheScreen) {
   const std::string path = "/tmp/chalkwise-large-" + std::to_string(::getpid()) + ".jpg";
   ASSERT_TRUE(convert({"-size", "4000x3000", "gradient:red-blue", path}));
   const auto picture = qt().load_picture(path);
@@ -968,12 +968,13 @@ TEST_F(QtPlatformX11, LargeJpegDecodesOnlyAtTheSizePainted) {
   EXPECT_EQ(picture->width_px(), 4000);
   const auto* qp = dynamic_cast<const platform_qt::QtPicture*>(picture.get());
   ASSERT_TRUE(qp);
-  EXPECT_TRUE(qp->decoded_size().isEmpty()) << "nothing decoded before painting";
+  // Decoded already (so known to be whole), at 3/8: the smallest eighth
+  // that still covers the 1366 x 768 screen when fitted.
+  EXPECT_EQ(qp->decoded_size(), QSize(1500, 1125));
   DisplayList content{DisplayItem{PictureItem{{0, 0, 400, 300}, picture, true}, {}}};
   auto v = show_view(WindowManagement::Bypass, Border::None, {500, 400, 400, 300}, content);
-  ASSERT_TRUE(settle([&] { return !qp->decoded_size().isEmpty() && kit::window_viewable(xwin(*v)); }));
-  EXPECT_LE(qp->decoded_size().width(), 1000);
-  EXPECT_GE(qp->decoded_size().width(), 400);
+  ASSERT_TRUE(settle([&] { return kit::window_viewable(xwin(*v)) && kit::pixel_at(510, 410).r > 200; }));
+  EXPECT_EQ(qp->decoded_size(), QSize(1500, 1125)) << "a smaller paint decodes nothing again";
   std::remove(path.c_str());
 }
 

@@ -19,6 +19,10 @@ struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
+// The size of the display's default screen in pixels, asked on a short
+// connection of its own (for work that starts before Qt's connection exists).
+std::optional<Rect> screen_of_display();
+
 // The application's connection (the one Qt uses), set once at start-up.
 void attach(_XDisplay* display, xcb_connection_t* connection);
 bool attached();

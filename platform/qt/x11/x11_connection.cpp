@@ -35,6 +35,19 @@ void attach(_XDisplay* display, xcb_connection_t* connection) {
   }
 }
 
+std::optional<Rect> screen_of_display() {
+  int screen = 0;
+  xcb_connection_t* c = xcb_connect(nullptr, &screen);
+  std::optional<Rect> out;
+  if (c && !xcb_connection_has_error(c)) {
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
+    if (it.data) out = Rect{0, 0, it.data->width_in_pixels, it.data->height_in_pixels};
+  }
+  if (c) xcb_disconnect(c);
+  return out;
+}
+
 bool attached() { return g_xcb != nullptr; }
 Display* display() { return g_display; }
 xcb_connection_t* connection() { return g_xcb; }
