@@ -8,8 +8,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 
-#include <cstdlib>
-#include <fstream>
+#include "platform/qt/x11/x11_bridge.h"
 
 namespace platform_qt {
 
@@ -34,13 +33,12 @@ bool show_help_window(const QString& path) {
   }
   window->document()->setBaseUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath() + QLatin1Char('/')));
   window->setHtml(html);
+  // On the window before it is mapped: whoever sees it can read it.
+  x11::set_text_property(static_cast<x11::WindowId>(window->winId()), kHelpTextProperty,
+                         window->toPlainText().toStdString());
   window->show();
   window->raise();
   window->activateWindow();
-  if (const char* log = std::getenv("CHALKWISE_HELP_LOG"); log && *log) {
-    std::ofstream out(log, std::ios::app | std::ios::binary);
-    out << window->toPlainText().toStdString() << "\n";
-  }
   return true;
 }
 

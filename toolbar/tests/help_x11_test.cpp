@@ -45,7 +45,6 @@ struct HelpWindowX11 : ::testing::Test {
     dir = fs::temp_directory_path() / ("tutorbar-help-test-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     for (const char* d : {"path", "data", "config", "home"}) fs::create_directories(dir / d);
-    env["CHALKWISE_HELP_LOG"] = (dir / "help.log").string();
     // A desktop of its own, with no handler for anything.
     env["HOME"] = (dir / "home").string();
     env["XDG_DATA_HOME"] = (dir / "data").string();
@@ -67,18 +66,21 @@ struct HelpWindowX11 : ::testing::Test {
     ASSERT_TRUE(toolbar_driver::click_button(5));
     std::optional<Rect> shown;
     std::optional<std::string> notice;
+    std::string text;  // what the window says it shows
     ASSERT_TRUE(wait_until([&] {
       if (!notice) notice = message_box_text("Chalkwise提示：");
       for (Window w : find_windows_by_title("帮助信息"))
-        if (window_viewable(w)) shown = window_geometry(w);
+        if (window_viewable(w)) {
+          shown = window_geometry(w);
+          text = window_text_property(w, kHelpTextProperty).value_or("");
+        }
       return shown.has_value();
     }, 15000)) << "no help window; a notice instead: " << notice.value_or("none");
     const std::string html = read_file(fs::path(bin_dir()) / "帮助文件.html");
     const std::vector<std::string> lines = document_lines(html);
     ASSERT_GT(lines.size(), 20u);
-    std::string log;
-    ASSERT_TRUE(wait_until([&] { return !(log = read_file(dir / "help.log")).empty(); }, 5000));
-    for (const std::string& line : lines) EXPECT_NE(log.find(line), std::string::npos) << "not shown: " << line;
+    ASSERT_FALSE(text.empty()) << "the help window carries no text";
+    for (const std::string& line : lines) EXPECT_NE(text.find(line), std::string::npos) << "not shown: " << line;
     // Text is drawn: dark pixels of many columns inside the window.
     bool drawn = wait_until([&] {
       const Image img = grab_rect(Rect{shown->x + 20, shown->y + 20, shown->width - 40, 200});

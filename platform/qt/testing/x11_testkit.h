@@ -72,6 +72,8 @@ std::vector<std::string> window_net_wm_state(Window window);
 std::optional<std::string> window_text_property(Window window, const std::string& property);
 // The property on a message box's window that holds the box's exact text.
 inline constexpr const char* kMessageTextProperty = "_CHALKWISE_MESSAGE_TEXT";
+// The property on the help window's window that holds the text it shows.
+inline constexpr const char* kHelpTextProperty = "_CHALKWISE_HELP_TEXT";
 // The shown message box with this title (a viewable window that carries a box's text), or 0.  Other windows of
 // a program may bear its name as their title (Qt names untitled popups after the program).
 Window message_box_window(const std::string& title);
