@@ -163,9 +163,8 @@ class WordProcessorLauncher {
   virtual void expect_instance_soon() {}
 };
 
-// The launcher the program uses: the simulated word processor when the
-// environment asks for it (CHALKWISE_WORD_PROCESSOR=simulated, for tests of
-// the real program), else the real backend of this build.  Defined in the
+// The launcher the program uses: the real backend of this build (one whose
+// every start fails when the build has none).  Defined in the
 // office_word_default library.
 std::unique_ptr<WordProcessorLauncher> create_word_processor_launcher();
 

@@ -1,7 +1,8 @@
-// The real Pagewell under Xvfb (1366 x 768, 96 dpi) + openbox, with the
-// simulated word processor standing in for the office suite: window
-// geometry, screen pixels, input through XTest, the calls it made read from
-// the word processor's log.
+// The real Pagewell under Xvfb (1366 x 768, 96 dpi) + openbox, in its test
+// build with the simulated word processor standing in for the office suite:
+// window geometry, screen pixels, input through XTest, the calls it made
+// read from the word processor's log.  The toolbar starts the program
+// itself.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -53,6 +54,24 @@ std::string read_text(const fs::path& p) {
   return s.str();
 }
 
+// Processes whose parent is `parent`.
+std::vector<pid_t> children_of(pid_t parent) {
+  std::vector<pid_t> out;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = read_text(entry.path() / "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state = '?';
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent) out.push_back(std::stoi(name));
+  }
+  return out;
+}
+
 bool dark(std::uint32_t rgb) {
   const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
   return r < 70 && g < 70 && b < 70;
@@ -69,8 +88,7 @@ class PagewellX11 : public ::testing::Test {
     fs::create_directories(home / "Desktop");
     env["HOME"] = home.string();
     env["XDG_CONFIG_HOME"] = (home / ".config").string();
-    env["CHALKWISE_WORD_PROCESSOR"] = "simulated";
-    env["CHALKWISE_WORD_PROCESSOR_LOG"] = (home / "calls.log").string();
+    env["SUITE_WORD_PROCESSOR_LOG"] = (home / "calls.log").string();
     mouse_move(kScreenW / 2, kScreenH - 2);
   }
   void TearDown() override {
@@ -87,7 +105,7 @@ class PagewellX11 : public ::testing::Test {
   }
 
   pid_t start(const std::vector<std::string>& args = {}) {
-    const pid_t p = run_program("Pagewell", args, env);
+    const pid_t p = run_program("Pagewell_simulated", args, env);
     pids.push_back(p);
     return p;
   }
@@ -303,7 +321,7 @@ TEST_F(PagewellX11, ExitEndsTheProgramAndClosesTheDocument) {
 }
 
 TEST_F(PagewellX11, NoWordProcessorWindowShowsTheNoticeAndEnds) {
-  env["CHALKWISE_WORD_PROCESSOR_FAULT"] = "no-window";
+  env["SUITE_WORD_PROCESSOR_FAULT"] = "no-window";
   const fs::path doc = make_document("lesson.docx");
   const pid_t p = start({doc.string()});
   ASSERT_TRUE(wait_until([&] { return message_box_text("Pagewell").has_value(); }, 10000));
@@ -338,14 +356,19 @@ TEST_F(PagewellX11, TheToolbarsDocumentButtonStartsIt) {
   ASSERT_TRUE(shown());
   // Started without arguments: the prompt.
   EXPECT_TRUE(wait_until([&] { return caption_drawn(3480, 600); }, 5000));
-  EXPECT_EQ(calls(), "");
-  // Its own process, not the toolbar's.
+  // Its own process, not the toolbar's: the program beside the toolbar.
   const std::string out = output_of("xprop -id " + std::to_string(window) + " -notype _NET_WM_PID 2>/dev/null");
   const auto eq = out.find('=');
   ASSERT_NE(eq, std::string::npos) << out;
   const pid_t viewer_pid = static_cast<pid_t>(std::atoi(out.c_str() + eq + 1));
   EXPECT_NE(viewer_pid, bar);
   pids.push_back(viewer_pid);
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/" + std::to_string(viewer_pid) + "/exe", ec);
+  EXPECT_TRUE(fs::equivalent(exe, fs::path(bin_dir()) / "Pagewell", ec)) << exe;
+  // No word processor is started for the prompt: an office and its
+  // watchdog would be children of the viewer.
+  EXPECT_EQ(children_of(viewer_pid), std::vector<pid_t>{});
 }
 
 }  // namespace

@@ -40,6 +40,13 @@ dpkg-deb -x "$deb" "$tree"
 for f in "$tree"/usr/share/applications/*.desktop; do desktop-file-validate "$f"; done
 appstreamcli validate --no-net "$tree"/usr/share/metainfo/*.xml
 
+echo "-- the programs and nothing built for tests"
+programs="$(find "$tree/usr/lib/chalkwise" -maxdepth 1 -type f -perm -u+x -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ')"
+if [ "$programs" != "Lumenpane Pagewell Tutorbar rostertool " ]; then
+  echo "FAIL executables in the program folder: $programs" >&2
+  exit 1
+fi
+
 echo "-- install"
 apt_get install -y -qq --no-install-recommends "$deb" >"$out/install.log" 2>&1 || { cat "$out/install.log"; exit 1; }
 mapfile -t ours < <(dpkg-query -L chalkwise)
