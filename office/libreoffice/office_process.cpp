@@ -71,6 +71,32 @@ void write_profile_settings(const std::string& profile) {
   out << "</oor:items>\n";
 }
 
+void ignore_broken_pipe(int) {}
+
+// A write to an office that has just ended (its end of the pipe closed)
+// fails with EPIPE and the call with an exception, instead of ending this
+// program.  A handler that does nothing rather than SIG_IGN, so the
+// programs started from here get the default again; a handler someone else
+// set is kept.
+void survive_broken_pipes() {
+  struct sigaction current {};
+  if (sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction quiet {};
+  quiet.sa_handler = ignore_broken_pipe;
+  sigemptyset(&quiet.sa_mask);
+  quiet.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &quiet, nullptr);
+}
+
+// This program's own UNO context, made once: each one made holds the type
+// libraries open and mapped for as long as the program runs, so one per
+// office started ran a program that opens document after document out of
+// file descriptors (after about forty openings no office could start).
+uno::Reference<uno::XComponentContext> local_context() {
+  static const uno::Reference<uno::XComponentContext> context = cppu::defaultBootstrap_InitialComponentContext();
+  return context;
+}
+
 void copy_tree(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::filesystem::copy(from, to,
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks |
@@ -91,6 +117,9 @@ OfficeProcess::OfficeProcess(int timeout_ms) : OfficeProcess(OfficeOptions{}) {
 OfficeProcess::OfficeProcess(const OfficeOptions& options) : options_(options) {
   // Without this the client's first remote call crashes on Debian.
   setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:" CHALKWISE_LO_PROGRAM_DIR "/fundamentalrc", 0);
+  // A fresh profile makes the office end once while we may already be
+  // connecting to its pipe.
+  survive_broken_pipes();
   std::string tmpl = (std::filesystem::temp_directory_path() / "chalkwise-lo-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) cannot_start("无法创建临时配置目录");
   profile_dir_ = tmpl;
@@ -121,8 +150,7 @@ OfficeProcess::OfficeProcess(const OfficeOptions& options) : options_(options) {
 void OfficeProcess::connect(int timeout_ms) {
   if (connected()) return;
   try {
-    uno::Reference<uno::XComponentContext> local = cppu::defaultBootstrap_InitialComponentContext();
-    uno::Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
+    uno::Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local_context());
     OUString url = u("uno:pipe,name=" + pipe_name_ + ";urp;StarOffice.ComponentContext");
     auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     int restarts = 0;
@@ -202,6 +230,8 @@ void OfficeProcess::spawn() {
       dup2(null_fd, 1);
       dup2(null_fd, 2);
     }
+    // Nothing of this program's open files reaches the office.
+    close_range(3, ~0U, 0);
     execve(kOfficeBinary, argv.data(), envp.data());
     _exit(127);
   }

@@ -9,11 +9,15 @@
 #include <chrono>
 #include <thread>
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <string>
 
 #include <filesystem>
 
 #include "office/libreoffice/calc_application.h"
+#include "office/libreoffice/office_process.h"
 #include "office/spreadsheet.h"
 #include "office/workbook_lock.h"
 #include "office/xlsx/xlsx_workbook.h"
@@ -123,6 +127,62 @@ TEST(CalcEngine, AProgramKilledMidwayLeavesNoOfficeRunning) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_NE(::kill(office_pid, 0), 0) << "office " << office_pid << " still runs";
+}
+
+TEST(CalcEngine, AWriteToAnOfficeThatHasGoneFailsInsteadOfEndingTheProgram) {
+  // The office's pipe can lose its reader at any moment (a fresh profile
+  // makes the first office end once while we connect): once the engine has
+  // an office, such a write fails with EPIPE.  Seen in a child process, which
+  // would die of SIGPIPE otherwise.
+  if (!test::have_libreoffice_fixtures()) GTEST_SKIP() << "LibreOffice is not installed";
+  TempDir dir;
+  std::string xls = dir.copy_fixture("lo_plain.xls");
+  pid_t child = ::fork();
+  if (child == 0) {
+    bool failed = false;
+    {
+      libreoffice::CalcApplication app;
+      app.workbooks_open(xls, "");
+      int fds[2];
+      if (::pipe(fds) != 0) ::_exit(2);
+      ::close(fds[0]);
+      failed = ::write(fds[1], "x", 1) == -1 && errno == EPIPE;
+    }
+    ::_exit(failed ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+int open_descriptors(pid_t pid) {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) ++n;
+  return n;
+}
+
+// A program that opens document after document starts office after office:
+// it keeps no more files open for each, and no office gets any of its files.
+TEST(CalcEngine, OfficesStartedOneAfterAnotherTakeNoFilesOfTheProgram) {
+  if (!test::have_libreoffice_fixtures()) GTEST_SKIP() << "LibreOffice is not installed";
+  TempDir dir;
+  const std::string marker = dir.file("held-by-the-program");
+  test::write_file(marker, "x");
+  const int held = ::open(marker.c_str(), O_RDONLY);  // inheritable
+  ASSERT_GE(held, 0);
+  int after_first = -1;
+  for (int i = 0; i < 3; ++i) {
+    libreoffice::OfficeProcess office(60000);
+    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(office.pid()) + "/fd")) {
+      std::error_code ec;
+      EXPECT_NE(std::filesystem::read_symlink(e.path(), ec).string(), marker) << "office " << i;
+    }
+    office.shutdown();
+    if (i == 0) after_first = open_descriptors(::getpid());
+  }
+  EXPECT_EQ(open_descriptors(::getpid()), after_first);
+  ::close(held);
 }
 
 TEST(DefaultApplication, SendsLegacyWorkbooksToCalcAndPackagesToTheEmbeddedEngine) {
