@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <filesystem>
 #include <vector>
 
+#include <com/sun/star/awt/AsyncCallback.hpp>
 #include <com/sun/star/awt/PosSize.hpp>
+#include <com/sun/star/awt/XCallback.hpp>
+#include <com/sun/star/awt/XRequestCallback.hpp>
 #include <com/sun/star/awt/Rectangle.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
 #include <com/sun/star/awt/WindowClass.hpp>
@@ -60,6 +67,7 @@
 #include <cppuhelper/implbase1.hxx>
 #include <osl/file.hxx>
 #include <rtl/process.h>
+#include <rtl/ref.hxx>
 #include <rtl/ustring.hxx>
 
 #include "office/libreoffice/office_process_uno.h"
@@ -113,6 +121,44 @@ class QuietInteraction : public cppu::WeakImplHelper1<task::XInteractionHandler>
   }
 };
 
+// Work handed to the office's main thread: the office calls notify() from
+// there, and the UNO calls made inside it run on that thread too (a call
+// made while the office waits for ours goes to the waiting thread).
+class OfficeThreadJob : public cppu::WeakImplHelper1<awt::XCallback> {
+ public:
+  explicit OfficeThreadJob(std::function<void()> work) : work_(std::move(work)) {}
+  void SAL_CALL notify(const uno::Any&) override {
+    std::exception_ptr error;
+    try {
+      work_();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    std::lock_guard lock(mutex_);
+    error_ = error;
+    done_ = true;
+    cv_.notify_all();
+  }
+  // Waits until the work has run (true) or `given_up` says to stop waiting.
+  template <class G>
+  bool wait(G&& given_up) {
+    std::unique_lock lock(mutex_);
+    while (!done_) {
+      cv_.wait_for(lock, std::chrono::milliseconds(20));
+      if (!done_ && given_up()) return false;
+    }
+    if (error_) std::rethrow_exception(error_);
+    return true;
+  }
+
+ private:
+  std::function<void()> work_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::exception_ptr error_;
+};
+
 // Where the slot waits while it must not be seen: far above its parent.
 constexpr int kOffViewY = -30000;
 
@@ -158,6 +204,17 @@ struct WriterSession::Impl {
       if (office_gone(0)) lose_office();
     }
     return false;
+  }
+
+  // call() with f run on the office's main thread.
+  template <class F>
+  bool call_on_office_thread(int limit_ms, F&& f) {
+    return call(limit_ms, [&] {
+      rtl::Reference<OfficeThreadJob> job = new OfficeThreadJob(std::function<void()>(f));
+      awt::AsyncCallback::create(office->remote().context)->addCallback(job.get(), uno::Any());
+      if (!job->wait([&] { return office->killed_by_deadline() || office->exited(); }))
+        throw lang::DisposedException("the office ended before the work ran");
+    });
   }
 
   bool office_gone(int wait_ms) {
@@ -225,6 +282,11 @@ struct WriterSession::Impl {
     frame->initialize(slot);
     frame->setName("chalkwise_hosted");
     remote.desktop->getFrames()->append(uno::Reference<frame::XFrame>(frame, uno::UNO_QUERY_THROW));
+  }
+
+  uno::Reference<frame::XLayoutManager> layout_manager() {
+    uno::Reference<beans::XPropertySet> fp(frame, uno::UNO_QUERY_THROW);
+    return uno::Reference<frame::XLayoutManager>(fp->getPropertyValue("LayoutManager"), uno::UNO_QUERY);
   }
 
   // Closes the frame (and with it the document's view) and its slot.
@@ -340,9 +402,13 @@ bool WriterSession::has_document() const { return impl_->model.is(); }
 
 bool WriterSession::strip_chrome() {
   if (!impl_->controller.is()) return false;
-  return impl_->call(impl_->timeouts.call_limit_ms, [&] {
-    uno::Reference<beans::XPropertySet> fp(impl_->frame, uno::UNO_QUERY_THROW);
-    uno::Reference<frame::XLayoutManager> layout(fp->getPropertyValue("LayoutManager"), uno::UNO_QUERY);
+  // On the office's own thread: right after a load its layout manager is
+  // still making the toolbars there, and hidden from a thread of the bridge
+  // in the middle of that, LibreOffice 7.4 died on a toolbar without a
+  // window now and then (2 openings in 100 on a loaded machine, none in 430
+  // this way).
+  return impl_->call_on_office_thread(impl_->timeouts.call_limit_ms, [&] {
+    uno::Reference<frame::XLayoutManager> layout = impl_->layout_manager();
     if (layout.is()) layout->setVisible(false);
     impl_->view_settings()->setPropertyValue("ShowRulers", uno::Any(false));
     uno::Reference<frame::XController2> c2(impl_->controller, uno::UNO_QUERY);
