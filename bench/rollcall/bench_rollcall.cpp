@@ -7,7 +7,13 @@
 // and the animation's pace, ticks counted from the screen, with the window
 // still and while it is dragged by its title bar.  Rosters are made by
 // openpyxl and LibreOffice.  Run under a display (scripts/bench.sh is run
-// under one); SUITE_BENCH_SHORT=1 runs each case once.
+// under one); SUITE_BENCH_SHORT=1 runs each case once, SUITE_BENCH_RUNS=N
+// N times (default 5), SUITE_BENCH_ROLLCALL_ONLY=TEXT only the cases whose
+// file name holds TEXT (plain, protected, legacy) and no pace.
+//
+// The per-user office profile template lives in a cache folder of the
+// run's own: the first .xls opening makes it (the first a teacher ever
+// does), the later ones start from it.  That first one is shown apart.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,9 +203,13 @@ int main() {
     return 0;
   }
   const bool short_mode = std::getenv("SUITE_BENCH_SHORT") != nullptr;
-  const int runs = short_mode ? 1 : 5;
+  const char* runs_env = std::getenv("SUITE_BENCH_RUNS");
+  const int runs = short_mode ? 1 : runs_env && std::atoi(runs_env) > 0 ? std::atoi(runs_env) : 5;
+  const char* only_env = std::getenv("SUITE_BENCH_ROLLCALL_ONLY");
+  const std::string only = only_env ? only_env : "";
   office::test::TempDir dir;
-  std::map<std::string, std::string> env{{"XDG_CONFIG_HOME", dir.file("config")}};
+  std::map<std::string, std::string> env{{"XDG_CONFIG_HOME", dir.file("config")},
+                                         {"XDG_CACHE_HOME", dir.file("cache")}};
   const std::string source = dir.file("source.xlsx");
   rollcall_test::make_roster(source, 300, kDraws);
   struct Case {
@@ -221,9 +231,13 @@ int main() {
 
   int status = 0;
   for (const Case& c : cases) {
+    if (!only.empty() && std::string(c.file).find(only) == std::string::npos) continue;
     std::vector<double> first, save;
-    for (int i = 0; i < runs; ++i) {
-      const std::string path = dir.file("run-" + std::to_string(i) + "-" + c.file);
+    // The first office start of a user (no profile template yet), shown
+    // apart and not counted in the medians.
+    const bool office_case = std::string(c.file).ends_with(".xls");
+    for (int i = office_case ? -1 : 0; i < runs; ++i) {
+      const std::string path = dir.file("run-" + std::to_string(i + 1) + "-" + c.file);
       fs::copy_file(dir.file(c.file), path, fs::copy_options::overwrite_existing);
       const Round r = one_round(env, path);
       if (r.first_name_ms < 0 || r.save_ms < 0) {
@@ -231,10 +245,20 @@ int main() {
         status = 1;
         break;
       }
+      if (i < 0) {
+        std::printf("300 students, %s, the user's first office start: 动态播放 click to first animated name "
+                    "%.1f ms; last 随机点名 click to saved workbook %.1f ms\n",
+                    c.what, r.first_name_ms, r.save_ms);
+        std::fflush(stdout);
+        continue;
+      }
       first.push_back(r.first_name_ms);
       save.push_back(r.save_ms);
     }
     if (first.empty()) continue;
+    std::printf("  first animated name, run by run (ms):");
+    for (double v : first) std::printf(" %.0f", v);
+    std::printf("\n");
     std::sort(first.begin(), first.end());
     std::sort(save.begin(), save.end());
     std::printf("300 students, %s: 动态播放 click to first animated name %.1f ms median (best %.1f, worst %.1f); "
@@ -244,7 +268,7 @@ int main() {
   }
 
   // The pace of the animation, still and dragged.
-  {
+  if (only.empty()) {
     Toolbar bar(env);
     RollCall rc(bar.pid);
     const std::string path = dir.file("pace.xlsx");
