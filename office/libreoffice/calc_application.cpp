@@ -265,7 +265,22 @@ class CalcWorkbook : public Workbook {
 
 }  // namespace
 
+// What every profile of the Calc instances holds besides the lock-file
+// settings: no recent-documents list and no autosave, so a profile kept as
+// the template holds nothing of a teacher's files.
+const std::string kCalcProfileItems = std::string(kNoLockFileItems) +
+    R"(<item oor:path="/org.openoffice.Office.Common/History"><prop oor:name="PickListSize" oor:op="fuse"><value>0</value></prop></item>
+<item oor:path="/org.openoffice.Office.Recovery/AutoSave"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>
+)";
+
+// How long an office may take to start and answer.
+constexpr int kStartTimeoutMs = 60000;
+
 struct CalcApplication::Impl {
+  explicit Impl(const std::string& cache_dir)
+      : profile(cache_dir, "calc-profile", office_profile_settings(kCalcProfileItems)) {}
+
+  ProfileTemplate profile;
   std::unique_ptr<OfficeProcess> office;
   std::vector<std::unique_ptr<CalcWorkbook>> books;
   bool display_alerts = true;
@@ -273,6 +288,29 @@ struct CalcApplication::Impl {
 
   void check() const {
     if (quit) throw SpreadsheetError(SpreadsheetErrorKind::Closed, "电子表格程序已经退出");
+  }
+
+  // A fresh instance with a private profile: a copy of the template when a
+  // sound one exists.
+  void start_office() {
+    if (office) return;
+    OfficeOptions options;
+    if (profile.sound()) options.profile_template = profile.dir();
+    options.profile_settings = profile.settings();
+    try {
+      office = std::make_unique<OfficeProcess>(options);
+      office->connect(kStartTimeoutMs);
+    } catch (const OfficeStartError& e) {
+      office.reset();
+      throw SpreadsheetError(SpreadsheetErrorKind::Io, e.what());
+    }
+  }
+
+  // An instance that started without the template and has opened a
+  // workbook has done a full run: its profile becomes the template when it
+  // ends well.
+  void opened() {
+    if (!office->from_template()) office->keep_profile_as(profile);
   }
 
   uno::Reference<lang::XComponent> load(const std::string& path, const std::string* password) {
@@ -295,7 +333,7 @@ struct CalcApplication::Impl {
   }
 };
 
-CalcApplication::CalcApplication() : impl_(std::make_unique<Impl>()) {}
+CalcApplication::CalcApplication(const std::string& cache_dir) : impl_(std::make_unique<Impl>(cache_dir)) {}
 CalcApplication::~CalcApplication() { quit(); }
 
 Workbook& CalcApplication::workbooks_open(const std::string& filename, const std::string& password,
@@ -314,7 +352,7 @@ Workbook& CalcApplication::workbooks_open(const std::string& filename, const std
   if (kind == xlsx::FileKind::Unknown) {
     throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat, "不是电子表格文件");
   }
-  if (!impl_->office) impl_->office = std::make_unique<OfficeProcess>();
+  impl_->start_office();
   std::string used_password;
   uno::Reference<lang::XComponent> doc = impl_->load(path, nullptr);
   if (!doc.is()) {
@@ -328,6 +366,7 @@ Workbook& CalcApplication::workbooks_open(const std::string& filename, const std
   }
   impl_->books.push_back(
       std::make_unique<CalcWorkbook>(doc, std::move(file), used_password, impl_->office->scratch_dir(), false));
+  impl_->opened();
   return *impl_->books.back();
 }
 
@@ -336,7 +375,7 @@ Workbook& CalcApplication::take_over(WorkbookFile& file, const std::string& pass
   impl_->check();
   // What is loaded must be what the embedded engine read.
   file.check_unchanged();
-  if (!impl_->office) impl_->office = std::make_unique<OfficeProcess>();
+  impl_->start_office();
   uno::Reference<lang::XComponent> doc = impl_->load(file.path(), is_protected ? &password : nullptr);
   if (!doc.is()) xlsx::damaged("LibreOffice 无法打开 " + file.path());
   // Calc's import renames a sheet whose name differs from its own default
@@ -356,6 +395,7 @@ Workbook& CalcApplication::take_over(WorkbookFile& file, const std::string& pass
   }
   impl_->books.push_back(std::make_unique<CalcWorkbook>(doc, std::move(file), is_protected ? password : "",
                                                         impl_->office->scratch_dir(), true));
+  impl_->opened();
   return *impl_->books.back();
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 // The spreadsheet application over LibreOffice Calc.  The office instance
 // starts on the first Workbooks.Open and ends at quit() (or destruction).
+// It is a fresh headless office with a private profile, copied from a
+// per-user profile template when there is one (see ProfileTemplate); the
+// first instance that opens a workbook without it leaves its profile as
+// the template when it ends.
 #include <memory>
 #include <string>
 
@@ -11,7 +15,8 @@ namespace office::libreoffice {
 
 class CalcApplication : public detail::LegacyEngine {
  public:
-  CalcApplication();
+  // Profile templates live in `cache_dir` (default: the user's cache folder).
+  explicit CalcApplication(const std::string& cache_dir = {});
   ~CalcApplication() override;
 
   // Tries without the password first and with it only when that fails: an

@@ -25,7 +25,6 @@
 #include <rtl/ustring.hxx>
 
 #include "office/libreoffice/office_process_uno.h"
-#include "office/spreadsheet_error.h"
 
 extern char** environ;
 
@@ -51,24 +50,6 @@ bool process_stopped(pid_t pid) {
   if (!std::getline(in, line)) return false;
   auto close_paren = line.rfind(')');
   return close_paren != std::string::npos && close_paren + 2 < line.size() && line[close_paren + 2] == 'T';
-}
-
-// The suite keeps the lock files of the workbooks it opens itself (with a
-// lock of its own that tells a live holder from a dead one); the office must
-// neither stop at ours nor write or remove its own over it.
-void write_profile_settings(const std::string& profile) {
-  std::error_code ec;
-  std::filesystem::create_directories(profile + "/user", ec);
-  std::filesystem::create_directories(profile + "/scratch", ec);
-  std::ofstream out(profile + "/user/registrymodifications.xcu");
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
-         "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
-  for (const char* name : {"UseLocking", "UseDocumentOOoLockFile", "UseDocumentSystemFileLocking"}) {
-    out << "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"" << name
-        << "\" oor:op=\"fuse\"><value>false</value></prop></item>\n";
-  }
-  out << "</oor:items>\n";
 }
 
 void ignore_broken_pipe(int) {}
@@ -105,15 +86,6 @@ void copy_tree(const std::filesystem::path& from, const std::filesystem::path& t
 
 }  // namespace
 
-OfficeProcess::OfficeProcess(int timeout_ms) : OfficeProcess(OfficeOptions{}) {
-  try {
-    connect(timeout_ms);
-  } catch (const OfficeStartError& e) {
-    shutdown();
-    throw SpreadsheetError(SpreadsheetErrorKind::Io, e.what());
-  }
-}
-
 OfficeProcess::OfficeProcess(const OfficeOptions& options) : options_(options) {
   // Without this the client's first remote call crashes on Debian.
   setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:" CHALKWISE_LO_PROGRAM_DIR "/fundamentalrc", 0);
@@ -123,19 +95,23 @@ OfficeProcess::OfficeProcess(const OfficeOptions& options) : options_(options) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "chalkwise-lo-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) cannot_start("无法创建临时配置目录");
   profile_dir_ = tmpl;
-  if (options_.profile_template.empty()) write_profile_settings(profile_dir_);
-  if (!options_.profile_template.empty()) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(options_.profile_template, ec)) {
-      try {
-        copy_tree(options_.profile_template, profile_dir_);
-      } catch (const std::filesystem::filesystem_error&) {
-        // Start with an empty profile instead: slower, never wrong.
-        std::filesystem::remove_all(profile_dir_, ec);
-        std::filesystem::create_directory(profile_dir_, ec);
-      }
+  std::error_code ec;
+  if (!options_.profile_template.empty() && std::filesystem::is_directory(options_.profile_template, ec)) {
+    try {
+      copy_tree(options_.profile_template, profile_dir_);
+      // A template replaced while it was being copied can leave a mixed or
+      // partial copy: only a whole one with our settings counts.
+      from_template_ = profile_holds_settings(profile_dir_, options_.profile_settings);
+    } catch (const std::filesystem::filesystem_error&) {
+    }
+    if (!from_template_) {
+      // Start with a fresh profile instead: slower, never wrong.
+      std::filesystem::remove_all(profile_dir_, ec);
+      std::filesystem::create_directory(profile_dir_, ec);
     }
   }
+  if (!from_template_) write_profile_settings(profile_dir_, options_.profile_settings);
+  std::filesystem::create_directories(scratch_dir(), ec);
   std::random_device rd;
   pipe_name_ = "chalkwise_" + std::to_string(getpid()) + "_" + std::to_string(rd()) + std::to_string(rd());
   remote_ = std::make_unique<Remote>();
@@ -162,12 +138,12 @@ void OfficeProcess::connect(int timeout_ms) {
         break;
       } catch (const connection::NoConnectException&) {
       }
-      int status = 0;
       bool gone;
+      int status;
       {
         std::lock_guard lock(mutex_);
-        gone = waitpid(pid_, &status, WNOHANG) == pid_;
-        if (gone) pid_ = -1;
+        gone = reap_locked(WNOHANG);
+        status = exit_status_;
       }
       if (gone) {
         // A fresh profile makes the office exit once after setting it up
@@ -179,7 +155,9 @@ void OfficeProcess::connect(int timeout_ms) {
         cannot_start("进程已被暂停");
       }
       if (Clock::now() > deadline) cannot_start("等待连接超时");
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      // A failed attempt costs a connect() to a missing socket: looking
+      // often lets the caller go on within moments of the office's answer.
+      std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
     Deadline guard(*this, timeout_ms);
     remote_->desktop = frame::Desktop::create(remote_->context);
@@ -279,15 +257,18 @@ void OfficeProcess::start_watchdog() {
   watchdog_fd_ = fds[1];
 }
 
-bool OfficeProcess::exited() {
-  std::lock_guard lock(mutex_);
+bool OfficeProcess::reap_locked(int options) {
   if (pid_ <= 0) return true;
   int status = 0;
-  if (waitpid(pid_, &status, WNOHANG) == pid_) {
-    pid_ = -1;
-    return true;
-  }
-  return false;
+  if (waitpid(pid_, &status, options) != pid_) return false;
+  exit_status_ = status;
+  pid_ = -1;
+  return true;
+}
+
+bool OfficeProcess::exited() {
+  std::lock_guard lock(mutex_);
+  return reap_locked(WNOHANG);
 }
 
 void OfficeProcess::kill_now() {
@@ -356,7 +337,7 @@ void OfficeProcess::request_terminate(int deadline_ms) {
   if (remote_ && remote_->desktop.is() && !exited()) {
     try {
       Deadline guard(*this, deadline_ms);
-      remote_->desktop->terminate();
+      terminate_answered_ = remote_->desktop->terminate();
     } catch (...) {
       // the office may already be gone; its process is handled below
     }
@@ -383,8 +364,8 @@ void OfficeProcess::shutdown(int deadline_ms) {
       if (Clock::now() >= deadline) {
         std::lock_guard lock(mutex_);
         kill(-pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
+        reap_locked(0);
+        terminate_answered_ = false;
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -403,22 +384,11 @@ void OfficeProcess::shutdown(int deadline_ms) {
 
 void OfficeProcess::remove_profile() {
   if (profile_dir_.empty()) return;
+  // Only a profile the office has finished with itself may serve others.
+  const bool clean = terminate_answered_ && !killed_by_deadline() && WIFEXITED(exit_status_) &&
+                     WEXITSTATUS(exit_status_) == 0;
+  if (keep_profile_as_ && clean) keep_profile_as_->adopt(profile_dir_);
   std::error_code ec;
-  if (!keep_profile_as_.empty() && !std::filesystem::exists(keep_profile_as_, ec)) {
-    // Copied beside the target and renamed into place, so that a reader
-    // never sees half a profile and two writers cannot mix theirs.
-    std::filesystem::path target(keep_profile_as_);
-    std::filesystem::create_directories(target.parent_path(), ec);
-    std::string staging = (target.parent_path() / (target.filename().string() + ".new-XXXXXX")).string();
-    if (mkdtemp(staging.data())) {
-      try {
-        copy_tree(profile_dir_, staging);
-        std::filesystem::rename(staging, target);
-      } catch (const std::filesystem::filesystem_error&) {
-      }
-      std::filesystem::remove_all(staging, ec);
-    }
-  }
   std::filesystem::remove_all(profile_dir_, ec);
   profile_dir_.clear();
 }

@@ -8,9 +8,11 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "office/libreoffice/profile_template.h"
 #include "runtime/error.h"
 
 namespace office::libreoffice {
@@ -30,17 +32,15 @@ enum class OfficeScreen {
 
 struct OfficeOptions {
   OfficeScreen screen = OfficeScreen::Headless;
-  // A profile folder copied as the instance's own (an empty one when this is
-  // empty or cannot be copied).  A profile that has been used once starts
-  // about twice as fast as an empty one.
+  // A profile folder copied as the instance's own (see ProfileTemplate).
   std::string profile_template;
+  // The user settings of a profile that starts empty: when there is no
+  // template, or its copy fails or lacks these settings.
+  std::string profile_settings = office_profile_settings(kNoLockFileItems);
 };
 
 class OfficeProcess {
  public:
-  // Starts a headless office and connects (SpreadsheetError Io when it
-  // cannot be started or does not answer within timeout_ms).
-  explicit OfficeProcess(int timeout_ms = 60000);
   // Starts the office process and returns at once; connect() waits for it.
   // OfficeStartError when the process cannot be started at all.
   explicit OfficeProcess(const OfficeOptions& options);
@@ -80,10 +80,13 @@ class OfficeProcess {
   bool finish_if_exited();
   // Kills the office at once, by its process id.
   void kill_now();
-  // Moves the profile folder to `target` instead of removing it at shutdown
-  // (when target does not exist yet); used to keep a profile that has done a
-  // full run as the template of later ones.
-  void keep_profile_as(const std::string& target) { keep_profile_as_ = target; }
+  // Whether the instance's profile is a copy of the template it was given.
+  bool from_template() const { return from_template_; }
+  // Offers the profile folder to `target` (ProfileTemplate::adopt) instead
+  // of only removing it at shutdown, when the office has ended by itself
+  // after terminate; used to keep a profile that has done a full run as the
+  // template of later ones.
+  void keep_profile_as(const ProfileTemplate& target) { keep_profile_as_ = target; }
 
   // While a Deadline lives, a UNO call of this thread cannot hang this
   // program: the office is killed, and the call fails, as soon as it is
@@ -112,9 +115,16 @@ class OfficeProcess {
   void monitor_loop();
   void remove_profile();
 
+  // Reaps the office when it has ended, keeping how (under mutex_).
+  bool reap_locked(int options);
+
   OfficeOptions options_;
   std::string profile_dir_;
-  std::string keep_profile_as_;
+  bool from_template_ = false;
+  std::optional<ProfileTemplate> keep_profile_as_;
+  // Whether the office answered terminate() and then ended with status 0.
+  bool terminate_answered_ = false;
+  int exit_status_ = -1;
   pid_t watchdog_pid_ = -1;
   int watchdog_fd_ = -1;
   std::string pipe_name_;

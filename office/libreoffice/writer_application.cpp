@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -30,9 +29,7 @@ constexpr double kPxPerPt = 96.0 / 72.0;
 // are not drawn while the chrome is hidden, but a stripped view is not the
 // only thing that could show them), no tips, no recent-documents list (so a
 // profile kept as the template holds no teacher's file names), no autosave.
-const char* kProfileSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.UI.Infobar/Enabled"><prop oor:name="Readonly" oor:op="fuse"><value>false</value></prop></item>
+const char* kProfileItems = R"(<item oor:path="/org.openoffice.Office.UI.Infobar/Enabled"><prop oor:name="Readonly" oor:op="fuse"><value>false</value></prop></item>
 <item oor:path="/org.openoffice.Office.UI.Infobar/Enabled"><prop oor:name="Donate" oor:op="fuse"><value>false</value></prop></item>
 <item oor:path="/org.openoffice.Office.UI.Infobar/Enabled"><prop oor:name="GetInvolved" oor:op="fuse"><value>false</value></prop></item>
 <item oor:path="/org.openoffice.Office.UI.Infobar/Enabled"><prop oor:name="WhatsNew" oor:op="fuse"><value>false</value></prop></item>
@@ -42,16 +39,7 @@ const char* kProfileSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
 <item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
 <item oor:path="/org.openoffice.Office.Common/History"><prop oor:name="PickListSize" oor:op="fuse"><value>0</value></prop></item>
 <item oor:path="/org.openoffice.Office.Recovery/AutoSave"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>
-</oor:items>
 )";
-
-std::string default_cache_dir() {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  if (xdg && *xdg == '/') return std::string(xdg) + "/chalkwise";
-  const char* home = std::getenv("HOME");
-  if (home && *home == '/') return std::string(home) + "/.cache/chalkwise";
-  return (fs::temp_directory_path() / "chalkwise-cache").string();
-}
 
 long round_px(double v) { return std::lround(v); }
 
@@ -62,8 +50,7 @@ long round_px(double v) { return std::lround(v); }
 std::string writer_profile_template_dir(const std::string& cache_dir) { return cache_dir + "/writer-profile"; }
 
 struct WriterLauncher::Shared {
-  std::string template_dir;
-  std::string seed_dir;
+  std::optional<ProfileTemplate> profile;
   std::shared_ptr<WriterSession> spare;
   bool spare_from_seed = false;
   // Every instance handed out, until its office has gone and the viewer has
@@ -77,27 +64,12 @@ struct WriterLauncher::Shared {
                      handed_out.end());
   }
 
-  bool have_template() const {
-    std::error_code ec;
-    return fs::exists(template_dir + "/user", ec);
-  }
-
-  // A profile holding only our settings, for as long as no full template
-  // exists.
-  void write_seed() {
-    std::error_code ec;
-    if (fs::exists(seed_dir + "/user/registrymodifications.xcu", ec)) return;
-    fs::create_directories(seed_dir + "/user", ec);
-    std::ofstream out(seed_dir + "/user/registrymodifications.xcu", std::ios::trunc);
-    out << kProfileSettings;
-  }
-
   std::shared_ptr<WriterSession> start(bool& from_seed) {
     OfficeOptions options;
     options.screen = OfficeScreen::X11;
-    from_seed = !have_template();
-    if (from_seed) write_seed();
-    options.profile_template = from_seed ? seed_dir : template_dir;
+    from_seed = !profile->sound();
+    if (!from_seed) options.profile_template = profile->dir();
+    options.profile_settings = profile->settings();
     WriterTimeouts timeouts;
     timeouts.connect_ms = kWordStartDeadlineMs;
     timeouts.load_limit_ms = kWordOpenDeadlineMs;
@@ -130,7 +102,7 @@ namespace {
 class WriterApplication : public WordProcessor {
  public:
   WriterApplication(std::shared_ptr<WriterLauncher::Shared> launcher, std::shared_ptr<WriterSession> session,
-                    std::string keep_profile_as)
+                    std::optional<ProfileTemplate> keep_profile_as)
       : launcher_(std::move(launcher)), session_(std::move(session)), keep_profile_as_(std::move(keep_profile_as)) {}
   ~WriterApplication() override {
     if (!quit_) session_->terminate();
@@ -224,8 +196,8 @@ class WriterApplication : public WordProcessor {
     doc_.reset();
     // The first instance that has shown a document and ends cleanly leaves
     // its profile as the template that later instances start from.
-    if (opened_once_ && !keep_profile_as_.empty() && session_->alive()) {
-      session_->keep_profile_as(keep_profile_as_);
+    if (opened_once_ && keep_profile_as_ && session_->alive()) {
+      session_->keep_profile_as(*keep_profile_as_);
       session_->terminate();
       return;
     }
@@ -320,7 +292,7 @@ class WriterApplication : public WordProcessor {
     try {
       bool from_seed = false;
       session_ = launcher_->take(from_seed);
-      if (!from_seed) keep_profile_as_.clear();
+      if (!from_seed) keep_profile_as_.reset();
     } catch (const OfficeStartError&) {
       return false;
     }
@@ -373,7 +345,7 @@ class WriterApplication : public WordProcessor {
 
   std::shared_ptr<WriterLauncher::Shared> launcher_;
   std::shared_ptr<WriterSession> session_;
-  std::string keep_profile_as_;
+  std::optional<ProfileTemplate> keep_profile_as_;
   bool quit_ = false;
   bool recovered_ = false;
   bool lost_ = false;
@@ -393,8 +365,7 @@ class WriterApplication : public WordProcessor {
 
 WriterLauncher::WriterLauncher(std::string cache_dir) : shared_(std::make_shared<Shared>()) {
   if (cache_dir.empty()) cache_dir = default_cache_dir();
-  shared_->template_dir = writer_profile_template_dir(cache_dir);
-  shared_->seed_dir = cache_dir + "/writer-profile-seed";
+  shared_->profile.emplace(cache_dir, "writer-profile", office_profile_settings(kProfileItems));
 }
 
 WriterLauncher::~WriterLauncher() {
@@ -412,7 +383,7 @@ std::unique_ptr<WordProcessor> WriterLauncher::new_instance() {
     raise(WordProcessorErrorKind::CannotStart, e.what());
   }
   return std::make_unique<WriterApplication>(shared_, std::move(session),
-                                             from_seed ? shared_->template_dir : std::string());
+                                             from_seed ? shared_->profile : std::nullopt);
 }
 
 void WriterLauncher::expect_instance_soon() {

@@ -621,7 +621,7 @@ bool WriterSession::alive() {
 
 pid_t WriterSession::office_pid() const { return impl_->office ? impl_->office->pid() : -1; }
 
-void WriterSession::keep_profile_as(const std::string& target) {
+void WriterSession::keep_profile_as(const ProfileTemplate& target) {
   if (impl_->office) impl_->office->keep_profile_as(target);
 }
 

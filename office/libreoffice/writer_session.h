@@ -118,9 +118,9 @@ class WriterSession {
   // crash or terminate()).
   bool alive();
   pid_t office_pid() const;
-  // Keep this instance's profile as `target` when it ends (see
+  // Offer this instance's profile to `target` when it ends (see
   // OfficeProcess::keep_profile_as).
-  void keep_profile_as(const std::string& target);
+  void keep_profile_as(const ProfileTemplate& target);
 
  private:
   struct Impl;

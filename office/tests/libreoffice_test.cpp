@@ -173,7 +173,8 @@ TEST(CalcEngine, OfficesStartedOneAfterAnotherTakeNoFilesOfTheProgram) {
   ASSERT_GE(held, 0);
   int after_first = -1;
   for (int i = 0; i < 3; ++i) {
-    libreoffice::OfficeProcess office(60000);
+    libreoffice::OfficeProcess office(libreoffice::OfficeOptions{});
+    office.connect(60000);
     for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(office.pid()) + "/fd")) {
       std::error_code ec;
       EXPECT_NE(std::filesystem::read_symlink(e.path(), ec).string(), marker) << "office " << i;
