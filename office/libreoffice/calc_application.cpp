@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -15,14 +17,24 @@
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/FormulaResult.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
+#include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <rtl/uri.hxx>
 #include <rtl/ustring.hxx>
 
@@ -87,45 +99,71 @@ bool legacy_file_is_protected(const std::string& bytes) {
 
 bool same_name(const std::string& a, const std::string& b) { return xlsx::ascii_lower(a) == xlsx::ascii_lower(b); }
 
+// A sheet of a workbook the office has open.  Each cell the office is asked
+// for costs round trips to it (about a millisecond for a roster row), so
+// the cells are read at the first read in one block and answered from it,
+// and clears are gathered until a read, a write or a store needs them.  Cells the
+// block does not answer as the office shows them are asked for one by
+// one: formulas (whose shown result may depend on any write), text under a
+// number format that adds to it, cells written meanwhile, and cells beyond
+// the block.
 class CalcSheet : public Worksheet {
  public:
-  explicit CalcSheet(uno::Reference<sheet::XSpreadsheet> sheet) : sheet_(std::move(sheet)) {}
+  CalcSheet(uno::Reference<sheet::XSpreadsheet> sheet, uno::Reference<util::XNumberFormatsSupplier> formats)
+      : sheet_(std::move(sheet)), formats_(std::move(formats)) {}
 
   std::string cell_text(int row, int column) override {
+    check_position(row, column);
     try {
-      uno::Reference<table::XCell> cell = cell_at(row, column);
-      switch (cell->getType()) {
-        case table::CellContentType_EMPTY: return {};
-        case table::CellContentType_VALUE: return format_number(cell->getValue());
-        case table::CellContentType_TEXT: return text_of(cell);
-        case table::CellContentType_FORMULA: {
-          uno::Reference<beans::XPropertySet> props(cell, uno::UNO_QUERY_THROW);
-          sal_Int32 result = 0;
-          props->getPropertyValue("FormulaResultType2") >>= result;
-          if (result == sheet::FormulaResult::VALUE) return format_number(cell->getValue());
-          return text_of(cell);
-        }
-        default: return text_of(cell);
-      }
+      if (!block_taken_) take_block();
+      if (std::optional<std::string> known = from_block(row, column)) return *known;
+      flush();
+      return office_cell_text(row, column);
     } catch (const uno::Exception& e) {
       failed(SpreadsheetErrorKind::Damaged, "无法读取单元格", e);
     }
   }
 
+  // Clears are gathered (a roster's column is cleared cell by cell); any
+  // other write goes at once, after them.
   void set_cell(int row, int column, const CellValue& value) override {
+    check_position(row, column);
+    pending_.push_back({row, column, value});
+    written_.insert(cell_key(row, column));
+    if (!value.clears()) flush();
+  }
+
+  // Carries out the writes gathered so far.  A run of cleared cells in one
+  // column goes in one call (the office's work for a clear grows with the
+  // rows it spans), trimmed of cells known to be empty already.
+  void flush() {
+    std::vector<Edit> edits;
+    edits.swap(pending_);
     try {
-      uno::Reference<table::XCell> cell = cell_at(row, column);
-      if (value.is_number()) {
-        cell->setValue(value.as_number());
-      } else if (value.clears()) {
-        uno::Reference<table::XCellRange> range(sheet_, uno::UNO_QUERY_THROW);
-        uno::Reference<sheet::XSheetOperation> op(range->getCellRangeByPosition(column - 1, row - 1, column - 1, row - 1),
-                                                  uno::UNO_QUERY_THROW);
-        op->clearContents(sheet::CellFlags::VALUE | sheet::CellFlags::DATETIME | sheet::CellFlags::STRING |
-                          sheet::CellFlags::FORMULA);
-      } else {
-        uno::Reference<text::XText> text(cell, uno::UNO_QUERY_THROW);
-        text->setString(u(value.as_text()));
+      for (std::size_t i = 0; i < edits.size();) {
+        const Edit& first = edits[i];
+        std::size_t next = i + 1;
+        if (first.value.clears()) {
+          int top = first.row, bottom = first.row;
+          while (next < edits.size() && edits[next].value.clears() && edits[next].column == first.column &&
+                 edits[next].row == bottom + 1) {
+            bottom = edits[next++].row;
+          }
+          while (top <= bottom && known_empty(top, first.column)) ++top;
+          while (bottom >= top && known_empty(bottom, first.column)) --bottom;
+          if (top <= bottom) clear(top, bottom, first.column);
+          for (int row = top; row <= bottom; ++row) touched_.insert(cell_key(row, first.column));
+        } else {
+          uno::Reference<table::XCell> cell = cell_at(first.row, first.column);
+          if (first.value.is_number()) {
+            cell->setValue(first.value.as_number());
+          } else {
+            uno::Reference<text::XText> text(cell, uno::UNO_QUERY_THROW);
+            text->setString(u(first.value.as_text()));
+          }
+          touched_.insert(cell_key(first.row, first.column));
+        }
+        i = next;
       }
     } catch (const uno::Exception& e) {
       failed(SpreadsheetErrorKind::Damaged, "无法写入单元格", e);
@@ -133,18 +171,176 @@ class CalcSheet : public Worksheet {
   }
 
  private:
-  uno::Reference<table::XCell> cell_at(int row, int column) {
+  struct Edit {
+    int row, column;
+    CellValue value;
+  };
+  // Cells taken in one block at most: a roster is a few hundred rows of a
+  // few columns; a sheet used far beyond that is read the slow way there.
+  static constexpr int kBlockColumns = 64;
+  static constexpr int kBlockCells = 1 << 16;
+
+  static void check_position(int row, int column) {
     if (row < 1 || row > xlsx::kMaxRow || column < 1 || column > xlsx::kMaxColumn) {
       throw runtime::Error(runtime::ErrorNumber::kInvalidProcedureCall, "单元格位置超出范围");
     }
+  }
+  static long long cell_key(int row, int column) { return static_cast<long long>(row) * (xlsx::kMaxColumn + 1) + column; }
+
+  uno::Reference<table::XCell> cell_at(int row, int column) {
     uno::Reference<table::XCellRange> range(sheet_, uno::UNO_QUERY_THROW);
     return range->getCellByPosition(column - 1, row - 1);
+  }
+
+  void clear(int first_row, int last_row, int column) {
+    uno::Reference<table::XCellRange> range(sheet_, uno::UNO_QUERY_THROW);
+    uno::Reference<sheet::XSheetOperation> op(range->getCellRangeByPosition(column - 1, first_row - 1, column - 1, last_row - 1),
+                                              uno::UNO_QUERY_THROW);
+    op->clearContents(sheet::CellFlags::VALUE | sheet::CellFlags::DATETIME | sheet::CellFlags::STRING |
+                      sheet::CellFlags::FORMULA);
+  }
+
+  // The cell as the office shows it, asked for on its own.
+  std::string office_cell_text(int row, int column) {
+    uno::Reference<table::XCell> cell = cell_at(row, column);
+    switch (cell->getType()) {
+      case table::CellContentType_EMPTY: return {};
+      case table::CellContentType_VALUE: return format_number(cell->getValue());
+      case table::CellContentType_TEXT: return text_of(cell);
+      case table::CellContentType_FORMULA: {
+        uno::Reference<beans::XPropertySet> props(cell, uno::UNO_QUERY_THROW);
+        sal_Int32 result = 0;
+        props->getPropertyValue("FormulaResultType2") >>= result;
+        if (result == sheet::FormulaResult::VALUE) return format_number(cell->getValue());
+        return text_of(cell);
+      }
+      default: return text_of(cell);
+    }
   }
   static std::string text_of(const uno::Reference<table::XCell>& cell) {
     uno::Reference<text::XText> text(cell, uno::UNO_QUERY_THROW);
     return s8(text->getString());
   }
+
+  // Whether the office holds nothing in the cell: empty when the block was
+  // taken and not written since.
+  bool known_empty(int row, int column) const {
+    if (!block_ok_ || touched_.count(cell_key(row, column))) return false;
+    if (row > used_rows_ || column > used_columns_) return true;
+    if (row > block_rows_ || column > block_columns_) return false;
+    return empty_[index(row - 1, column - 1)];
+  }
+
+  std::size_t index(sal_Int32 row0, sal_Int32 column0) const {
+    return static_cast<std::size_t>(row0) * static_cast<std::size_t>(block_columns_) + static_cast<std::size_t>(column0);
+  }
+
+  std::optional<std::string> from_block(int row, int column) const {
+    if (!block_ok_ || written_.count(cell_key(row, column))) return std::nullopt;
+    if (row > used_rows_ || column > used_columns_) return std::string();  // nothing is there
+    if (row > block_rows_ || column > block_columns_) return std::nullopt;
+    return block_[index(row - 1, column - 1)];
+  }
+
+  // The used part of the sheet (up to the limits above) in one call, and
+  // which of its cells must still be asked for one by one.  Should any of
+  // it fail, every cell is asked for.
+  void take_block() {
+    block_taken_ = true;
+    try {
+      uno::Reference<sheet::XSheetCellCursor> cursor = sheet_->createCursor();
+      uno::Reference<sheet::XUsedAreaCursor> used(cursor, uno::UNO_QUERY_THROW);
+      used->gotoEndOfUsedArea(false);
+      uno::Reference<sheet::XCellRangeAddressable> end(cursor, uno::UNO_QUERY_THROW);
+      const table::CellRangeAddress last = end->getRangeAddress();
+      used_rows_ = last.EndRow + 1;
+      used_columns_ = last.EndColumn + 1;
+      block_columns_ = std::min(used_columns_, kBlockColumns);
+      block_rows_ = std::min(used_rows_, kBlockCells / block_columns_);
+
+      uno::Reference<table::XCellRange> whole(sheet_, uno::UNO_QUERY_THROW);
+      uno::Reference<table::XCellRange> block = whole->getCellRangeByPosition(0, 0, block_columns_ - 1, block_rows_ - 1);
+      uno::Reference<sheet::XCellRangeData> data(block, uno::UNO_QUERY_THROW);
+      const uno::Sequence<uno::Sequence<uno::Any>> rows = data->getDataArray();
+      if (rows.getLength() != block_rows_) return;
+      block_.assign(static_cast<std::size_t>(block_rows_) * static_cast<std::size_t>(block_columns_), std::nullopt);
+      for (sal_Int32 r = 0; r < block_rows_; ++r) {
+        const uno::Sequence<uno::Any>& cells = rows[r];
+        if (cells.getLength() != block_columns_) return;
+        for (sal_Int32 c = 0; c < block_columns_; ++c) {
+          double number = 0;
+          OUString text;
+          auto& slot = block_[index(r, c)];
+          if (cells[c].getValueTypeClass() == uno::TypeClass_DOUBLE && (cells[c] >>= number)) {
+            slot = format_number(number);
+          } else if (cells[c] >>= text) {
+            slot = s8(text);
+          }  // else an error value: asked for
+        }
+      }
+
+      uno::Reference<sheet::XCellRangesQuery> query(block, uno::UNO_QUERY_THROW);
+      ask_office_for(query->queryContentCells(sheet::CellFlags::FORMULA));
+      empty_.assign(block_.size(), false);
+      for (const table::CellRangeAddress& a : query->queryEmptyCells()->getRangeAddresses()) {
+        for_each_cell(a, [&](std::size_t at) { empty_[at] = true; });
+      }
+      uno::Reference<sheet::XUniqueCellFormatRangesSupplier> formatted(block, uno::UNO_QUERY_THROW);
+      uno::Reference<container::XIndexAccess> groups = formatted->getUniqueCellFormatRanges();
+      uno::Reference<util::XNumberFormats> formats = formats_->getNumberFormats();
+      std::vector<std::pair<sal_Int32, bool>> seen;  // number format: whether it adds to text
+      for (sal_Int32 i = 0; i < groups->getCount(); ++i) {
+        uno::Reference<sheet::XSheetCellRanges> group(groups->getByIndex(i), uno::UNO_QUERY_THROW);
+        uno::Reference<beans::XPropertySet> group_props(group, uno::UNO_QUERY_THROW);
+        sal_Int32 key = 0;
+        if (!(group_props->getPropertyValue("NumberFormat") >>= key)) {
+          ask_office_for(group);
+          continue;
+        }
+        auto known = std::find_if(seen.begin(), seen.end(), [&](const auto& k) { return k.first == key; });
+        if (known == seen.end()) {
+          OUString code;
+          uno::Reference<beans::XPropertySet> format = formats->getByKey(key);
+          if (format.is()) format->getPropertyValue("FormatString") >>= code;
+          seen.emplace_back(key, !format.is() || (code.indexOf('@') >= 0 && code != "@"));
+          known = seen.end() - 1;
+        }
+        if (known->second) ask_office_for(group);
+      }
+      block_ok_ = true;
+    } catch (const uno::Exception&) {
+      block_.clear();
+    }
+  }
+
+  // Calls f with the index of each cell of `a` within the block.
+  template <class F>
+  void for_each_cell(const table::CellRangeAddress& a, F f) const {
+    for (sal_Int32 r = std::max<sal_Int32>(a.StartRow, 0); r <= std::min<sal_Int32>(a.EndRow, block_rows_ - 1); ++r) {
+      for (sal_Int32 c = std::max<sal_Int32>(a.StartColumn, 0); c <= std::min<sal_Int32>(a.EndColumn, block_columns_ - 1);
+           ++c) {
+        f(index(r, c));
+      }
+    }
+  }
+
+  void ask_office_for(const uno::Reference<sheet::XSheetCellRanges>& ranges) {
+    for (const table::CellRangeAddress& a : ranges->getRangeAddresses()) {
+      for_each_cell(a, [&](std::size_t at) { block_[at].reset(); });
+    }
+  }
+
   uno::Reference<sheet::XSpreadsheet> sheet_;
+  uno::Reference<util::XNumberFormatsSupplier> formats_;
+  bool block_taken_ = false;
+  bool block_ok_ = false;
+  int used_rows_ = 0, used_columns_ = 0, block_rows_ = 0, block_columns_ = 0;
+  std::vector<std::optional<std::string>> block_;  // row by row; empty: ask the office
+  std::vector<bool> empty_;                        // row by row: the office held nothing there
+  std::vector<Edit> pending_;
+  std::unordered_set<long long> written_;  // by set_cell: read from the office
+  std::unordered_set<long long> touched_;  // by flush: the block no longer tells
+
 };
 
 class CalcWorkbook : public Workbook {
@@ -170,7 +366,8 @@ class CalcWorkbook : public Workbook {
       for (const OUString& n : names->getElementNames()) {
         if (!same_name(s8(n), std::string(name))) continue;
         uno::Reference<sheet::XSpreadsheet> sheet(names->getByName(n), uno::UNO_QUERY_THROW);
-        sheets_.emplace_back(std::string(name), std::make_unique<CalcSheet>(sheet));
+        uno::Reference<util::XNumberFormatsSupplier> formats(doc_, uno::UNO_QUERY_THROW);
+        sheets_.emplace_back(std::string(name), std::make_unique<CalcSheet>(sheet, formats));
         return *sheets_.back().second;
       }
     } catch (const uno::Exception& e) {
@@ -236,6 +433,7 @@ class CalcWorkbook : public Workbook {
  private:
   // The whole stored file; nothing of it stays in the scratch folder.
   std::string store(const OUString& filter, const std::string* password) {
+    for (auto& s : sheets_) s.second->flush();
     std::string temp = scratch_dir_ + "/store" + std::to_string(++stores_);
     struct Remover {
       const std::string& path;
@@ -353,14 +551,17 @@ Workbook& CalcApplication::workbooks_open(const std::string& filename, const std
     throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat, "不是电子表格文件");
   }
   impl_->start_office();
-  std::string used_password;
-  uno::Reference<lang::XComponent> doc = impl_->load(path, nullptr);
-  if (!doc.is()) {
+  // A legacy file that says it is protected gets the password at once (a
+  // load without it only fails); any other is tried without it first.
+  const bool says_protected = legacy_file_is_protected(bytes);
+  std::string used_password = says_protected ? password : "";
+  uno::Reference<lang::XComponent> doc = impl_->load(path, says_protected ? &password : nullptr);
+  if (!doc.is() && !says_protected) {
     doc = impl_->load(path, &password);
     used_password = password;
   }
   if (!doc.is()) {
-    bool is_protected = legacy_file_is_protected(bytes) || kind == xlsx::FileKind::Protected;
+    bool is_protected = says_protected || kind == xlsx::FileKind::Protected;
     throw SpreadsheetError(is_protected ? SpreadsheetErrorKind::WrongPassword : SpreadsheetErrorKind::Damaged,
                            is_protected ? "打开密码不正确" : "LibreOffice 无法打开 " + path);
   }

@@ -97,6 +97,67 @@ TEST(CalcEngine, ProtectedLegacyWorkbookRoundTrip) {
   EXPECT_NE(out.find(R"({"opened": false, "cells": []})"), std::string::npos) << "still protected: " << out;
 }
 
+// Every kind of cell reads as the office shows it (numbers in the
+// runtime's own form), before and after writes, including cells whose
+// value depends on a written one and cells far from the others.
+TEST(CalcEngine, ReadsEveryKindOfCellAsTheOfficeHasItBeforeAndAfterWrites) {
+  if (!test::have_libreoffice_fixtures()) GTEST_SKIP() << "LibreOffice is not installed";
+  struct Read {
+    int row, column;
+    const char* text;
+  };
+  const Read as_made[] = {
+      {1, 1, "40"},         {2, 1, "25.5"},          {3, 1, "0.3"},     {4, 1, "45000"},  // a date: its serial number
+      {5, 1, "1"},          {6, 1, "三年二班"},      {7, 1, "  张三  "}, {8, 1, "第一行\n第二行"},
+      {9, 1, "李四"},       {10, 1, "学号：007"},    {11, 1, "2"},      {12, 1, "王五"},
+      {13, 1, "#N/A"},      {14, 1, "#DIV/0!"},      {15, 1, "40"},     {16, 1, "3.14159"},
+      {17, 1, "12"},        {18, 1, "8"},            {19, 1, "4"},      {20, 1, "改"},
+      {21, 1, ""},          {22, 3, "C22"},          {22, 2, ""},       {5000, 60, "远"},
+      {4999, 60, ""},       {5001, 60, ""},          {5000, 61, ""},    {6000, 200, ""},
+      {24, 1, "链接"},       {1048576, 16384, ""},
+  };
+  TempDir dir;
+  std::string xls = dir.copy_fixture("lo_cells.xls", "名单.xls");
+  {
+    libreoffice::CalcApplication app;
+    Worksheet& sheet = app.workbooks_open(xls, "").worksheets("sheet1");
+    for (const Read& r : as_made) EXPECT_EQ(sheet.cell_text(r.row, r.column), r.text) << r.row << "," << r.column;
+    EXPECT_THROW(sheet.cell_text(0, 1), runtime::Error);
+    EXPECT_THROW(sheet.cell_text(1, 16385), runtime::Error);
+
+    sheet.set_cell(19, 1, CellValue::number(10));  // A18 is =A19*2
+    sheet.set_cell(20, 1, CellValue::text(""));
+    sheet.set_cell(21, 1, CellValue::text("新"));
+    for (int row = 6; row <= 9; ++row) sheet.set_cell(row, 1, CellValue::text(""));
+    sheet.set_cell(7, 1, CellValue::number(7));
+    sheet.set_cell(5000, 60, CellValue::text(""));
+    sheet.set_cell(6000, 200, CellValue::number(2.5));
+    sheet.set_cell(22, 3, CellValue::number(3));
+    const Read after[] = {{18, 1, "20"}, {19, 1, "10"}, {20, 1, ""},    {21, 1, "新"},     {6, 1, ""},
+                          {7, 1, "7"},   {8, 1, ""},    {9, 1, ""},     {10, 1, "学号：007"}, {5000, 60, ""},
+                          {6000, 200, "2.5"}, {22, 3, "3"}, {1, 1, "40"}};
+    for (const Read& r : after) EXPECT_EQ(sheet.cell_text(r.row, r.column), r.text) << r.row << "," << r.column;
+    sheet.set_cell(19, 1, CellValue::number(1));
+    EXPECT_EQ(sheet.cell_text(18, 1), "2");
+    // Clears over empty cells and full ones, in one column and beyond the
+    // used part of the sheet.
+    for (int row = 20; row <= 25; ++row) sheet.set_cell(row, 3, CellValue::text(""));
+    for (int row = 1; row <= 30; ++row) sheet.set_cell(row, 70, CellValue::text(""));
+    EXPECT_EQ(sheet.cell_text(22, 3), "");
+    sheet.set_cell(23, 1, CellValue::number(5));
+    app.active_workbook().save();
+    app.quit();
+  }
+  std::string out = check_with_libreoffice("[{\"file\":\"" + xls +
+                                           "\",\"password\":null,\"cells\":[[18,1],[20,1],[21,1],[7,1],[8,1],[23,1],[22,3]]}]");
+  EXPECT_NE(out.find(R"({"string": "2", "value": 2.0, "type": "FORMULA"}, {"string": "", "value": 0.0, "type": "EMPTY"}, )"
+                     R"({"string": "新", "value": 0.0, "type": "TEXT"}, {"string": "7", "value": 7.0, "type": "VALUE"}, )"
+                     R"({"string": "", "value": 0.0, "type": "EMPTY"}, {"string": "5", "value": 5.0, "type": "VALUE"}, )"
+                     R"({"string": "", "value": 0.0, "type": "EMPTY"}])"),
+            std::string::npos)
+      << out;
+}
+
 TEST(CalcEngine, AProgramKilledMidwayLeavesNoOfficeRunning) {
   if (!test::have_libreoffice_fixtures()) GTEST_SKIP() << "LibreOffice is not installed";
   TempDir dir;

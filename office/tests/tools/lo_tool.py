@@ -109,6 +109,63 @@ def make_fixtures(office, source, outdir, password):
     store(doc, os.path.join(outdir, "lo_plain.xls"), "MS Excel 97")
     store(doc, os.path.join(outdir, "lo_protected.xls"), "MS Excel 97", [prop("Password", password)])
     doc.close(True)
+    make_cell_kinds(office, os.path.join(outdir, "lo_cells.xls"))
+
+
+def make_cell_kinds(office, path):
+    """Every kind of cell a roster may hold, each in column A of its row
+    (see the engine test that reads them), and one far away."""
+    doc = office.desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (prop("Hidden", True),))
+    sheet = doc.Sheets.getByIndex(0)
+    sheet.Name = "sheet1"
+    formats = doc.NumberFormats
+    locale = uno.createUnoStruct("com.sun.star.lang.Locale")
+
+    def format_key(code):
+        key = formats.queryKey(code, locale, False)
+        return key if key >= 0 else formats.addNew(code, locale)
+
+    def cell(row, col=1):
+        return sheet.getCellByPosition(col - 1, row - 1)
+
+    cell(1).setValue(40)
+    cell(2).setValue(25.5)
+    cell(3).setValue(0.1 + 0.2)
+    cell(4).setValue(45000)
+    cell(4).NumberFormat = formats.getStandardFormat(2, locale)  # a date
+    cell(5).setValue(1)
+    cell(5).NumberFormat = formats.getStandardFormat(1024, locale)  # TRUE
+    cell(6).setString("三年二班")
+    cell(7).setString("  张三  ")
+    cell(8).setString("第一行\n第二行")
+    text = cell(9)
+    text.setString("")
+    cursor = text.createTextCursor()
+    text.insertString(cursor, "李", False)
+    cursor.CharWeight = 150.0
+    text.insertString(cursor, "四", False)
+    cell(10).setString("007")
+    cell(10).NumberFormat = format_key('"学号："@')
+    cell(11).setFormula("=1+1")
+    cell(12).setFormula('="王"&"五"')
+    cell(13).setFormula("=NA()")
+    cell(14).setFormula("=1/0")
+    cell(15).setString("40")
+    cell(16).setValue(3.14159)
+    cell(16).NumberFormat = format_key("0.00")
+    cell(17).setValue(12)
+    cell(17).NumberFormat = format_key("@")
+    cell(18).setFormula("=A19*2")
+    cell(19).setValue(4)
+    cell(20).setString("改")
+    cell(22, 3).setString("C22")
+    link = doc.createInstance("com.sun.star.text.TextField.URL")
+    link.URL = "https://example.org/"
+    link.Representation = "链接"
+    cell(24).insertTextContent(cell(24).createTextCursor(), link, False)
+    cell(5000, 60).setString("远")
+    store(doc, path, "MS Excel 97")
+    doc.close(True)
 
 
 def check(office, jobs):
