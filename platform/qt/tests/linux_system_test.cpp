@@ -103,36 +103,6 @@ TEST(QtFileExists, NamesListedInTheFoldersHiddenFileAreHidden) {
   }
 }
 
-TEST(QtProcessRunning, FindsProcessesByExecutableNameIgnoringCaseAndExe) {
-  const std::string self = fs::read_symlink("/proc/self/exe").filename().string();
-  std::string upper = self;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_TRUE(platform_qt::process_running_named(self));
-  EXPECT_TRUE(platform_qt::process_running_named(upper + ".EXE"));
-  EXPECT_FALSE(platform_qt::process_running_named("no-such-program-here.exe"));
-  EXPECT_FALSE(platform_qt::process_running_named(""));
-}
-
-TEST(QtProcessRunning, OnlyProcessesOfTheGivenDisplayCountWhenOneIsGiven) {
-  TempDir proc;
-  proc.write("100/comm", "Tutorbar\n");
-  proc.write("100/environ", std::string("HOME=/x\0DISPLAY=:7\0", 19));
-  proc.write("101/comm", "tutorbar\n");
-  proc.write("101/environ", std::string("DISPLAY=unix:8.0\0", 17));
-  proc.write("102/comm", "Tutorbar\n");  // no display at all
-  proc.write("102/environ", std::string("HOME=/x\0", 8));
-  const std::string root = proc.path.string();
-  struct Case {
-    const char* display;
-    bool found;
-  } cases[] = {{":7", true}, {":7.0", true}, {"unix:8", true}, {"localhost:8.0", true}, {":9", false}, {"", true}};
-  for (const Case& c : cases)
-    EXPECT_EQ(platform_qt::process_running_named("tutorbar.exe", root, c.display), c.found) << c.display;
-  EXPECT_FALSE(platform_qt::process_running_named("lumenpane", root, ":7"));
-  EXPECT_EQ(platform_qt::display_key("unix:12.1"), ":12");
-  EXPECT_EQ(platform_qt::display_key("otherhost:3"), "otherhost:3");
-}
-
 TEST(QtInstanceSelection, OneNamePerProgramAndUserWhateverTheSpelling) {
   using platform_qt::x11::instance_selection_name;
   EXPECT_EQ(instance_selection_name("Tutorbar", 1000), "_CHALKWISE_INSTANCE_TUTORBAR_U1000");

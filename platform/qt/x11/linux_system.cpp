@@ -1,13 +1,11 @@
 #include "platform/qt/x11/linux_system.h"
 
 #include <ctime>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -16,25 +14,9 @@ namespace platform_qt {
 
 namespace {
 
-std::string lower_without_exe(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (s.size() > 4 && s.compare(s.size() - 4, 4, ".exe") == 0) s.resize(s.size() - 4);
-  return s;
-}
-
 std::string base_name(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string read_small_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::string s;
-  s.resize(4096);
-  in.read(s.data(), static_cast<std::streamsize>(s.size()));
-  s.resize(static_cast<std::size_t>(in.gcount()));
-  return s;
 }
 
 bool is_directory(const std::string& path) {
@@ -43,74 +25,6 @@ bool is_directory(const std::string& path) {
 }
 
 }  // namespace
-
-std::string display_key(const std::string& display) {
-  // ":7", ":7.0", "unix:7" and "localhost:7" name the same local display.
-  const auto colon = display.rfind(':');
-  if (colon == std::string::npos) return display;
-  std::string host = display.substr(0, colon);
-  if (host == "unix" || host == "localhost") host.clear();
-  std::string number = display.substr(colon + 1);
-  number = number.substr(0, number.find('.'));
-  return host + ":" + number;
-}
-
-namespace {
-
-// The DISPLAY a process was started with, or "" when it has none.
-std::string display_of(const std::string& proc_dir) {
-  std::ifstream in(proc_dir + "/environ", std::ios::binary);
-  std::string entry;
-  while (std::getline(in, entry, '\0')) {
-    if (entry.rfind("DISPLAY=", 0) == 0) return entry.substr(8);
-  }
-  return {};
-}
-
-bool named(const std::string& proc_dir, const std::string& wanted) {
-  std::string comm = read_small_file(proc_dir + "/comm");
-  while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\0')) comm.pop_back();
-  if (!comm.empty() && lower_without_exe(comm) == wanted) return true;
-  char target[4096];
-  const ssize_t n = ::readlink((proc_dir + "/exe").c_str(), target, sizeof target - 1);
-  if (n > 0) {
-    std::string exe(target, static_cast<std::size_t>(n));
-    const std::string deleted = " (deleted)";
-    if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
-      exe.resize(exe.size() - deleted.size());
-    if (lower_without_exe(base_name(exe)) == wanted) return true;
-  }
-  const std::string cmdline = read_small_file(proc_dir + "/cmdline");
-  const std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
-  return !argv0.empty() && lower_without_exe(base_name(argv0)) == wanted;
-}
-
-}  // namespace
-
-bool process_running_named(const std::string& executable_name, const std::string& proc_root,
-                           const std::string& display) {
-  const std::string wanted = lower_without_exe(executable_name);
-  if (wanted.empty()) return false;
-  DIR* dir = ::opendir(proc_root.c_str());
-  if (!dir) return false;
-  const std::string our_display = display.empty() ? std::string() : display_key(display);
-  bool found = false;
-  while (dirent* entry = ::readdir(dir)) {
-    const std::string pid = entry->d_name;
-    if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](unsigned char c) { return std::isdigit(c); })) continue;
-    const std::string base = proc_root + "/" + pid;
-    // Only this user's programs: another user's toolbar is not ours.
-    struct stat st {};
-    if (::stat(base.c_str(), &st) != 0 || st.st_uid != ::getuid()) continue;
-    if (!named(base, wanted)) continue;
-    // Nor is one on another display (another seat, or a test's server).
-    if (!our_display.empty() && display_key(display_of(base)) != our_display) continue;
-    found = true;
-    break;
-  }
-  ::closedir(dir);
-  return found;
-}
 
 std::string desktop_folder_of(const std::string& home, const std::string& config_home) {
   const std::string config = config_home.empty() ? home + "/.config" : config_home;

@@ -1,6 +1,6 @@
 #pragma once
-// The Linux side of the backend that needs no window system: processes,
-// files, folders, signals.  Plain POSIX, no Qt.
+// The Linux side of the backend that needs no window system: files,
+// folders, time, signals.  Plain POSIX, no Qt.
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,16 +8,6 @@
 #include "platform/platform.h"
 
 namespace platform_qt {
-
-// Whether a process with this executable name runs: /proc/*/comm and the
-// base names of /proc/*/exe and argv[0], case-insensitive, a trailing ".exe"
-// ignored on both sides.
-// With `display` given, only processes started on that X display count.
-bool process_running_named(const std::string& executable_name, const std::string& proc_root = "/proc",
-                           const std::string& display = "");
-// A display name in one spelling for comparing: ":7", ":7.0", "unix:7" and
-// "localhost:7" all give ":7".
-std::string display_key(const std::string& display);
 
 // The desktop folder: XDG_DESKTOP_DIR from <config>/user-dirs.dirs, else
 // ~/Desktop, or ~/桌面 when only that exists.
