@@ -33,13 +33,6 @@ namespace {
 
 const char* kOffice = "/usr/lib/libreoffice/program/soffice.bin";
 
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 int red_pixels(const Rect& r) {
   const Image img = grab_rect(r);
   int n = 0;
@@ -57,28 +50,6 @@ int green_pixels(const Rect& r) {
 // The large red first line: thousands of pixels of it (an office's own
 // icons have a few red ones).
 constexpr int kPageVisiblePixels = 1000;
-
-std::vector<pid_t> children_named(pid_t parent, const std::string& comm) {
-  std::vector<std::pair<unsigned long long, pid_t>> found;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = read_text(entry.path() / "stat");
-    const auto open = stat.find('('), close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 2));
-    std::vector<std::string> f;
-    std::string x;
-    while (rest >> x) f.push_back(x);
-    // f[0] state, f[1] ppid, ..., f[19] start time
-    if (f.size() > 19 && f[0] != "Z" && std::stoi(f[1]) == parent && stat.substr(open + 1, close - open - 1) == comm)
-      found.emplace_back(std::stoull(f[19]), std::stoi(name));
-  }
-  std::sort(found.begin(), found.end());
-  std::vector<pid_t> out;
-  for (auto& [start, pid] : found) out.push_back(pid);
-  return out;  // oldest first
-}
 
 std::optional<Window> viewer_window() {
   for (Window w : find_windows_by_title("Leafwell"))
@@ -144,7 +115,7 @@ ViewerRun run_viewer(const std::string& file, const std::string& next_file,
   // The next opening's office starts right after the page shows: let it.
   wait_until([] { return false; }, 2500);
   r.viewer_kib = resident_kib(pid);
-  const auto offices = children_named(pid, "soffice.bin");
+  const auto offices = children_of(pid, "soffice.bin");
   if (!offices.empty()) r.office_kib = resident_kib(offices.front());
   if (offices.size() > 1) r.spare_kib = resident_kib(offices.back());
   // The next document through 打开: its office has been started meanwhile.

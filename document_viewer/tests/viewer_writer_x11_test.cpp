@@ -61,26 +61,6 @@ std::string read_text(const fs::path& p) {
 bool dark(const Rgb& c) { return c.r < 80 && c.g < 80 && c.b < 80; }
 bool blue(const Rgb& c) { return c.r < 90 && c.g < 90 && c.b > 180; }
 
-// Processes whose parent is `parent` and whose name is `comm`, not yet reaped
-// zombies excluded.
-std::vector<pid_t> children_named(pid_t parent, const std::string& comm) {
-  std::vector<pid_t> out;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = read_text(entry.path() / "stat");
-    const auto open = stat.find('('), close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
-    std::istringstream rest(stat.substr(close + 2));
-    char state = '?';
-    pid_t ppid = 0;
-    rest >> state >> ppid;
-    if (ppid == parent && state != 'Z' && stat.substr(open + 1, close - open - 1) == comm)
-      out.push_back(std::stoi(name));
-  }
-  return out;
-}
-
 bool process_alive(pid_t pid) {
   const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
   const auto close = stat.rfind(')');
@@ -184,7 +164,7 @@ class PagewellWriterX11 : public ::testing::Test {
 
   // The office processes the viewer runs now.
   std::vector<pid_t> offices() {
-    auto now = children_named(viewer_pid, "soffice.bin");
+    auto now = children_of(viewer_pid, "soffice.bin");
     seen_offices.insert(now.begin(), now.end());
     return now;
   }

@@ -29,47 +29,11 @@ namespace {
 constexpr int kScreenW = 1366, kScreenH = 768;
 constexpr double kTpp = 15;  // twips per pixel at 96 dpi
 
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    if (pclose(p) != 0) return "";
-  }
-  return out;
-}
-
-bool window_manager_ready() {
-  const std::string root = output_of("xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null");
-  const auto hash = root.find('#');
-  if (hash == std::string::npos) return false;
-  const std::string id = root.substr(hash + 2, root.find_first_of(" \n", hash + 2) - hash - 2);
-  return output_of("xprop -id " + id + " -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null").find(id) != std::string::npos;
-}
-
 std::string read_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// Processes whose parent is `parent`.
-std::vector<pid_t> children_of(pid_t parent) {
-  std::vector<pid_t> out;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = read_text(entry.path() / "stat");
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 2));
-    char state = '?';
-    pid_t ppid = 0;
-    rest >> state >> ppid;
-    if (ppid == parent) out.push_back(std::stoi(name));
-  }
-  return out;
 }
 
 bool dark(std::uint32_t rgb) {
@@ -81,7 +45,7 @@ class PagewellX11 : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(display_available());
-    ASSERT_TRUE(wait_until(window_manager_ready, 10000));
+    ASSERT_TRUE(wait_until(window_manager_running, 10000));
     char tmpl[] = "/tmp/pagewell-x11-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     home = tmpl;
@@ -357,10 +321,9 @@ TEST_F(PagewellX11, TheToolbarsDocumentButtonStartsIt) {
   // Started without arguments: the prompt.
   EXPECT_TRUE(wait_until([&] { return caption_drawn(3480, 600); }, 5000));
   // Its own process, not the toolbar's: the program beside the toolbar.
-  const std::string out = output_of("xprop -id " + std::to_string(window) + " -notype _NET_WM_PID 2>/dev/null");
-  const auto eq = out.find('=');
-  ASSERT_NE(eq, std::string::npos) << out;
-  const pid_t viewer_pid = static_cast<pid_t>(std::atoi(out.c_str() + eq + 1));
+  const std::vector<long> window_pid = window_longs(window, "_NET_WM_PID");
+  ASSERT_EQ(window_pid.size(), 1u);
+  const pid_t viewer_pid = static_cast<pid_t>(window_pid[0]);
   EXPECT_NE(viewer_pid, bar);
   pids.push_back(viewer_pid);
   std::error_code ec;
@@ -368,7 +331,7 @@ TEST_F(PagewellX11, TheToolbarsDocumentButtonStartsIt) {
   EXPECT_TRUE(fs::equivalent(exe, fs::path(bin_dir()) / "Pagewell", ec)) << exe;
   // No word processor is started for the prompt: an office and its
   // watchdog would be children of the viewer.
-  EXPECT_EQ(children_of(viewer_pid), std::vector<pid_t>{});
+  EXPECT_EQ(children_of(viewer_pid, "", Zombies::Count), std::vector<pid_t>{});
 }
 
 }  // namespace

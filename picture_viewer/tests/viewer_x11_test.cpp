@@ -64,16 +64,6 @@ std::string output_of(const std::string& command) {
   return out;
 }
 
-// The window manager has claimed the screen and its check window answers
-// (the frame extents the viewer asks for come from it).
-bool window_manager_ready() {
-  const std::string root = output_of("xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null");
-  const auto hash = root.find('#');
-  if (hash == std::string::npos) return false;
-  const std::string id = root.substr(hash + 2, root.find_first_of(" \n", hash + 2) - hash - 2);
-  return output_of("xprop -id " + id + " -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null").find(id) != std::string::npos;
-}
-
 // Whether a toolbar runs on this test's display (the viewer then starts
 // below it); toolbars of other tests' displays do not count.
 bool toolbar_running() { return !find_windows_by_title("Chalkwise").empty(); }
@@ -82,7 +72,7 @@ class ViewerX11 : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(display_available());
-    ASSERT_TRUE(wait_until(window_manager_ready, 10000));
+    ASSERT_TRUE(wait_until(window_manager_running, 10000));
     mouse_move(kScreenW / 2, kScreenH - 2);
   }
   void TearDown() override {

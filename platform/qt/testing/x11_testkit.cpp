@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
+#include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -434,12 +435,6 @@ Window window_property(Window w, Atom property) {
   return out;
 }
 
-// A window manager runs: its check window exists and names itself.
-bool window_manager_running() {
-  const Atom check = atom("_NET_SUPPORTING_WM_CHECK");
-  const Window w = window_property(DefaultRootWindow(dpy()), check);
-  return w && window_property(w, check) == w;
-}
 
 // The window manager has handled every event the server gave it before
 // now: it answers a frame-extents request for a window of the kit's own
@@ -465,6 +460,13 @@ void window_manager_round_trip() {
 }
 
 }  // namespace
+
+bool window_manager_running() {
+  if (!dpy()) return false;
+  const Atom check = atom("_NET_SUPPORTING_WM_CHECK");
+  const Window w = window_property(DefaultRootWindow(dpy()), check);
+  return w && window_property(w, check) == w;
+}
 
 void mouse_press(int button) {
   if (!dpy()) return;
@@ -731,6 +733,35 @@ double cpu_seconds(pid_t pid) {
     if (i == 12) stime = std::stod(field);
   }
   return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+std::vector<pid_t> children_of(pid_t parent, const std::string& comm, Zombies zombies) {
+  std::vector<std::pair<unsigned long long, pid_t>> found;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return {};
+  while (dirent* entry = ::readdir(proc)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in("/proc/" + name + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    // The name is in parentheses and may hold blanks: the fields follow the last ')'.
+    const auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 >= stat.size()) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::vector<std::string> f;
+    for (std::string x; rest >> x;) f.push_back(x);
+    // f[0] state, f[1] parent, f[19] start time
+    if (f.size() <= 19 || std::stol(f[1]) != parent) continue;
+    if (f[0] == "Z" && zombies == Zombies::Skip) continue;
+    if (!comm.empty() && stat.compare(open + 1, close - open - 1, comm) != 0) continue;
+    found.emplace_back(std::stoull(f[19]), static_cast<pid_t>(std::stol(name)));
+  }
+  ::closedir(proc);
+  std::sort(found.begin(), found.end());
+  std::vector<pid_t> out;
+  for (const auto& [start, pid] : found) out.push_back(pid);
+  return out;
 }
 
 }  // namespace x11_testkit

@@ -44,6 +44,8 @@ bool display_available();
 void sync();
 // Screen size in pixels.
 Rect screen_rect();
+// A window manager runs: its check window exists and names itself.
+bool window_manager_running();
 
 // ---------------------------------------------------------------- windows
 // All windows (recursively, override-redirect ones included) whose _NET_WM_NAME or WM_NAME equals `title`.
@@ -179,5 +181,9 @@ double cpu_seconds(pid_t pid);
 // Waits up to deadline_ms for the process to end; its exit status (128 + signal if killed), or nothing if still running
 // (or not a child).  An ended child's status stays readable.
 std::optional<int> wait_program(pid_t pid, int deadline_ms);
+// The processes whose parent is `parent`, oldest first; with `comm`, only those of that name (as /proc/PID/comm has
+// it).  Ended children not yet reaped count only with Zombies::Count.
+enum class Zombies { Skip, Count };
+std::vector<pid_t> children_of(pid_t parent, const std::string& comm = "", Zombies zombies = Zombies::Skip);
 
 }  // namespace x11_testkit
