@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_kit.h"
 #include "platform/qt/testing/x11_testkit.h"
 
 using namespace x11_testkit;
@@ -62,11 +63,6 @@ Start measure(const std::string& program, const std::string& title, bool prompt,
   return r;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? -1 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -74,7 +70,7 @@ int main() {
     std::printf("no display: skipped\n");
     return 0;
   }
-  const bool short_mode = std::getenv("SUITE_BENCH_SHORT") != nullptr;
+  const bool short_mode = bench_kit::short_mode();
   const int runs = short_mode ? 1 : 9;
   // A home of its own: no desktop file, so the viewer shows its prompt.
   char tmpl[] = "/tmp/pagewell-bench-XXXXXX";
@@ -102,10 +98,10 @@ int main() {
     bare_rss = b.rss_kib;
   }
   if (status == 0) {
-    const double vm = median(viewer_mapped), bm = median(bare_mapped);
+    const double vm = bench_kit::spread_of(viewer_mapped).median, bm = bench_kit::spread_of(bare_mapped).median;
     std::printf("exec to mapped: Pagewell prompt %.1f ms, bare Qt window %.1f ms, ratio %.2f (median of %d)\n", vm,
                 bm, vm / bm, runs);
-    std::printf("exec to the prompt painted: Pagewell %.1f ms (median of %d)\n", median(viewer_painted), runs);
+    std::printf("exec to the prompt painted: Pagewell %.1f ms (median of %d)\n", bench_kit::spread_of(viewer_painted).median, runs);
     std::printf("resident memory: Pagewell %ld KiB, bare Qt window %ld KiB, ratio %.2f\n", viewer_rss, bare_rss,
                 static_cast<double>(viewer_rss) / static_cast<double>(bare_rss));
   }

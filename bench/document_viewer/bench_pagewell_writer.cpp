@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_kit.h"
 #include "platform/qt/testing/x11_testkit.h"
 
 using namespace x11_testkit;
@@ -166,11 +167,6 @@ AloneRun run_alone(const std::string& file, const fs::path& profile_template, co
   return r;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? -1 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -182,7 +178,7 @@ int main() {
     std::printf("LibreOffice is not installed: skipped\n");
     return 0;
   }
-  const bool short_mode = std::getenv("SUITE_BENCH_SHORT") != nullptr;
+  const bool short_mode = bench_kit::short_mode();
   const int runs = short_mode ? 1 : 7;
   char tmpl[] = "/tmp/pagewell-writer-bench-XXXXXX";
   const fs::path work = mkdtemp(tmpl);
@@ -232,14 +228,14 @@ int main() {
     last_alone = a;
   }
   if (status == 0) {
-    const double vm = median(viewer_ms), am = median(alone_ms);
+    const double vm = bench_kit::spread_of(viewer_ms).median, am = bench_kit::spread_of(alone_ms).median;
     std::printf("exec to the page visible: Pagewell FILE.docx %.0f ms, LibreOffice alone %.0f ms, ratio %.2f "
                 "(median of %d)\n",
                 vm, am, vm / am, runs);
     std::printf("  of which Pagewell's own start-up delay before it opens (five 200 ms ticks): about 1000 ms; "
                 "after it: %.0f ms\n",
                 vm - 1000);
-    const double rm = median(reopen_ms);
+    const double rm = bench_kit::spread_of(reopen_ms).median;
     std::printf("打开 of the next document, Return in the dialog to its page visible: Pagewell %.0f ms, "
                 "ratio to LibreOffice alone %.2f (median of %d)\n",
                 rm, rm / am, runs);

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/bench_kit.h"
 #include "rollcall_driver.h"
 #include "roster_files.h"
 #include "test_support.h"
@@ -202,7 +203,7 @@ int main() {
     std::printf("no display: skipped\n");
     return 0;
   }
-  const bool short_mode = std::getenv("SUITE_BENCH_SHORT") != nullptr;
+  const bool short_mode = bench_kit::short_mode();
   const char* runs_env = std::getenv("SUITE_BENCH_RUNS");
   const int runs = short_mode ? 1 : runs_env && std::atoi(runs_env) > 0 ? std::atoi(runs_env) : 5;
   const char* only_env = std::getenv("SUITE_BENCH_ROLLCALL_ONLY");
