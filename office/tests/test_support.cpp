@@ -128,14 +128,7 @@ namespace {
 std::string make_fixtures() {
   std::string scripts;
   for (const char* s : {"make_openpyxl.py", "make_handwritten.py", "make_bad.py", "lo_tool.py"}) scripts += read_file(tool(s));
-  const char* bin = std::getenv("SUITE_BIN_DIR");
-  std::string root = std::string(bin ? bin : "/tmp") + "/../office-fixtures";
-  fs::create_directories(root);
-  std::string dir = root + "/" + std::to_string(std::hash<std::string>{}(scripts));
-  int lock = open((root + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  flock(lock, LOCK_EX);
-  if (!fs::exists(dir + "/done")) {
-    fs::remove_all(dir);
+  return cached_fixture_dir("office-fixtures", scripts, [](const std::string& dir) {
     fs::create_directories(dir);
     auto must = [](const RunResult& r, const char* what) {
       if (r.exit_code != 0) throw std::runtime_error(std::string(what) + " failed: " + r.err);
@@ -147,14 +140,29 @@ std::string make_fixtures() {
       must(run({python(), tool("lo_tool.py"), "make-fixtures", dir + "/lo_source.xlsx", dir, "582qwt"}),
            "lo_tool.py make-fixtures");
     }
+  });
+}
+
+}  // namespace
+
+std::string cached_fixture_dir(const std::string& name, const std::string& key,
+                               const std::function<void(const std::string& dir)>& make) {
+  const char* bin = std::getenv("SUITE_BIN_DIR");
+  const std::string root = std::string(bin ? bin : "/tmp") + "/../" + name;
+  fs::create_directories(root);
+  const std::string dir = root + "/" + std::to_string(std::hash<std::string>{}(key));
+  const int lock = open((root + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  flock(lock, LOCK_EX);
+  // A folder without "done" is what a killed run left: made again.
+  if (!fs::exists(dir + "/done")) {
+    fs::remove_all(dir);
+    make(dir);
     write_file(dir + "/done", "");
   }
   flock(lock, LOCK_UN);
   close(lock);
   return dir;
 }
-
-}  // namespace
 
 const std::string& fixture_dir() {
   static const std::string dir = make_fixtures();

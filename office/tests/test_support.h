@@ -2,6 +2,7 @@
 // Helpers of the engine tests: fixtures made once per build tree by other
 // tools (openpyxl, a hand-written package, LibreOffice), private temporary
 // folders, and running those tools to check what the engine wrote.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@ namespace office::test {
 const std::string& fixture_dir();
 // Whether the LibreOffice-made fixtures exist (LibreOffice is installed).
 bool have_libreoffice_fixtures();
+// A fixture folder made once per build tree under `name`, and again when
+// `key` (the text of the scripts that make it) changes: `make` fills the
+// folder given, while every other test process waits for it.
+std::string cached_fixture_dir(const std::string& name, const std::string& key,
+                               const std::function<void(const std::string& dir)>& make);
 
 class TempDir {
  public:

@@ -1,12 +1,7 @@
 #include "roster_files.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -30,20 +25,9 @@ void must(const office::test::RunResult& r, const std::string& what) {
 }
 
 std::string make_fixtures() {
-  const char* bin = std::getenv("SUITE_BIN_DIR");
-  const std::string root = std::string(bin ? bin : "/tmp") + "/../rollcall-fixtures";
-  fs::create_directories(root);
-  const std::string dir = root + "/" + std::to_string(std::hash<std::string>{}(read_file(script())));
-  const int lock = open((root + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  flock(lock, LOCK_EX);
-  if (!fs::exists(dir + "/done")) {
-    fs::remove_all(dir);
+  return office::test::cached_fixture_dir("rollcall-fixtures", read_file(script()), [](const std::string& dir) {
     must(run({python(), script(), "make", dir}), "rosters.py make");
-    office::test::write_file(dir + "/done", "");
-  }
-  flock(lock, LOCK_UN);
-  close(lock);
-  return dir;
+  });
 }
 
 }  // namespace
