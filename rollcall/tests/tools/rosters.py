@@ -21,11 +21,11 @@ import io
 import os
 import sys
 
-import msoffcrypto
 import openpyxl
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
                                 "office", "tests", "tools"))
+from package_bytes import read_package  # noqa: E402 (found through the path above)
 
 PASSWORD = "582qwt"
 
@@ -156,15 +156,7 @@ def cell_value(v):
 
 
 def dump_xlsx(path, password):
-    with open(path, "rb") as f:
-        data = f.read()
-    if password != "-":
-        office = msoffcrypto.OfficeFile(io.BytesIO(data))
-        office.load_key(password=password)
-        plain = io.BytesIO()
-        office.decrypt(plain)
-        data = plain.getvalue()
-    wb = openpyxl.load_workbook(io.BytesIO(data))
+    wb = openpyxl.load_workbook(io.BytesIO(read_package(path, password)))
     name = next(n for n in wb.sheetnames if n.lower() == "sheet1")
     cells = {}
     for row in wb[name].iter_rows():
