@@ -40,6 +40,9 @@ class Office:
         for _attempt in range(3):
             self._start()
             ctx = self._connect()
+            if ctx is None and self.proc.poll() is None:  # never answered: not left running
+                self.proc.kill()
+                self.proc.wait()
             if ctx is not None:
                 self.ctx = ctx
                 smgr = ctx.ServiceManager

@@ -17,51 +17,16 @@ One private headless office instance (own profile, own pipe), always ended.
 """
 import os
 import random
-import shutil
-import subprocess
 import sys
-import tempfile
-import time
-import uuid
 
 import uno
-from com.sun.star.beans import PropertyValue
 from com.sun.star.style.BreakType import PAGE_BEFORE
 from com.sun.star.text.ControlCharacter import PARAGRAPH_BREAK
 
-SOFFICE = "/usr/lib/libreoffice/program/soffice"
+from lo_tool import Office, prop
 
 FIRST_LINE = "第一行 FIRST LINE"
 SECOND_PAGE_LINE = "第二页 PAGE TWO"
-
-
-def prop(name, value):
-    p = PropertyValue()
-    p.Name = name
-    p.Value = value
-    return p
-
-
-def start_office(profile, pipe):
-    args = [SOFFICE, "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
-            "--nolockcheck", "-env:UserInstallation=file://" + profile,
-            "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe]
-    local = uno.getComponentContext()
-    resolver = local.ServiceManager.createInstanceWithContext(
-        "com.sun.star.bridge.UnoUrlResolver", local)
-    for _attempt in range(3):
-        proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 60
-        while time.time() < deadline and proc.poll() is None:
-            try:
-                ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
-                return proc, ctx
-            except Exception:
-                time.sleep(0.05)
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
-    raise SystemExit("LibreOffice did not start")
 
 
 def write_two_pages(desktop, outdir, first_colour=0, names=(("two_pages.docx", "MS Word 2007 XML"),
@@ -110,28 +75,14 @@ def write_password_and_macro(desktop, outdir):
 def main():
     outdir = sys.argv[1]
     os.makedirs(outdir, exist_ok=True)
-    profile = tempfile.mkdtemp(prefix="lo-writer-docs-")
-    pipe = "chalkwise_docs_" + uuid.uuid4().hex
-    proc = None
+    office = Office()
     try:
-        proc, ctx = start_office(profile, pipe)
-        desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-        write_two_pages(desktop, outdir)
-        write_two_pages(desktop, outdir, 0xFF0000, (("first_line_red.docx", "MS Word 2007 XML"),))
-        write_two_pages(desktop, outdir, 0x00C000, (("first_line_green.docx", "MS Word 2007 XML"),))
-        write_password_and_macro(desktop, outdir)
-        try:
-            desktop.terminate()
-        except Exception:
-            pass
+        write_two_pages(office.desktop, outdir)
+        write_two_pages(office.desktop, outdir, 0xFF0000, (("first_line_red.docx", "MS Word 2007 XML"),))
+        write_two_pages(office.desktop, outdir, 0x00C000, (("first_line_green.docx", "MS Word 2007 XML"),))
+        write_password_and_macro(office.desktop, outdir)
     finally:
-        if proc is not None:
-            try:
-                proc.wait(timeout=20)
-            except Exception:
-                proc.kill()
-                proc.wait()
-        shutil.rmtree(profile, ignore_errors=True)
+        office.close()
     with open(os.path.join(outdir, "two_pages.docx"), "rb") as f:
         whole = f.read()
     with open(os.path.join(outdir, "damaged.docx"), "wb") as f:
