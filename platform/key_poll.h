@@ -28,7 +28,6 @@ class KeyPoll {
   void set_down(std::size_t code, bool down);
   void release_all();
 
-  bool down_now(std::size_t code) const { return code < keys_.size() && keys_[code].down; }
   // The poller's answer for the key at `now_ms`.
   bool ask(std::size_t code, std::int64_t now_ms);
 
