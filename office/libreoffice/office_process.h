@@ -62,7 +62,6 @@ class OfficeProcess {
   Remote& remote() { return *remote_; }
   // The office's own process (soffice.bin), or -1 once it has ended.
   pid_t pid() const { return pid_; }
-  const std::string& profile_dir() const { return profile_dir_; }
   // A folder of this instance's own (removed with it) for files the office
   // writes before the engine takes them.
   std::string scratch_dir() const { return profile_dir_ + "/scratch"; }

@@ -47,8 +47,6 @@ long round_px(double v) { return std::lround(v); }
 
 }  // namespace
 
-std::string writer_profile_template_dir(const std::string& cache_dir) { return cache_dir + "/writer-profile"; }
-
 struct WriterLauncher::Shared {
   std::optional<ProfileTemplate> profile;
   std::shared_ptr<WriterSession> spare;
@@ -398,7 +396,5 @@ void WriterLauncher::expect_instance_soon() {
     sh.spare.reset();
   }
 }
-
-int WriterLauncher::spare_office_pid() const { return shared_->spare ? shared_->spare->office_pid() : -1; }
 
 }  // namespace office::libreoffice

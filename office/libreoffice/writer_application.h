@@ -33,16 +33,10 @@ class WriterLauncher : public WordProcessorLauncher {
   std::unique_ptr<WordProcessor> new_instance() override;
   void expect_instance_soon() override;
 
-  // The process id of the office started in advance, or -1 (for tests).
-  int spare_office_pid() const;
-
   struct Shared;
 
  private:
   std::shared_ptr<Shared> shared_;
 };
-
-// The folder of the per-user profile template within a cache folder.
-std::string writer_profile_template_dir(const std::string& cache_dir);
 
 }  // namespace office::libreoffice

@@ -398,8 +398,6 @@ bool WriterSession::load(const std::string& path) {
   return ok && impl_->model.is() && impl_->controller.is();
 }
 
-bool WriterSession::has_document() const { return impl_->model.is(); }
-
 bool WriterSession::strip_chrome() {
   if (!impl_->controller.is()) return false;
   // On the office's own thread: right after a load its layout manager is

@@ -78,7 +78,6 @@ class WriterSession {
   // read-only), the filter fixed by the extension (.docx, .doc).  False when
   // it does not load: damaged, not a document, or the office failed.
   bool load(const std::string& path);
-  bool has_document() const;
   // Hides menu bar, toolbars, status bar, rulers and sidebar (a load brings
   // them back).
   bool strip_chrome();
