@@ -226,10 +226,8 @@ struct WriterSession::Impl {
     }
   }
 
-  // The office is gone or has been killed: drop every reference (the
-  // bridge is disposed, so this sends nothing) and end the process.
-  void lose_office() {
-    dead = true;
+  // Every reference into the office, newest first.
+  void drop_references() {
     view_cursor.clear();
     controller.clear();
     model.clear();
@@ -237,6 +235,13 @@ struct WriterSession::Impl {
     slot.clear();
     system_child.clear();
     toolkit.clear();
+  }
+
+  // The office is gone or has been killed: drop every reference (the
+  // bridge is disposed, so this sends nothing) and end the process.
+  void lose_office() {
+    dead = true;
+    drop_references();
     if (office) {
       office->kill_now();
       office->remote().desktop.clear();
@@ -569,13 +574,7 @@ std::optional<int> WriterSession::document_count() {
 void WriterSession::terminate() {
   if (!impl_ || !impl_->office) return;
   if (!impl_->dead && impl_->model.is()) close_document();
-  impl_->view_cursor.clear();
-  impl_->controller.clear();
-  impl_->model.clear();
-  impl_->frame.clear();
-  impl_->slot.clear();
-  impl_->system_child.clear();
-  impl_->toolkit.clear();
+  impl_->drop_references();
   if (impl_->dead) {
     impl_->office->shutdown(0);
   } else {
@@ -587,13 +586,7 @@ void WriterSession::terminate() {
 void WriterSession::terminate_soon() {
   if (!impl_ || !impl_->office) return;
   if (!impl_->dead && impl_->model.is()) close_document();
-  impl_->view_cursor.clear();
-  impl_->controller.clear();
-  impl_->model.clear();
-  impl_->frame.clear();
-  impl_->slot.clear();
-  impl_->system_child.clear();
-  impl_->toolkit.clear();
+  impl_->drop_references();
   if (!impl_->dead) impl_->office->request_terminate(impl_->timeouts.quit_ms);
   impl_->dead = true;
 }
