@@ -103,7 +103,10 @@ struct ReminderX11 : ::testing::Test {
 
 TEST_F(ReminderX11, SeeThroughClockFromTheToolbar) {
   BeneathWindow beneath(700, 0, 666, 500, kBeneathRgb, "beneath the clock");
-  ASSERT_TRUE(wait_until([&] { return window_viewable(beneath.id()); }, 5000));
+  // The window manager maps it; with many test programs sharing the display
+  // on a loaded machine that has taken more than 5 s.
+  ASSERT_TRUE(wait_until([&] { return window_viewable(beneath.id()); }, 20000))
+      << "the window beneath was never shown; window manager running: " << window_manager_running();
   const Rect under_area = *window_geometry(beneath.id());
   std::printf("window beneath: %d,%d %dx%d\n", under_area.x, under_area.y, under_area.width, under_area.height);
 
