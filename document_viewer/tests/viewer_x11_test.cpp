@@ -159,6 +159,25 @@ class PagewellX11 : public ::testing::Test {
     return wait_until([&] { return calls().find("go_to(Global,3,1,1,\"\")") != std::string::npos; }, 10000) &&
            wait_until([&] { return caption_drawn(4300, 600); }, 5000);
   }
+  // The notice that no word processor could be had, answered with OK
+  // (Return); true once the program has ended with status 0 after it.
+  bool not_activated_notice_ends(pid_t p) {
+    if (!wait_until([&] { return message_box_text("Pagewell").has_value(); }, 10000)) {
+      ADD_FAILURE() << "no notice";
+      return false;
+    }
+    const std::string box = message_box_text("Pagewell").value_or("");
+    EXPECT_NE(box.find("　　对不起，当前计算机中安装的Word没有成功激活，程序将自动终止！"), std::string::npos) << box;
+    // The box carries the program's name; OK (Return) ends the program.
+    std::optional<int> status;
+    for (int i = 0; i < 20 && !status; ++i) {
+      if (const Window w = message_box_window("Pagewell")) activate_window(w);
+      wait_until([] { return false; }, 100);
+      key_tap("Return");
+      status = wait_program(p, 400);
+    }
+    return status == 0;
+  }
   fs::path make_document(const std::string& name) {
     const fs::path p = home / name;
     std::ofstream(p) << "not read by the simulated word processor";
@@ -288,18 +307,30 @@ TEST_F(PagewellX11, NoWordProcessorWindowShowsTheNoticeAndEnds) {
   env["SUITE_WORD_PROCESSOR_FAULT"] = "no-window";
   const fs::path doc = make_document("lesson.docx");
   const pid_t p = start({doc.string()});
-  ASSERT_TRUE(wait_until([&] { return message_box_text("Pagewell").has_value(); }, 10000));
-  const std::string box = message_box_text("Pagewell").value_or("");
-  EXPECT_NE(box.find("　　对不起，当前计算机中安装的Word没有成功激活，程序将自动终止！"), std::string::npos) << box;
-  // The box carries the program's name; OK (Return) ends the program.
-  bool ended = false;
-  for (int i = 0; i < 20 && !ended; ++i) {
-    if (const Window w = message_box_window("Pagewell")) activate_window(w);
-    wait_until([] { return false; }, 100);
-    key_tap("Return");
-    ended = wait_program(p, 400).has_value();
+  EXPECT_TRUE(not_activated_notice_ends(p));
+}
+
+// The real program in a folder without its office engines' module, or with
+// a file of that name that is no library: the opening fails with the notice
+// of a word processor that does not start, and OK ends the program.
+TEST_F(PagewellX11, WithoutItsEnginesModuleAnOpeningShowsTheNoticeAndEnds) {
+  const struct {
+    const char* what;
+    const char* module_bytes;  // null: no such file
+  } cases[] = {{"module absent", nullptr}, {"module not a library", "not a library\n"}};
+  const fs::path doc = make_document("lesson.docx");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = home / c.what;
+    const std::string program = copy_program_folder(folder.string(), "Pagewell");
+    if (c.module_bytes) {
+      fs::create_directories(folder / "engines");
+      std::ofstream(folder / "engines" / "libchalkwise_office.so") << c.module_bytes;
+    }
+    const pid_t p = run_program(program, {doc.string()}, env);
+    pids.push_back(p);
+    EXPECT_TRUE(not_activated_notice_ends(p));
   }
-  EXPECT_TRUE(ended);
 }
 
 TEST_F(PagewellX11, ASecondStartEndsSilently) {

@@ -51,6 +51,22 @@ echo "-- install"
 apt_get install -y -qq --no-install-recommends "$deb" >"$out/install.log" 2>&1 || { cat "$out/install.log"; exit 1; }
 mapfile -t ours < <(dpkg-query -L chalkwise)
 rc=0
+# The office engines' module the programs load on first use: every library
+# and symbol it needs is found from where it is installed.
+module=/usr/lib/chalkwise/engines/libchalkwise_office.so
+if [ -f "$module" ]; then
+  resolved="$(ldd -r "$module" 2>&1)"
+  if grep -Eq 'not found|undefined symbol' <<<"$resolved"; then
+    echo "FAIL the engines' module does not resolve:" >&2
+    grep -E 'not found|undefined symbol' <<<"$resolved" >&2
+    rc=1
+  else
+    echo "ok   the engines' module resolves every library and symbol it needs"
+  fi
+else
+  echo "FAIL no engines' module in the program folder's engines/" >&2
+  rc=1
+fi
 "$here/scripts/with-display.sh" /usr/bin/python3 "$here/packaging/tests/installed_programs.py" || rc=$?
 
 echo "-- purge"

@@ -35,10 +35,12 @@ struct RollCallX11 : ::testing::Test {
     fs::create_directories(folder);
     // The default open password, whatever this machine's settings say.
     env["XDG_CONFIG_HOME"] = dir.file("config");
-    bar = run_program("Tutorbar", {}, env);
+    bar = run_program(program(), {}, env);
     ASSERT_GT(bar, 0);
     ASSERT_TRUE(toolbar_driver::bar_at_y(2 - toolbar_driver::kBarHeight)) << "the toolbar did not dock";
   }
+  // The toolbar program to start.
+  virtual std::string program() { return "Tutorbar"; }
   void TearDown() override {
     key_release("Control_L");
     mouse_release(1);
@@ -200,3 +202,44 @@ TEST_F(RollCallX11, ARosterChangedOnDiskDuringTheRoundKeepsTheChangeAndTheOrderG
   expect_round_in(before, rollcall_test::dump(elsewhere), 10, 40);
   EXPECT_TRUE(rc.buttons_become("---E")) << rc.buttons();
 }
+
+// The toolbar in a folder without its office engines' module, or with a
+// file of that name that is no library: the roll call opens, refuses the
+// roster at 动态播放 with the notice it gives for a roster it cannot read,
+// leaves the file as it was, and the toolbar keeps running.
+enum class BrokenModule { Absent, NotALibrary };
+
+struct RollCallX11WithoutEngines : RollCallX11, ::testing::WithParamInterface<BrokenModule> {
+  std::string program() override {
+    const std::string folder = dir.file("program");
+    const std::string copy = copy_program_folder(folder, "Tutorbar");
+    if (GetParam() == BrokenModule::NotALibrary) {
+      fs::create_directories(folder + "/engines");
+      office::test::write_file(folder + "/engines/libchalkwise_office.so", "not a library\n");
+    }
+    return copy;
+  }
+};
+
+TEST_P(RollCallX11WithoutEngines, TheRosterIsRefusedWithItsNoticeAndTheToolbarRuns) {
+  rc = RollCall(bar);
+  const std::string path = roster("roster40.xlsx", "三年 二班.xlsx");
+  const std::string bytes = office::test::read_file(path);
+  open_roll_call();
+  ASSERT_TRUE(rc.choose(path)) << rc.failure();
+  ASSERT_TRUE(rc.buttons_become("-E-E")) << rc.buttons();
+  // 动态播放 opens the roster.
+  rc.press(Button::Play);
+  ASSERT_TRUE(rc.answer_notice());
+  EXPECT_EQ(rc.notices(), std::vector<std::string>{rollcall::wrong_total_notice()});
+  EXPECT_TRUE(rc.gone());
+  EXPECT_EQ(office::test::read_file(path), bytes);
+  EXPECT_FALSE(fs::exists(folder + "/.~lock.三年 二班.xlsx#"));
+  EXPECT_FALSE(wait_program(bar, 100).has_value()) << "the toolbar ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, RollCallX11WithoutEngines,
+                         ::testing::Values(BrokenModule::Absent, BrokenModule::NotALibrary),
+                         [](const ::testing::TestParamInfo<BrokenModule>& info) {
+                           return info.param == BrokenModule::Absent ? std::string("Absent") : std::string("NotALibrary");
+                         });

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -614,6 +615,19 @@ void TextTyping::type() const {
 std::string bin_dir() {
   if (const char* d = std::getenv("SUITE_BIN_DIR"); d && *d) return d;
   return "build/bin";
+}
+
+std::string copy_program_folder(const std::string& dir, const std::string& program) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir);
+  for (const auto& entry : fs::directory_iterator(bin_dir())) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file()) continue;
+    const bool runs = (entry.status().permissions() & fs::perms::owner_exec) != fs::perms::none;
+    if (runs && name != program) continue;
+    fs::copy_file(entry.path(), fs::path(dir) / name, fs::copy_options::overwrite_existing);
+  }
+  return (fs::path(dir) / program).string();
 }
 
 namespace {

@@ -166,6 +166,10 @@ class TextTyping {
 // ---------------------------------------------------------------- programs
 // The folder of the built programs: $SUITE_BIN_DIR (set by suite_test), else "build/bin" from the working folder.
 std::string bin_dir();
+// A program folder of its own in `dir` (made if missing): bin_dir()/program and every file beside it that is not a
+// program; no subfolder (so not the office engines' module in engines/).  The copied program's path (to start with
+// run_program).
+std::string copy_program_folder(const std::string& dir, const std::string& program);
 // Starts bin_dir()/name (or an absolute path) with args; env entries are added to (or replace) the environment,
 // the variables named in `unset` are removed from it; the pid, or -1.
 // The program runs with CHALKWISE_END_ON_UNHANDLED_ERROR=1 (unless env says otherwise): one of ours then ends on an error
