@@ -1,18 +1,24 @@
 #pragma once
 // Small helpers the whole-process benchmarks share: settings, short mode,
 // peers (other programs measured side by side), CPU time in nanoseconds of
-// a process and of the X server, and medians with their spread.
+// a process and of the X server, the shared libraries a process has loaded,
+// file sizes, close polling for start-up times, and medians with their
+// spread.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace bench_kit {
@@ -66,6 +72,42 @@ inline double cpu_ns(pid_t pid) {
 inline pid_t x_server_pid() {
   const char* v = std::getenv("SUITE_XSERVER_PID");
   return v && *v ? static_cast<pid_t>(std::atol(v)) : -1;
+}
+
+// The shared objects a process has mapped now (each file once, the dynamic
+// loader included); -1 if its maps cannot be read.
+inline int shared_objects(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+  if (!in) return -1;
+  std::set<std::string> files;
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t slash = line.find('/');
+    if (slash == std::string::npos) continue;
+    const std::string path = line.substr(slash);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    if (name.find(".so") != std::string::npos) files.insert(path);
+  }
+  return static_cast<int>(files.size());
+}
+
+// Size of a file in KiB, -1 when it is missing.
+inline double file_kib(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<double>(st.st_size) / 1024.0;
+}
+
+// Polls `done` every half millisecond until it holds or the deadline
+// passes: start-up times of a few tens of milliseconds need a finer clock
+// than the test kit's 10 ms polling, whose steps would show in the medians.
+inline bool wait_closely(const std::function<bool()>& done, int deadline_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return true;
 }
 
 struct Spread {

@@ -1,7 +1,8 @@
 // Prints: time from exec to Pagewell's prompt window mapped (and to its
-// prompt painted), and its resident memory, side by side in one run with the
-// bare Qt frameless window the toolbar benchmark uses.  Run under a display
-// (scripts/bench.sh does).
+// prompt painted), its resident memory and the shared libraries it has
+// loaded when its window maps, side by side in one run with the bare Qt
+// frameless window the toolbar benchmark uses; and the program's size.  Run
+// under a display (scripts/bench.sh does).
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ struct Start {
   double mapped_ms = -1;
   double painted_ms = -1;
   long rss_kib = -1;
+  int libraries = -1;
 };
 
 // The prompt's blue text at its place in the window (Label4, 2980, 600 twips).
@@ -44,7 +46,7 @@ Start measure(const std::string& program, const std::string& title, bool prompt,
   const pid_t pid = run_program(program, {}, env);
   Start r;
   Window shown = 0;
-  const bool mapped = wait_until([&] {
+  const bool mapped = bench_kit::wait_closely([&] {
     for (Window w : find_windows_by_title(title)) {
       if (window_viewable(w)) {
         shown = w;
@@ -53,8 +55,11 @@ Start measure(const std::string& program, const std::string& title, bool prompt,
     }
     return false;
   }, 20000);
-  if (mapped) r.mapped_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-  if (mapped && prompt && wait_until([&] { return prompt_painted(shown); }, 10000))
+  if (mapped) {
+    r.mapped_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    r.libraries = bench_kit::shared_objects(pid);
+  }
+  if (mapped && prompt && bench_kit::wait_closely([&] { return prompt_painted(shown); }, 10000))
     r.painted_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   wait_until([] { return false; }, 300);  // let it settle before reading memory
   r.rss_kib = resident_kib(pid);
@@ -78,7 +83,7 @@ int main() {
   const std::map<std::string, std::string> env = {{"HOME", home}, {"XDG_CONFIG_HOME", home + "/.config"}};
   const std::string bare = std::string(BENCH_DIR) + "/bare_window";
 
-  std::vector<double> viewer_mapped, viewer_painted, bare_mapped;
+  std::vector<double> viewer_mapped, viewer_painted, bare_mapped, viewer_libraries, bare_libraries;
   long viewer_rss = -1, bare_rss = -1;
   int status = 0;
   for (int i = 0; i < runs; ++i) {
@@ -94,6 +99,8 @@ int main() {
     viewer_mapped.push_back(a.mapped_ms);
     viewer_painted.push_back(a.painted_ms);
     bare_mapped.push_back(b.mapped_ms);
+    viewer_libraries.push_back(a.libraries);
+    bare_libraries.push_back(b.libraries);
     viewer_rss = a.rss_kib;
     bare_rss = b.rss_kib;
   }
@@ -104,6 +111,9 @@ int main() {
     std::printf("exec to the prompt painted: Pagewell %.1f ms (median of %d)\n", bench_kit::spread_of(viewer_painted).median, runs);
     std::printf("resident memory: Pagewell %ld KiB, bare Qt window %ld KiB, ratio %.2f\n", viewer_rss, bare_rss,
                 static_cast<double>(viewer_rss) / static_cast<double>(bare_rss));
+    std::printf("shared libraries loaded when the window maps: Pagewell %.0f, bare Qt window %.0f (median)\n",
+                bench_kit::spread_of(viewer_libraries).median, bench_kit::spread_of(bare_libraries).median);
+    std::printf("program size: Pagewell %.0f KiB\n", bench_kit::file_kib(bin_dir() + "/Pagewell"));
   }
   std::system(("rm -rf '" + home + "'").c_str());
   return status;

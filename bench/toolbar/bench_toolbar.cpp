@@ -3,7 +3,10 @@
 // the fair anchor, a bare Qt window that draws one Chinese caption in the
 // toolbar's font before it is mapped.  The ratios are taken round by round
 // and given as medians with their spread.  Also resident memory, and the CPU
-// of an idle docked toolbar.  Run under a display (scripts/bench.sh does).
+// of an idle docked toolbar, the shared libraries each has loaded when its
+// window maps, and the size of the program (and of the office engines'
+// module it loads on first use).  Run under a display (scripts/bench.sh
+// does).
 #include <unistd.h>
 
 #include <chrono>
@@ -25,6 +28,7 @@ namespace {
 struct Start {
   double ms = -1;
   long rss = -1;
+  int libraries = -1;
 };
 
 Start measure(const std::string& program, const std::string& title, bool keep, pid_t* out_pid) {
@@ -32,13 +36,16 @@ Start measure(const std::string& program, const std::string& title, bool keep, p
   // The suite's fontconfig file for every contestant, so the fonts are the same.
   const pid_t pid = run_program(program, {}, {{"FONTCONFIG_FILE", bin_dir() + "/fonts.conf"}});
   Start r;
-  const bool mapped = wait_until([&] {
+  const bool mapped = bench_kit::wait_closely([&] {
     for (Window w : find_windows_by_title(title)) {
       if (window_viewable(w)) return true;
     }
     return false;
   }, 20000);
-  if (mapped) r.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  if (mapped) {
+    r.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    r.libraries = bench_kit::shared_objects(pid);
+  }
   wait_until([] { return false; }, 300);  // let it settle before reading memory
   r.rss = resident_kib(pid);
   if (keep) {
@@ -67,7 +74,7 @@ int main() {
   const std::vector<Contestant> contestants{{"Tutorbar", "Tutorbar", "Chalkwise"},
                                             {"bare Qt window", tools + "/bare_window", "bare-window"},
                                             {"Qt window with a caption", tools + "/caption_window", "caption-window"}};
-  std::map<std::string, std::vector<double>> ms, rss;
+  std::map<std::string, std::vector<double>> ms, rss, libraries;
   std::vector<double> ratio_bare, ratio_caption;
   for (int r = 0; r < rounds; ++r) {
     std::map<std::string, double> got;
@@ -83,6 +90,7 @@ int main() {
       got[c.name] = s.ms;
       ms[c.name].push_back(s.ms);
       rss[c.name].push_back(static_cast<double>(s.rss));
+      libraries[c.name].push_back(s.libraries);
     }
     ratio_bare.push_back(got["Tutorbar"] / got["bare Qt window"]);
     ratio_caption.push_back(got["Tutorbar"] / got["Qt window with a caption"]);
@@ -91,9 +99,15 @@ int main() {
   for (const Contestant& c : contestants)
     std::printf("  %s: %s ms, resident %s KiB\n", c.name, bench_kit::describe(bench_kit::spread_of(ms[c.name]), "%.1f").c_str(),
                 bench_kit::describe(bench_kit::spread_of(rss[c.name]), "%.0f").c_str());
+  for (const Contestant& c : contestants)
+    std::printf("  %s: %.0f shared libraries loaded when its window maps (median)\n", c.name,
+                bench_kit::spread_of(libraries[c.name]).median);
   std::printf("  ratio Tutorbar / bare Qt window: %s\n", bench_kit::describe(bench_kit::spread_of(ratio_bare)).c_str());
   std::printf("  ratio Tutorbar / Qt window with a caption (the fair anchor): %s (goal at most 1.1)\n",
               bench_kit::describe(bench_kit::spread_of(ratio_caption)).c_str());
+
+  std::printf("program size: Tutorbar %.0f KiB; office engines' module, loaded on first use: %.0f KiB\n",
+              bench_kit::file_kib(bin_dir() + "/Tutorbar"), bench_kit::file_kib(bin_dir() + "/engines/libchalkwise_office.so"));
 
   pid_t bar = -1;
   mouse_move(683, 600);
