@@ -183,6 +183,59 @@ TEST_F(AnnotationX11, DrawsOverAnotherWindowCapturesTheMouseAndGivesItBack) {
   ASSERT_TRUE(hotkey("k", [&] { return drawing(); }));
 }
 
+// A freehand stroke over the window beneath shows exactly while the pen
+// moves and after it is lifted: every pixel around it is the stroke's red or
+// the window beneath, the stroke is whole, and once the pen is up no window
+// of the program but the surface shows anything there.
+TEST_F(AnnotationX11, AFreehandStrokeShowsExactlyWhileThePenMovesAndAfterItIsLifted) {
+  start_annotation();
+  ASSERT_TRUE(hotkey("r", [&] { return drawing(); }));
+  const Rect around{280, 420, 360, 130};
+  auto problem = [&](int last_x) -> std::string {
+    const Image img = grab_rect(around);
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        const Rgb c = img.at(x, y);
+        if (!(c == kGreen || is_red(c)))
+          return "neither the stroke nor the window beneath at " + std::to_string(around.x + x) + "," +
+                 std::to_string(around.y + y);
+      }
+    // Along the first leg (y 450) and, when drawn, the second (to 600,520).
+    for (int x = 300; x <= std::min(last_x, 500); x += 10)
+      if (!red_in({x - 1, 449, 3, 3})) return "the stroke is missing at " + std::to_string(x) + ",450";
+    for (int x = 510; x <= last_x; x += 10) {
+      const int y = 450 + (x - 500) * 70 / 100;
+      if (!red_in({x - 2, y - 2, 5, 5})) return "the stroke is missing at " + std::to_string(x) + "," + std::to_string(y);
+    }
+    if (red_in({300, 500, 150, 40}) || red_in({520, 425, 100, 15})) return "red away from the stroke";
+    return "";
+  };
+  // Windows of the program, other than the surface, that show something
+  // over the stroke.
+  auto others_showing = [&] {
+    int n = 0;
+    for (Window w : find_windows_by_pid(bar)) {
+      if (!window_viewable(w) || window_input_only(w) || window_title(w) == "SCRMARKQVN2") continue;
+      const auto g = window_geometry(w);
+      if (!g || g->y + g->height <= around.y || g->y >= around.y + around.height) continue;
+      if (bounding_shape_rectangles(w) != 0) ++n;
+    }
+    return n;
+  };
+  std::string why;
+  mouse_move(300, 450);
+  mouse_press(1);
+  for (int x = 310; x <= 500; x += 10) mouse_move(x, 450);
+  ASSERT_TRUE(wait_until([&] { return (why = problem(500)).empty(); }, 5000)) << "pen down: " << why;
+  ASSERT_TRUE(button_down(1));
+  EXPECT_EQ(others_showing(), 1) << "the stroke in progress has no window of its own";
+  for (int x = 510; x <= 600; x += 10) mouse_move(x, 450 + (x - 500) * 70 / 100);
+  mouse_release(1);
+  ASSERT_TRUE(wait_until([&] { return (why = problem(600)).empty() && others_showing() == 0; }, 5000))
+      << "pen lifted: " << (why.empty() ? "another window still shows the stroke" : why);
+  EXPECT_EQ(probe_presses(), 0u);
+}
+
 TEST_F(AnnotationX11, LinesOfEveryLengthShowOneAtASinglePointAsADot) {
   start_annotation();
   ASSERT_TRUE(hotkey("x", [&] { return drawing(); }));

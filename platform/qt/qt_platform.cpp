@@ -57,6 +57,8 @@ class X11EventFilter : public QAbstractNativeEventFilter {
       case x11::EventKind::Press:
       case x11::EventKind::Release:
       case x11::EventKind::Motion:
+        // Also told by raw events, which come first; not every server has them.
+        if (ev.kind != x11::EventKind::Motion) platform_.end_strokes();
         for (QtView* view : platform_.views_) {
           if (ev.window && view->capture_window() == ev.window) {
             view->handle_capture_event(ev);
@@ -77,7 +79,8 @@ class X11EventFilter : public QAbstractNativeEventFilter {
       case x11::EventKind::RootStacking: {
         bool ours = false;
         for (QtView* view : platform_.views_)
-          ours = ours || view->capture_window() == ev.window || (view->bypasses_wm() && view->window_id() == ev.window);
+          ours = ours || view->capture_window() == ev.window || (view->bypasses_wm() && view->window_id() == ev.window) ||
+                 (view->stroke_window_id() != 0 && view->stroke_window_id() == ev.window);
         if (!ours) {
           platform_.raise_capture_windows();
           platform_.keep_modals_above();
@@ -317,9 +320,11 @@ void QtPlatform::on_raw_input(int kind, int detail) {
     case x11::EventKind::RawKeyRelease: keys_.release(code); break;
     case x11::EventKind::RawButtonPress:
       if (detail > 0 && detail < 8) keys_.press(kButtonCodes + code, monotonic_ms());
+      end_strokes();
       break;
     case x11::EventKind::RawButtonRelease:
       if (detail > 0 && detail < 8) keys_.release(kButtonCodes + code);
+      end_strokes();
       break;
     case x11::EventKind::RawMotion: pointer_moved_ = true; break;
     default: break;
@@ -402,6 +407,7 @@ bool QtPlatform::any_view_topmost() const {
 // while one is open they stand directly below it instead, in their order.
 void QtPlatform::keep_modals_above() {
   if (modals_.empty() || !modals_.back() || !modals_.back()->isVisible()) return;
+  end_strokes();
   const x11::WindowId frame = x11::top_level_of(static_cast<x11::WindowId>(modals_.back()->winId()));
   std::vector<x11::WindowId> ours;
   for (QtView* view : views_) {
@@ -418,6 +424,12 @@ void QtPlatform::restore_lowered_views() {
     if (view->isVisible()) ids.push_back(view->window_id());
   lowered_.clear();
   x11::raise_in_order(ids);
+}
+
+// A button went up or down: a stroke drawn apart (see QtView::end_stroke)
+// is over.
+void QtPlatform::end_strokes() {
+  for (QtView* view : views_) view->end_stroke();
 }
 
 void QtPlatform::raise_capture_windows() {

@@ -85,6 +85,7 @@ class QtPlatform : public platform::Platform {
   void register_view(QtView* view);
   void unregister_view(QtView* view);
   void raise_capture_windows();  // keep capturing views above a newly raised window
+  void end_strokes();           // a mouse button went up or down
   bool modal_open() const { return !modals_.empty(); }
   // Our bypassing windows go below an open box or dialog (they would cover
   // it), however they were raised or shown.

@@ -223,6 +223,7 @@ void QtView::place_client() {
   const int h = std::max(1, outer_.height - e.top - e.bottom);
   if (spec_.border == platform::Border::Fixed && !bypass()) setFixedSize(w, h);
   const QRect wanted(outer_.x + e.left, outer_.y + e.top, w, h);
+  if (wanted != QWidget::geometry()) end_stroke();  // the stroke window stays where it was
   setGeometry(wanted);
   // A move that Qt takes for a move alone is sent with the size the server
   // last reported, and a report of an earlier request of ours (read while
@@ -295,6 +296,8 @@ void QtView::set_visible(bool visible) {
     // Shown while a box is open: not over the box.
     if (bypass() && platform_.modal_open()) platform_.keep_modals_above();
   } else {
+    end_stroke();
+    if (stroke_window_) stroke_window_->hide();
     if (capture_mapped_) {
       x11::hide_capture_window(capture_window_);
       capture_mapped_ = false;
@@ -341,6 +344,7 @@ void QtView::resize_canvas(const QSize& size) {
 void QtView::render(const QRegion& area_in) {
   const QRegion area = area_in.intersected(canvas_.rect());
   if (area.isEmpty()) return;
+  end_stroke();
   {
     QPainter p(&canvas_);
     p.setClipRegion(area);
@@ -401,6 +405,12 @@ bool only_adds(const platform::DisplayList& items, platform::Colour key) {
 
 }  // namespace
 
+bool QtView::may_draw_stroke_apart() const {
+  // Only drawing surfaces: their input shape is empty anyway, so ink that is
+  // for a while in the stroke window alone takes no click away.
+  return key_known_ && mode_ == Mode::ColourKey && bypass() && !shape_full_ && isVisible();
+}
+
 void QtView::draw_transient(const platform::DisplayList& items) {
   QRegion area;
   for (const platform::DisplayItem& item : items) area += display_item_bounds(item);
@@ -411,7 +421,14 @@ void QtView::draw_transient(const platform::DisplayList& items) {
     paint_display_list(p, items, area, paint_context_);
   }
   const platform::Colour key = static_cast<platform::Colour>(qRed(key_rgb_) | (qGreen(key_rgb_) << 8) | (qBlue(key_rgb_) << 16));
-  note_shape_change(area, only_adds(items, key) ? ShapeChange::OnlyAdds : ShapeChange::Any);
+  const bool adds = only_adds(items, key);
+  if (adds && may_draw_stroke_apart()) {
+    stroke_area_ += area;
+    stroke_unshown_ += area;
+  } else {
+    end_stroke();
+    note_shape_change(area, adds ? ShapeChange::OnlyAdds : ShapeChange::Any);
+  }
   // A mouse sends far more moves than a screen shows frames: the strokes
   // of one frame reach the window (and its shape) together.
   frame_damage_ += area;
@@ -420,9 +437,31 @@ void QtView::draw_transient(const platform::DisplayList& items) {
 
 void QtView::show_transient_frame() {
   if (frame_damage_.isEmpty()) return;
+  if (!stroke_unshown_.isEmpty()) {
+    if (!stroke_window_) stroke_window_ = std::make_unique<StrokeWindow>(canvas_);
+    stroke_window_->open(xid(), QWidget::geometry());
+    stroke_window_->add(stroke_unshown_, key_rgb_);
+    stroke_unshown_ = QRegion();
+  }
+  // The window itself is painted too, though its shape does not take the
+  // stroke yet: where the stroke crosses older ink, the window lies above
+  // the stroke window and must show the new pixels.
   requested_updates_ += frame_damage_;
   update(frame_damage_);
   frame_damage_ = QRegion();
+}
+
+void QtView::end_stroke() {
+  if (stroke_area_.isEmpty()) return;
+  // The surface's shape first, then the stroke window empties: the ink is
+  // on the screen all the time.  What the surface has not painted yet comes
+  // with its next paint, as any shape addition.
+  if (!shape_full_) shape_adds_ += stroke_area_;
+  stroke_area_ = stroke_unshown_ = QRegion();
+  shapes_dirty_ = true;
+  apply_shapes();
+  if (stroke_window_) stroke_window_->close_stroke();
+  x11::flush();
 }
 
 void QtView::paintEvent(QPaintEvent* event) {
@@ -480,6 +519,7 @@ void QtView::set_layered(const platform::Layered& params) {
 }
 
 void QtView::enter_mode(Mode mode) {
+  end_stroke();
   mode_ = mode;
   shapes_dirty_ = true;
   shape_full_ = true;
@@ -560,6 +600,7 @@ void QtView::raise_capture_window() {
 // ------------------------------------------------------------ top band
 
 void QtView::set_top_band(platform::TopBand band) {
+  end_stroke();  // a raise would leave the stroke window behind
   const bool top = band == platform::TopBand::Topmost;
   topmost_ = top;
   const bool wm = !bypass() && x11::window_manager_running();

@@ -14,6 +14,7 @@
 
 #include "platform/platform.h"
 #include "platform/qt/display_painter.h"
+#include "platform/qt/stroke_window.h"
 #include "platform/qt/x11/x11_bridge.h"
 
 class QStyle;
@@ -52,6 +53,12 @@ class QtView : public QWidget, public platform::View {
   // The runtime last asked for the top band.
   bool topmost() const { return topmost_; }
 
+  x11::WindowId stroke_window_id() const { return stroke_window_ ? stroke_window_->window_id() : 0; }
+  // The stroke in progress joins the window's shape: a mouse button went
+  // up or down, or something else is about to change the picture or the
+  // stacking.
+  void end_stroke();
+
   // From the platform's native event filter.
   x11::WindowId capture_window() const { return capture_mapped_ ? capture_window_ : 0; }
   void handle_capture_event(const x11::Event& event);
@@ -87,6 +94,7 @@ class QtView : public QWidget, public platform::View {
   enum class ShapeChange { OnlyAdds, Any };
   void note_shape_change(const QRegion& area, ShapeChange change);
   void show_transient_frame();
+  bool may_draw_stroke_apart() const;
   void apply_shapes();
   void schedule_shapes();
   void enter_mode(Mode mode);
@@ -138,6 +146,11 @@ class QtView : public QWidget, public platform::View {
   static constexpr int kFrameMs = 16;
   QRegion frame_damage_;  // transient drawing not yet shown
   QTimer frame_timer_;
+  // Lines that only add ink go to the stroke window first; the surface's own
+  // shape takes them once, when the stroke ends.
+  std::unique_ptr<StrokeWindow> stroke_window_;
+  QRegion stroke_area_;      // the stroke in progress: drawn, not yet in the shape
+  QRegion stroke_unshown_;   // of it, what the stroke window does not show yet
 
   x11::WindowId capture_window_ = 0;
   bool capture_mapped_ = false;

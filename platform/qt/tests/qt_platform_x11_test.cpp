@@ -229,6 +229,129 @@ TEST_F(QtPlatformX11, KeyColourSurfaceShapeFollowsStrokesAndFiguresExactly) {
   }
 }
 
+// Freehand through the real pointer, as the annotation draws it: a capture
+// overlay takes the moves and a key-colour surface below it draws a line for
+// each move with the button held.  While the pen moves and after it is
+// lifted the screen shows exactly the ink, the new stroke above an older
+// figure it crosses.  While the pen moves, the stroke stands in a window of
+// its own right below the surface and the surface's shape is left alone;
+// once the pen is lifted, nothing of that window shows any more.
+struct Pen : Recorder {
+  View* surface = nullptr;
+  PointPx last{0, 0};
+  int lines = 0;
+  void on_mouse(const MouseEvent& e) override {
+    Recorder::on_mouse(e);
+    const PointPx at{static_cast<int>(e.x_px), static_cast<int>(e.y_px)};
+    if (e.kind == MouseKind::Move && (e.buttons_held & kLeftButton) && surface) {
+      LineItem l;
+      l.from = last;
+      l.to = at;
+      l.colour = kBlue;
+      l.width_px = 3;
+      surface->draw_transient({DisplayItem{l, {}}});
+      ++lines;
+    }
+    last = at;
+  }
+};
+
+TEST_F(QtPlatformX11, FreehandShowsExactlyTheInkWhileThePenMovesAndAfterItIsLifted) {
+  const RectPx area{300, 200, 500, 300};
+  constexpr kit::Rgb kRgbBlue{0, 0, 255};
+  auto below = show_view(WindowManagement::Bypass, Border::None, area, fill({0, 0, 500, 300}, kGreen));
+  DisplayList content = fill({0, 0, 500, 300}, kWhite);
+  content.push_back(DisplayItem{FillRectItem{{200, 100, 40, 100}, kRed}, {}});  // older ink
+  auto surface = show_view(WindowManagement::Bypass, Border::None, area, content, Layered{kWhite, 0, kColourKey});
+  ASSERT_TRUE(settle([&] {
+    return kit::pixel_at(area.x + 220, area.y + 150) == kRgbRed && kit::pixel_at(area.x + 20, area.y + 20) == kRgbGreen;
+  }));
+  const kit::Window surface_id = xwin(*surface);
+  const int shape_before = kit::bounding_shape_rectangles(surface_id);
+
+  Pen pen;
+  pen.surface = surface->view.get();
+  ViewSpec overlay_spec;
+  overlay_spec.border = Border::None;
+  overlay_spec.management = WindowManagement::Bypass;
+  overlay_spec.caption = "pen";
+  std::unique_ptr<View> overlay = qt().create_view(overlay_spec, pen);
+  overlay->set_geometry(area);
+  overlay->set_content(fill({0, 0, area.width, area.height}, kWhite), {RectPx{0, 0, area.width, area.height}});
+  overlay->set_layered(Layered{0, 1, kAlpha});
+  overlay->set_visible(true);
+  qt().process_pending_events();
+
+  auto point = [](int i) { return PointPx{40 + 4 * i, 150 + static_cast<int>(std::lround(40 * std::sin(i / 10.0)))}; };
+  // Every pixel is the window below, the older figure or the stroke; the
+  // stroke is everywhere it passed, over the figure too.  "" when so.
+  auto ink_problem = [&](int upto) -> std::string {
+    const kit::Image shot = kit::grab_rect({area.x, area.y, area.width, area.height});
+    for (int y = 0; y < shot.height; ++y)
+      for (int x = 0; x < shot.width; ++x) {
+        const kit::Rgb p = shot.at(x, y);
+        if (!(p == kRgbGreen || p == kRgbRed || p == kRgbBlue))
+          return "the key colour or something else shows at " + std::to_string(x) + "," + std::to_string(y);
+      }
+    for (int i = 0; i <= upto; ++i) {
+      const PointPx p = point(i);
+      if (!(shot.at(p.x, p.y) == kRgbBlue))
+        return "the stroke is missing at " + std::to_string(p.x) + "," + std::to_string(p.y);
+    }
+    if (!(shot.at(230, 190) == kRgbRed)) return "the older figure is gone";
+    return "";
+  };
+  std::string problem;
+  // The window directly below the surface.
+  auto beneath_surface = [&]() -> kit::Window {
+    const std::vector<kit::Window> order = kit::stacking_order();
+    for (std::size_t i = 1; i < order.size(); ++i)
+      if (order[i] == surface_id) return order[i - 1];
+    return 0;
+  };
+
+  const PointPx start = point(0);
+  kit::mouse_move(area.x + start.x, area.y + start.y);
+  ASSERT_TRUE(settle([&] { return pen.count(MouseKind::Move) > 0; }));
+  kit::mouse_press(1);
+  // One move at a time, as a hand makes them (Qt merges motion events that
+  // queue up, which would leave a few long lines).
+  auto move_to = [&](int i) {
+    kit::mouse_move(area.x + point(i).x, area.y + point(i).y);
+    return settle([&] { return pen.last.x == point(i).x && pen.last.y == point(i).y; });
+  };
+  constexpr int kHalf = 60, kAll = 105;  // the first half crosses the figure
+  for (int i = 1; i <= kHalf; ++i) ASSERT_TRUE(move_to(i)) << "move " << i;
+  ASSERT_TRUE(settle([&] { return kit::pixel_at(area.x + point(kHalf).x, area.y + point(kHalf).y) == kRgbBlue; }));
+  ASSERT_TRUE(settle([&] { return (problem = ink_problem(kHalf)).empty(); })) << "pen down: " << problem;
+  ASSERT_TRUE(kit::button_down(1));
+  const kit::Window stroke = beneath_surface();
+  ASSERT_NE(stroke, 0u);
+  EXPECT_NE(stroke, xwin(*below)) << "no window of its own for the stroke in progress";
+  EXPECT_TRUE(kit::window_override_redirect(stroke) && kit::window_viewable(stroke));
+  EXPECT_GT(kit::bounding_shape_rectangles(stroke), 0);
+  EXPECT_EQ(kit::bounding_shape_rectangles(surface_id), shape_before) << "the surface's shape changed mid-stroke";
+
+  for (int i = kHalf + 1; i <= kAll; ++i) ASSERT_TRUE(move_to(i)) << "move " << i;
+  kit::mouse_release(1);
+  ASSERT_TRUE(settle([&] {
+    return pen.count(MouseKind::Up) == 1 && kit::bounding_shape_rectangles(stroke) == 0 &&
+           kit::pixel_at(area.x + point(kAll).x, area.y + point(kAll).y) == kRgbBlue;
+  })) << "after the release the stroke window still shows something";
+  ASSERT_TRUE(settle([&] { return (problem = ink_problem(kAll)).empty(); })) << "pen lifted: " << problem;
+  EXPECT_GT(kit::bounding_shape_rectangles(surface_id), shape_before);
+
+  // Nothing of ours is left standing for the ink but the surface itself.
+  surface->view->set_visible(false);
+  overlay->set_visible(false);
+  ASSERT_TRUE(settle([&] { return kit::pixel_at(area.x + point(kAll).x, area.y + point(kAll).y) == kRgbGreen; }));
+  const kit::Image bare = kit::grab_rect({area.x, area.y, area.width, area.height});
+  int not_green = 0;
+  for (int y = 0; y < bare.height; ++y)
+    for (int x = 0; x < bare.width; ++x) not_green += !(bare.at(x, y) == kRgbGreen);
+  EXPECT_EQ(not_green, 0);
+}
+
 // ---------------------------------------------------------------- capture
 
 TEST_F(QtPlatformX11, CaptureModeTakesEveryClickAndSeeThroughGivesThemBack) {

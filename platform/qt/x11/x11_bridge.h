@@ -145,6 +145,8 @@ WindowId top_level_of(WindowId window);
 // Restacks root children of ours directly below `sibling` (a root child),
 // keeping their order among themselves.
 void stack_directly_below(const std::vector<WindowId>& windows, WindowId sibling);
+// Puts one root child of ours directly below a sibling (no round trip).
+void stack_below(WindowId window, WindowId sibling);
 // Raises root children to the top, keeping their order among themselves.
 void raise_in_order(const std::vector<WindowId>& windows);
 // Sets the window's _NET_WM_WINDOW_TYPE list (atom names, preferred first).

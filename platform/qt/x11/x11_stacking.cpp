@@ -54,6 +54,13 @@ void stack_directly_below(const std::vector<WindowId>& windows, WindowId sibling
   xcb_flush(c);
 }
 
+void stack_below(WindowId window, WindowId sibling) {
+  xcb_connection_t* c = connection();
+  if (!c || !window || !sibling) return;
+  const uint32_t values[] = {sibling, XCB_STACK_MODE_BELOW};
+  xcb_configure_window(c, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+}
+
 void raise_in_order(const std::vector<WindowId>& windows) {
   xcb_connection_t* c = connection();
   if (!c || windows.empty()) return;
