@@ -310,16 +310,22 @@ TEST_F(QtPlatformX11, FreehandShowsExactlyTheInkWhileThePenMovesAndAfterItIsLift
     return 0;
   };
 
-  const PointPx start = point(0);
-  kit::mouse_move(area.x + start.x, area.y + start.y);
-  ASSERT_TRUE(settle([&] { return pen.count(MouseKind::Move) > 0; }));
-  kit::mouse_press(1);
   // One move at a time, as a hand makes them (Qt merges motion events that
   // queue up, which would leave a few long lines).
   auto move_to = [&](int i) {
     kit::mouse_move(area.x + point(i).x, area.y + point(i).y);
     return settle([&] { return pen.last.x == point(i).x && pen.last.y == point(i).y; });
   };
+  struct LiftOnExit {
+    ~LiftOnExit() {
+      if (kit::button_down(1)) kit::mouse_release(1);
+    }
+  } lift_on_exit;  // a failure mid-stroke leaves no button held for the next test
+  // From beside the start, so there is a move to the start whatever the
+  // pointer's place was.
+  kit::mouse_move(area.x + point(0).x + 5, area.y + point(0).y);
+  ASSERT_TRUE(move_to(0));
+  kit::mouse_press(1);
   constexpr int kHalf = 60, kAll = 105;  // the first half crosses the figure
   for (int i = 1; i <= kHalf; ++i) ASSERT_TRUE(move_to(i)) << "move " << i;
   ASSERT_TRUE(settle([&] { return kit::pixel_at(area.x + point(kHalf).x, area.y + point(kHalf).y) == kRgbBlue; }));
