@@ -1,8 +1,8 @@
 #include "annotate/fscrm2.h"
 
 #include "annotate/annotation_forms.h"
+#include "base/error.h"
 #include "common/window_behaviours.h"
-#include "runtime/error.h"
 
 namespace annotate {
 
@@ -35,7 +35,7 @@ FScrM2::FScrM2(runtime::Session& session, common::ToolbarLink&, AnnotationForms&
   // has an empty picture, which nobody sees anyway.
   try {
     Image1.Picture(session.LoadPicture(session.AppPath() + "/" + kEmblemFile));
-  } catch (const runtime::Error&) {
+  } catch (const base::Error&) {
   }
 }
 

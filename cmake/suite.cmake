@@ -1,5 +1,57 @@
 # Small helpers shared by every folder.
 
+# suite_include_root(TARGET [HEADERS file...] [EXCLUDE file...])
+# Gives TARGET an include root of its own: a folder in the build tree with a
+# link to each of its headers under the header's path from the top of the
+# tree.  "#include "runtime/form.h"" then compiles only in a target that
+# links runtime, so an include of a box one does not link fails to compile
+# instead of waiting for a review.  The headers are those of the current
+# folder (not of its subfolders) without EXCLUDE, or HEADERS (relative to the
+# current folder) when given.  Each header belongs to one root only.
+function(suite_include_root target)
+  cmake_parse_arguments(R "" "" "HEADERS;EXCLUDE" ${ARGN})
+  if(R_HEADERS)
+    set(headers)
+    foreach(h ${R_HEADERS})
+      get_filename_component(h ${h} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      if(NOT EXISTS ${h})
+        message(FATAL_ERROR "suite_include_root(${target}): ${h} does not exist")
+      endif()
+      list(APPEND headers ${h})
+    endforeach()
+  else()
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  foreach(h ${R_EXCLUDE})
+    get_filename_component(h ${h} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(REMOVE_ITEM headers ${h})
+  endforeach()
+  if(NOT headers)
+    message(FATAL_ERROR "suite_include_root(${target}): no header")
+  endif()
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  # Made afresh at every configure run, so a header moved elsewhere leaves
+  # no stale link behind.
+  file(REMOVE_RECURSE ${root})
+  foreach(h ${headers})
+    get_property(owner GLOBAL PROPERTY SUITE_HEADER_OWNER_${h})
+    if(owner)
+      message(FATAL_ERROR "suite_include_root(${target}): ${h} already belongs to ${owner}")
+    endif()
+    set_property(GLOBAL PROPERTY SUITE_HEADER_OWNER_${h} ${target})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${h})
+    get_filename_component(dir ${root}/${rel} DIRECTORY)
+    file(MAKE_DIRECTORY ${dir})
+    file(CREATE_LINK ${h} ${root}/${rel} SYMBOLIC)
+  endforeach()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
+endfunction()
+
 # suite_test(NAME SOURCES... LIBS ... [LABELS ...])
 # A GoogleTest executable registered with CTest.  Real-window tests carry the
 # label "x11" and run against the Xvfb display the test script starts.

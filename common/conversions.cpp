@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <limits>
 
-#include "runtime/error.h"
+#include "base/error.h"
 
 namespace common {
 namespace {
 
-[[noreturn]] void overflow() { throw runtime::Error(runtime::ErrorNumber::kOverflow, "溢出"); }
+[[noreturn]] void overflow() { throw base::Error(base::ErrorNumber::kOverflow, "溢出"); }
 
 bool is_blank_at(const std::string& s, std::size_t i, std::size_t& len) {
   const unsigned char c = static_cast<unsigned char>(s[i]);

@@ -72,7 +72,7 @@ Form1::Form1(runtime::Session& s, office::WordProcessorLauncher& word) : Form(s,
     const std::string path = s.AppPath() + "/" + file;
     try {
       if (s.FileExists(path, platform::FileKinds::NormalOnly)) return s.LoadPicture(path);
-    } catch (const runtime::Error&) {
+    } catch (const base::Error&) {
       // Missing artwork leaves the control empty.
     }
     return none;
@@ -199,7 +199,7 @@ Form1::Form1(runtime::Session& s, office::WordProcessorLauncher& word) : Form(s,
 // ------------------------------------------------------------------ helpers
 
 office::WordProcessor& Form1::app() {
-  if (!WordApp) throw runtime::Error(runtime::ErrorNumber::kObjectVariableNotSet, "没有文字处理程序实例");
+  if (!WordApp) throw base::Error(base::ErrorNumber::kObjectVariableNotSet, "没有文字处理程序实例");
   return *WordApp;
 }
 
@@ -323,7 +323,7 @@ void Form1::Timer1_Timer() {
     // deadline (it counts as gone afterwards); the viewer keeps running.
     try {
       app().screen_refresh();
-    } catch (const runtime::Error&) {
+    } catch (const base::Error&) {
     }
   }
 
@@ -626,7 +626,7 @@ void Form1::Command7_Click() {
   // and the value waits for the next one.
   try {
     ApplyZoom();
-  } catch (const runtime::Error&) {
+  } catch (const base::Error&) {
   }
 }
 
@@ -634,7 +634,7 @@ void Form1::Command8_Click() {
   if (ZoomPct < 150) ZoomPct = static_cast<std::int16_t>(ZoomPct + 2);
   try {
     ApplyZoom();
-  } catch (const runtime::Error&) {
+  } catch (const base::Error&) {
   }
 }
 

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "fuzz_seeds.h"
-#include "office/xlsx/compound_file.h"
 #include "office/spreadsheet_error.h"
+#include "office/xlsx/compound_file.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::write_seeds_if_asked();
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cfb.read_stream({"EncryptedPackage"});
     cfb.read_stream({"\x06" "DataSpaces", "TransformInfo", "StrongEncryptionTransform", "\x06Primary"});
     cfb.has_stream({"Workbook"});
-  } catch (const runtime::Error&) {
+  } catch (const base::Error&) {
   }
   return 0;
 }

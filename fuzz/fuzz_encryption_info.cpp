@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       package[0] = 16;
       office::xlsx::unlock_package(info, package, "582qwt", &reseal);
     }
-  } catch (const runtime::Error&) {
+  } catch (const base::Error&) {
   }
   return 0;
 }

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sheet.set_cell(6, 3, office::CellValue::text(""));
     sheet.set_cell(9, 2, office::CellValue::text(" 张三_x0041_\r"));
     book->build_file();
-  } catch (const runtime::Error&) {
+  } catch (const base::Error&) {
   }
   return 0;
 }

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     doc.set_cell(6, 3, CellValue::text(""));
     doc.set_cell(9, 2, CellValue::text(" 张三_x0041_\r<&>"));
     out = doc.serialise();
-  } catch (const runtime::Error&) {
+  } catch (const base::Error&) {
     return 0;
   }
   // What we wrote must be a worksheet again, with the values in it.

@@ -3,7 +3,7 @@
 // member it uses: a new instance, Workbooks.Open with the open password,
 // Worksheets(name), DisplayAlerts, Cells(row, column) read and written,
 // ActiveWorkbook.Save and Quit.  Every failure is a SpreadsheetError (a
-// runtime::Error), so a step sequence can skip it and go on.
+// base::Error), so a step sequence can skip it and go on.
 //
 // Rows and columns count from 1, as in the workbook's own addressing.  Text
 // is UTF-8.  References returned stay valid until quit() or the end of the

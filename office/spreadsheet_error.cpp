@@ -2,8 +2,8 @@
 
 namespace office {
 
-runtime::ErrorNumber error_number_for(SpreadsheetErrorKind kind) {
-  using runtime::ErrorNumber;
+base::ErrorNumber error_number_for(SpreadsheetErrorKind kind) {
+  using base::ErrorNumber;
   switch (kind) {
     case SpreadsheetErrorKind::WrongPassword: return ErrorNumber::kPermissionDenied;
     case SpreadsheetErrorKind::UnsupportedFormat: return ErrorNumber::kAutomation;
@@ -36,6 +36,6 @@ const char* reason_text(SpreadsheetErrorKind kind) {
 }
 
 SpreadsheetError::SpreadsheetError(SpreadsheetErrorKind kind, const std::string& detail)
-    : runtime::Error(error_number_for(kind), detail), kind_(kind) {}
+    : base::Error(error_number_for(kind), detail), kind_(kind) {}
 
 }  // namespace office

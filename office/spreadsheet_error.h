@@ -1,10 +1,10 @@
 #pragma once
-// Failures of a spreadsheet engine.  They derive from the runtime's own error
+// Failures of a spreadsheet engine.  They derive from the suite's own error
 // so that a "skip every failing step" sequence swallows them like any other
 // failing automation call, while tools that care can tell the reasons apart.
 #include <string>
 
-#include "runtime/error.h"
+#include "base/error.h"
 
 namespace office {
 
@@ -21,7 +21,7 @@ enum class SpreadsheetErrorKind {
   AlreadyExists,      // a new file was asked for where a file already is
 };
 
-class SpreadsheetError : public runtime::Error {
+class SpreadsheetError : public base::Error {
  public:
   SpreadsheetError(SpreadsheetErrorKind kind, const std::string& detail);
   SpreadsheetErrorKind kind() const noexcept { return kind_; }
@@ -31,7 +31,7 @@ class SpreadsheetError : public runtime::Error {
 };
 
 // The runtime error number that goes with each kind.
-runtime::ErrorNumber error_number_for(SpreadsheetErrorKind kind);
+base::ErrorNumber error_number_for(SpreadsheetErrorKind kind);
 
 // A short Chinese phrase naming the reason, for messages shown to a person.
 const char* reason_text(SpreadsheetErrorKind kind);

@@ -25,7 +25,7 @@
 // - close_document() never saves; quit() ends the instance and its process.
 //
 // Failures: every failing call raises a WordProcessorError, which is a
-// runtime::Error, so the viewer's "skip every failing step" sequences go on
+// base::Error, so the viewer's "skip every failing step" sequences go on
 // with the next step.  No call blocks without bound: each returns or fails
 // within its deadline below, and an instance that missed a deadline counts as
 // gone from then on (every later call fails at once), so a hung word
@@ -39,7 +39,7 @@
 #include <optional>
 #include <string>
 
-#include "runtime/error.h"
+#include "base/error.h"
 
 namespace office {
 
@@ -61,7 +61,7 @@ enum class WordProcessorErrorKind {
   Refused,       // the word processor rejected the call
 };
 
-class WordProcessorError : public runtime::Error {
+class WordProcessorError : public base::Error {
  public:
   WordProcessorError(WordProcessorErrorKind kind, const std::string& detail);
   WordProcessorErrorKind kind() const noexcept { return kind_; }

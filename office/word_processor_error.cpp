@@ -3,8 +3,8 @@
 namespace office {
 namespace {
 
-runtime::ErrorNumber number_for(WordProcessorErrorKind kind) {
-  using runtime::ErrorNumber;
+base::ErrorNumber number_for(WordProcessorErrorKind kind) {
+  using base::ErrorNumber;
   switch (kind) {
     case WordProcessorErrorKind::NoDocument: return ErrorNumber::kSubscriptOutOfRange;
     case WordProcessorErrorKind::Gone: return ErrorNumber::kObjectVariableNotSet;
@@ -15,6 +15,6 @@ runtime::ErrorNumber number_for(WordProcessorErrorKind kind) {
 }  // namespace
 
 WordProcessorError::WordProcessorError(WordProcessorErrorKind kind, const std::string& detail)
-    : runtime::Error(number_for(kind), detail), kind_(kind) {}
+    : base::Error(number_for(kind), detail), kind_(kind) {}
 
 }  // namespace office

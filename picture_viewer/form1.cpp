@@ -51,7 +51,7 @@ FORM1::FORM1(runtime::Session& s) : Form(s, "FORM1") {
     // design size.
     const std::string sample = s.AppPath() + "/" + kSampleFile;
     if (s.FileExists(sample, platform::FileKinds::NormalOnly)) Image1.Picture(s.LoadPicture(sample));
-  } catch (const runtime::Error&) {
+  } catch (const base::Error&) {
   }
   Shape2.ShapeType(0);
   Shape2.Move(0, 0, 60, 60);
@@ -203,7 +203,7 @@ void FORM1::Form_Load() {
     skip([&] {
       try {
         Image1.Picture(LoadPicture(CmdPath));
-      } catch (const runtime::Error&) {
+      } catch (const base::Error&) {
         picture_refused = true;
         throw;
       }
@@ -350,7 +350,7 @@ void FORM1::Command3_Click() {
   runtime::StdPicture picture;
   try {
     picture = LoadPicture(path);
-  } catch (const runtime::Error&) {
+  } catch (const base::Error&) {
     LayoutReady = 1;
     MsgBox(kCannotOpen, runtime::kMsgOkOnly);
     return;

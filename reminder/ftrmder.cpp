@@ -1,8 +1,8 @@
 #include "reminder/ftrmder.h"
 
+#include "base/error.h"
 #include "common/conversions.h"
 #include "runtime/datetime.h"
-#include "runtime/error.h"
 
 namespace reminder {
 
@@ -31,7 +31,7 @@ FTrmder::FTrmder(runtime::Session& session) : Form(session, "FTrmder") {
   Image1.Move(1440, 0, 1020, 1005);
   try {
     Image1.Picture(LoadPicture(session.AppPath() + "/alarm.png"));
-  } catch (const runtime::Error&) {
+  } catch (const base::Error&) {
     // Without its picture the clock still tells the time.
   }
 

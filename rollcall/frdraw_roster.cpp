@@ -11,7 +11,7 @@ namespace rollcall {
 
 namespace {
 
-[[noreturn]] void not_set() { throw runtime::Error(runtime::ErrorNumber::kObjectVariableNotSet, "对象变量未设置"); }
+[[noreturn]] void not_set() { throw base::Error(base::ErrorNumber::kObjectVariableNotSet, "对象变量未设置"); }
 
 }  // namespace
 
@@ -110,7 +110,7 @@ void FRdraw::SaveRound() {
     } else {
       save_notice_ = not_saved_notice(RosterPath, office::reason_text(e.kind()));
     }
-  } catch (const runtime::Error& e) {
+  } catch (const base::Error& e) {
     save_notice_ = not_saved_notice(RosterPath, e.description());
   }
 }
@@ -129,7 +129,7 @@ void FRdraw::SaveRoundElsewhere(RosterRefused why) {
       if (e.kind() == office::SpreadsheetErrorKind::AlreadyExists) continue;
       save_notice_ = not_saved_notice(RosterPath, office::reason_text(e.kind()));
       return;
-    } catch (const runtime::Error& e) {
+    } catch (const base::Error& e) {
       save_notice_ = not_saved_notice(RosterPath, e.description());
       return;
     }

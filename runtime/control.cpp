@@ -2,15 +2,15 @@
 
 #include <cmath>
 
+#include "base/error.h"
 #include "runtime/colours.h"
-#include "runtime/error.h"
 #include "runtime/form.h"
 #include "runtime/render_context.h"
 #include "runtime/session.h"
 
 namespace runtime {
 
-void throw_subscript_out_of_range() { throw Error(ErrorNumber::kSubscriptOutOfRange, "下标越界"); }
+void throw_subscript_out_of_range() { throw base::Error(base::ErrorNumber::kSubscriptOutOfRange, "下标越界"); }
 
 // ------------------------------------------------------------------ Control
 
@@ -42,14 +42,14 @@ void Control::Top(double v) {
   changing();
 }
 void Control::Width(double v) {
-  if (v < 0) throw Error(ErrorNumber::kInvalidPropertyValue, "属性值无效");
+  if (v < 0) throw base::Error(base::ErrorNumber::kInvalidPropertyValue, "属性值无效");
   if (v == width_) return;
   changing();
   width_ = v;
   changing();
 }
 void Control::Height(double v) {
-  if (v < 0) throw Error(ErrorNumber::kInvalidPropertyValue, "属性值无效");
+  if (v < 0) throw base::Error(base::ErrorNumber::kInvalidPropertyValue, "属性值无效");
   if (v == height_) return;
   changing();
   height_ = v;
@@ -62,7 +62,7 @@ void Control::Move(double left, double top) {
   changing();
 }
 void Control::Move(double left, double top, double width, double height) {
-  if (width < 0 || height < 0) throw Error(ErrorNumber::kInvalidPropertyValue, "属性值无效");
+  if (width < 0 || height < 0) throw base::Error(base::ErrorNumber::kInvalidPropertyValue, "属性值无效");
   changing();
   left_ = left;
   top_ = top;
@@ -88,7 +88,7 @@ void Control::Enabled(bool v) {
 }
 
 void Control::Container(Control& container) {
-  if (!container.is_container()) throw Error(ErrorNumber::kInvalidPropertyValue, "不是容器控件");
+  if (!container.is_container()) throw base::Error(base::ErrorNumber::kInvalidPropertyValue, "不是容器控件");
   changing();
   container_ = &container;
   changing();
@@ -233,7 +233,7 @@ void Shape::BorderColor(std::uint32_t c) {
   changing();
 }
 void Shape::BorderWidth(int v) {
-  if (v < 0) throw Error(ErrorNumber::kInvalidPropertyValue, "属性值无效");
+  if (v < 0) throw base::Error(base::ErrorNumber::kInvalidPropertyValue, "属性值无效");
   changing();
   border_width_ = v;
   changing();
@@ -359,7 +359,7 @@ void Line::render(RenderContext& ctx) const {
 
 void WindowedControl::SetFocus() {
   if (!effectively_visible() || !Enabled() || !owner_.Visible()) {
-    throw Error(ErrorNumber::kInvalidProcedureCall, "无法将焦点移到不可见或不可用的控件");
+    throw base::Error(base::ErrorNumber::kInvalidProcedureCall, "无法将焦点移到不可见或不可用的控件");
   }
   owner_.set_focus_control(form_key(), this);
 }
@@ -582,7 +582,7 @@ Timer::~Timer() {
 }
 
 void Timer::Interval(int interval_ms) {
-  if (interval_ms < 0 || interval_ms > 65535) throw Error(ErrorNumber::kInvalidPropertyValue, "属性值无效");
+  if (interval_ms < 0 || interval_ms > 65535) throw base::Error(base::ErrorNumber::kInvalidPropertyValue, "属性值无效");
   interval_ms_ = interval_ms;
   if (running_ || (enabled_ && owner_.loaded())) restart();
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/error.h"
 #include "runtime/colours.h"
-#include "runtime/error.h"
 #include "runtime/render_context.h"
 #include "runtime/session.h"
 
@@ -88,14 +88,14 @@ void Form::size_changed(double old_w, double old_h) {
 }
 
 void Form::Width(double v) {
-  if (v < 0) throw Error(ErrorNumber::kInvalidPropertyValue, "属性值无效");
+  if (v < 0) throw base::Error(base::ErrorNumber::kInvalidPropertyValue, "属性值无效");
   const double ow = width_, oh = height_;
   width_ = snap_x(v);
   size_changed(ow, oh);
 }
 
 void Form::Height(double v) {
-  if (v < 0) throw Error(ErrorNumber::kInvalidPropertyValue, "属性值无效");
+  if (v < 0) throw base::Error(base::ErrorNumber::kInvalidPropertyValue, "属性值无效");
   const double ow = width_, oh = height_;
   height_ = snap_y(v);
   size_changed(ow, oh);
@@ -108,7 +108,7 @@ void Form::Move(double left, double top) {
 }
 
 void Form::Move(double left, double top, double width, double height) {
-  if (width < 0 || height < 0) throw Error(ErrorNumber::kInvalidPropertyValue, "属性值无效");
+  if (width < 0 || height < 0) throw base::Error(base::ErrorNumber::kInvalidPropertyValue, "属性值无效");
   const double ow = width_, oh = height_;
   left_ = snap_x(left);
   top_ = snap_y(top);
@@ -188,7 +188,7 @@ void Form::Visible(bool v) {
 }
 
 void Form::SetFocus() {
-  if (!visible_ || !enabled_) throw Error(ErrorNumber::kInvalidProcedureCall, "无法将焦点移到不可见的窗体");
+  if (!visible_ || !enabled_) throw base::Error(base::ErrorNumber::kInvalidProcedureCall, "无法将焦点移到不可见的窗体");
   if (view_) view_->activate();
 }
 

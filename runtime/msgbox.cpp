@@ -1,6 +1,6 @@
 #include "runtime/msgbox.h"
 
-#include "runtime/error.h"
+#include "base/error.h"
 
 namespace runtime {
 
@@ -25,7 +25,7 @@ platform::MessageBoxRequest decode_msgbox(const std::string& prompt, int buttons
     case kMsgYesNoCancel: r.buttons = MessageButtons::YesNoCancel; break;
     case kMsgYesNo: r.buttons = MessageButtons::YesNo; break;
     case kMsgRetryCancel: r.buttons = MessageButtons::RetryCancel; break;
-    default: throw Error(ErrorNumber::kInvalidProcedureCall, "无效的消息框按钮：" + std::to_string(buttons));
+    default: throw base::Error(base::ErrorNumber::kInvalidProcedureCall, "无效的消息框按钮：" + std::to_string(buttons));
   }
   switch (buttons & kIconMask) {
     case 0: r.icon = MessageIcon::None; break;
@@ -33,7 +33,7 @@ platform::MessageBoxRequest decode_msgbox(const std::string& prompt, int buttons
     case kMsgQuestion: r.icon = MessageIcon::Question; break;
     case kMsgExclamation: r.icon = MessageIcon::Exclamation; break;
     case kMsgInformation: r.icon = MessageIcon::Information; break;
-    default: throw Error(ErrorNumber::kInvalidProcedureCall, "无效的消息框图标：" + std::to_string(buttons));
+    default: throw base::Error(base::ErrorNumber::kInvalidProcedureCall, "无效的消息框图标：" + std::to_string(buttons));
   }
   const std::vector<platform::MessageResult> answers = platform::answers_of(r.buttons);
   const auto default_index = static_cast<std::size_t>((buttons & kDefaultMask) >> 8);

@@ -59,16 +59,16 @@ void Session::Randomize() { random_.randomize(SecondsSinceMidnight(Now())); }
 StdPicture Session::LoadPicture(const std::string& path) {
   if (path.empty()) return StdPicture{};
   if (!platform_.file_exists(path, platform::FileKinds::IncludeHiddenAndSystem)) {
-    throw Error(ErrorNumber::kFileNotFound, "文件未找到：" + path);
+    throw base::Error(base::ErrorNumber::kFileNotFound, "文件未找到：" + path);
   }
   auto p = platform_.load_picture(path);
-  if (!p) throw Error(ErrorNumber::kCannotLoadPicture, "无效的图片：" + path);
+  if (!p) throw base::Error(base::ErrorNumber::kCannotLoadPicture, "无效的图片：" + path);
   return StdPicture(std::move(p));
 }
 
 void Session::Shell(const std::string& program, const std::vector<std::string>& args) {
   if (!platform_.start_program(program, args)) {
-    throw Error(ErrorNumber::kFileNotFound, "无法启动程序：" + program);
+    throw base::Error(base::ErrorNumber::kFileNotFound, "无法启动程序：" + program);
   }
 }
 

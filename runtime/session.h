@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "platform/platform.h"
 #include "runtime/datetime.h"
-#include "runtime/error.h"
 #include "runtime/picture.h"
 #include "runtime/random.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 // "From here every failing step is skipped": each step that fails with the
-// runtime's own error is skipped and the next one runs.  Nothing else is
+// suite's own error is skipped and the next one runs.  Nothing else is
 // swallowed, so a program end or a real fault still propagates.
 #include <utility>
 
-#include "runtime/error.h"
+#include "base/error.h"
 
 namespace runtime {
 
@@ -14,18 +14,18 @@ class SkipFailingSteps {
   SkipFailingSteps& operator()(Step&& step) {
     try {
       std::forward<Step>(step)();
-    } catch (const Error& e) {
+    } catch (const base::Error& e) {
       ++failures_;
       last_ = e.number();
     }
     return *this;
   }
   int failures() const { return failures_; }
-  ErrorNumber last_error() const { return last_; }
+  base::ErrorNumber last_error() const { return last_; }
 
  private:
   int failures_ = 0;
-  ErrorNumber last_ = ErrorNumber::kInvalidProcedureCall;
+  base::ErrorNumber last_ = base::ErrorNumber::kInvalidProcedureCall;
 };
 
 }  // namespace runtime

@@ -163,7 +163,7 @@ void Form1::start_program(const std::string& file_name, const std::string& tool_
   const std::string path = session().AppPath() + "/" + file_name;
   try {
     session().Shell(path);
-  } catch (const runtime::Error&) {
+  } catch (const base::Error&) {
     // Nothing of the toolbar changes: tell the teacher what is missing.
     common::notice(*this, tool_missing_notice(tool_caption, "程序文件“" + file_name + "”"), common::kToolbarTitle);
   }

@@ -8,8 +8,8 @@
 
 #include "annotate/annotation_forms.h"
 #include "annotate/help_text.h"
-#include "annotate/tests/test_toolbar.h"
 #include "platform/sim/sim_platform.h"
+#include "test_toolbar.h"
 
 namespace {
 

@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "bench/common/bench_kit.h"
-#include "rollcall_driver.h"
-#include "roster_files.h"
-#include "test_support.h"
+#include "office/tests/test_support.h"
+#include "rollcall/tests/rollcall_driver.h"
+#include "rollcall/tests/roster_files.h"
 #include "toolbar/tests/toolbar_driver.h"
 
 namespace fs = std::filesystem;

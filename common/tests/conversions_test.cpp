@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/error.h"
 #include "common/conversions.h"
-#include "runtime/error.h"
 
 namespace {
 
@@ -14,11 +14,11 @@ TEST(Conversions, RoundHalfEvenInto16And32Bits) {
                         Case{0.49999, 0}, Case{32767.4, 32767}, Case{-32768.5, -32768}}) {
     EXPECT_EQ(common::CInt(c.in), c.out) << c.in;
   }
-  EXPECT_THROW(common::CInt(32767.5), runtime::Error);  // rounds to 32768
-  EXPECT_THROW(common::CInt(-32768.51), runtime::Error);
+  EXPECT_THROW(common::CInt(32767.5), base::Error);  // rounds to 32768
+  EXPECT_THROW(common::CInt(-32768.51), base::Error);
   EXPECT_EQ(common::CLng(2147483647.4), 2147483647);
-  EXPECT_THROW(common::CLng(2147483647.5), runtime::Error);
-  EXPECT_THROW(common::add16(32767, 1), runtime::Error);
+  EXPECT_THROW(common::CLng(2147483647.5), base::Error);
+  EXPECT_THROW(common::add16(32767, 1), base::Error);
   EXPECT_EQ(common::Int(-1.5), -2);
 }
 

@@ -5,7 +5,7 @@
 
 #include "common/conversions.h"
 
-#include "document_viewer/tests/viewer_harness.h"
+#include "viewer_harness.h"
 
 namespace document_viewer::testing {
 namespace {

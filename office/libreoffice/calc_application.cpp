@@ -182,7 +182,7 @@ class CalcSheet : public Worksheet {
 
   static void check_position(int row, int column) {
     if (row < 1 || row > xlsx::kMaxRow || column < 1 || column > xlsx::kMaxColumn) {
-      throw runtime::Error(runtime::ErrorNumber::kInvalidProcedureCall, "单元格位置超出范围");
+      throw base::Error(base::ErrorNumber::kInvalidProcedureCall, "单元格位置超出范围");
     }
   }
   static long long cell_key(int row, int column) { return static_cast<long long>(row) * (xlsx::kMaxColumn + 1) + column; }

@@ -12,16 +12,16 @@
 #include <string>
 #include <thread>
 
+#include "base/error.h"
 #include "office/libreoffice/profile_template.h"
-#include "runtime/error.h"
 
 namespace office::libreoffice {
 
 // The office could not be started or reached.
-class OfficeStartError : public runtime::Error {
+class OfficeStartError : public base::Error {
  public:
   explicit OfficeStartError(const std::string& why)
-      : runtime::Error(runtime::ErrorNumber::kAutomation, "无法启动 LibreOffice：" + why) {}
+      : base::Error(base::ErrorNumber::kAutomation, "无法启动 LibreOffice：" + why) {}
 };
 
 enum class OfficeScreen {

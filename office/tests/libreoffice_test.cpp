@@ -19,9 +19,9 @@
 #include "office/libreoffice/calc_application.h"
 #include "office/libreoffice/office_process.h"
 #include "office/spreadsheet.h"
+#include "office/tests/test_support.h"
 #include "office/workbook_lock.h"
 #include "office/xlsx/xlsx_workbook.h"
-#include "test_support.h"
 
 namespace office {
 namespace {
@@ -122,8 +122,8 @@ TEST(CalcEngine, ReadsEveryKindOfCellAsTheOfficeHasItBeforeAndAfterWrites) {
     libreoffice::CalcApplication app;
     Worksheet& sheet = app.workbooks_open(xls, "").worksheets("sheet1");
     for (const Read& r : as_made) EXPECT_EQ(sheet.cell_text(r.row, r.column), r.text) << r.row << "," << r.column;
-    EXPECT_THROW(sheet.cell_text(0, 1), runtime::Error);
-    EXPECT_THROW(sheet.cell_text(1, 16385), runtime::Error);
+    EXPECT_THROW(sheet.cell_text(0, 1), base::Error);
+    EXPECT_THROW(sheet.cell_text(1, 16385), base::Error);
 
     sheet.set_cell(19, 1, CellValue::number(10));  // A18 is =A19*2
     sheet.set_cell(20, 1, CellValue::text(""));

@@ -16,7 +16,7 @@
 
 #include "office/libreoffice/calc_application.h"
 #include "office/spreadsheet.h"
-#include "test_support.h"
+#include "office/tests/test_support.h"
 
 namespace office {
 namespace {

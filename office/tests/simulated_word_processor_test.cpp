@@ -5,8 +5,8 @@
 
 #include <functional>
 
+#include "base/error.h"
 #include "office/simulated_word_processor.h"
-#include "runtime/error.h"
 
 namespace office {
 namespace {
@@ -49,7 +49,7 @@ TEST(SimulatedWordProcessor, AScriptedFailureHitsOnlyItsOperation) {
 TEST(SimulatedWordProcessor, FailingEveryCallIncludesStarting) {
   SimulatedWordProcessors word;
   word.fail_every_call();
-  EXPECT_THROW(word.new_instance(), runtime::Error);
+  EXPECT_THROW(word.new_instance(), base::Error);
   EXPECT_EQ(word.instances_started(), 0);
 }
 
@@ -78,15 +78,15 @@ TEST(SimulatedWordProcessor, AHungInstanceCostsOneDeadlineThenFailsAtOnce) {
 TEST(SimulatedWordProcessor, ViewCallsNeedADocumentAndQuitEndsTheInstance) {
   SimulatedWordProcessors word;
   auto a = word.new_instance();
-  EXPECT_THROW(a->set_zoom_percent(102), runtime::Error);
+  EXPECT_THROW(a->set_zoom_percent(102), base::Error);
   a->open_document("/d/x.docx", ConfirmConversions::Yes);
   a->set_zoom_percent(102);
   EXPECT_EQ(a->document_count(), 1);
-  EXPECT_THROW(a->close_document("/d/other.docx", SaveChanges::No), runtime::Error);
+  EXPECT_THROW(a->close_document("/d/other.docx", SaveChanges::No), base::Error);
   a->close_document("/d/x.docx", SaveChanges::No);
   EXPECT_EQ(a->document_count(), 0);
   a->quit();
-  EXPECT_THROW(a->screen_refresh(), runtime::Error);
+  EXPECT_THROW(a->screen_refresh(), base::Error);
   EXPECT_EQ(word.instances_running(), 0);
 }
 

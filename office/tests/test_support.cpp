@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "office/tests/test_support.h"
 
 #include <fcntl.h>
 #include <spawn.h>

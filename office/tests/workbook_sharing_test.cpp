@@ -17,10 +17,10 @@
 #include <random>
 #include <thread>
 
+#include "office/tests/test_support.h"
 #include "office/workbook_lock.h"
 #include "office/xlsx/xlsx_application.h"
 #include "office/xlsx/xlsx_workbook.h"
-#include "test_support.h"
 
 namespace office {
 namespace {

@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "office/libreoffice/writer_session.h"
+#include "office/tests/test_support.h"
 #include "platform/qt/testing/x11_testkit.h"
-#include "test_support.h"
 
 namespace office {
 namespace {

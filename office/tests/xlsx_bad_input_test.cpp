@@ -11,10 +11,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "office/tests/test_support.h"
 #include "office/xlsx/bytes.h"
 #include "office/xlsx/limits.h"
 #include "office/xlsx/xlsx_workbook.h"
-#include "test_support.h"
 
 namespace office::xlsx {
 namespace {

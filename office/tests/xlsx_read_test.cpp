@@ -1,8 +1,8 @@
 // Reading cells as text from workbooks written by other programs.
 #include <gtest/gtest.h>
 
+#include "office/tests/test_support.h"
 #include "office/xlsx/xlsx_workbook.h"
-#include "test_support.h"
 
 namespace office::xlsx {
 namespace {

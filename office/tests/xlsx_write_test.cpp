@@ -9,11 +9,11 @@
 
 #include "office/cell_address.h"
 #include "office/cell_text.h"
+#include "office/tests/test_support.h"
 #include "office/xlsx/compound_file.h"
 #include "office/xlsx/sheet_document.h"
 #include "office/xlsx/utf16.h"
 #include "office/xlsx/xlsx_workbook.h"
-#include "test_support.h"
 
 namespace office::xlsx {
 namespace {

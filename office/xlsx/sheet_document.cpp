@@ -38,7 +38,7 @@ bool parse_int(std::string_view s, int& out) {
 
 void check_address(int row, int column) {
   if (row < 1 || row > kMaxRow || column < 1 || column > kMaxColumn) {
-    throw runtime::Error(runtime::ErrorNumber::kInvalidProcedureCall, "单元格位置超出范围");
+    throw base::Error(base::ErrorNumber::kInvalidProcedureCall, "单元格位置超出范围");
   }
 }
 

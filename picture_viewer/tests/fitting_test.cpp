@@ -1,7 +1,7 @@
 // Opening a picture and fitting it to the screen.
 #include <gtest/gtest.h>
 
-#include "picture_viewer/tests/viewer_harness.h"
+#include "viewer_harness.h"
 
 namespace picture_viewer::testing {
 namespace {

@@ -1,7 +1,7 @@
 // Start-up, the resize rule, keeping on top and exit of the viewer.
 #include <gtest/gtest.h>
 
-#include "picture_viewer/tests/viewer_harness.h"
+#include "viewer_harness.h"
 
 namespace picture_viewer::testing {
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "picture_viewer/tests/viewer_harness.h"
+#include "viewer_harness.h"
 
 namespace picture_viewer::testing {
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "office/tests/test_support.h"
 #include "platform/sim/sim_platform.h"
 #include "rollcall/frdraw.h"
-#include "roster_files.h"
+#include "rollcall/tests/roster_files.h"
 #include "runtime/session.h"
-#include "test_support.h"
 #include "toolbar/tutorbar_app.h"
 
 namespace rollcall_test {

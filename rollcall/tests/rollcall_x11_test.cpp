@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <set>
 
+#include "office/tests/test_support.h"
 #include "rollcall/roster_rules.h"
-#include "rollcall_driver.h"
-#include "roster_files.h"
-#include "test_support.h"
+#include "rollcall/tests/rollcall_driver.h"
+#include "rollcall/tests/roster_files.h"
 #include "toolbar/tests/toolbar_driver.h"
 
 namespace fs = std::filesystem;

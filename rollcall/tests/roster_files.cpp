@@ -1,11 +1,11 @@
-#include "roster_files.h"
+#include "rollcall/tests/roster_files.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
-#include "test_support.h"
+#include "office/tests/test_support.h"
 
 namespace rollcall_test {
 namespace fs = std::filesystem;

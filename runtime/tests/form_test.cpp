@@ -5,7 +5,7 @@
 #include "platform/sim/sim_platform.h"
 #include "runtime/form.h"
 #include "runtime/session.h"
-#include "runtime/tests/test_forms.h"
+#include "test_forms.h"
 
 using runtime::FormRef;
 using runtime_test::ProbeForm;
@@ -144,7 +144,7 @@ TEST_F(FormTest, ControlArraysAreBoundsChecked) {
   Arr a(session);
   EXPECT_EQ(a.Shape1.UBound(), 16);
   EXPECT_EQ(a.Shape1(16).Index(), 16);
-  EXPECT_THROW(a.Shape1(17), runtime::Error);
+  EXPECT_THROW(a.Shape1(17), base::Error);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "platform/sim/sim_platform.h"
 #include "runtime/form.h"
 #include "runtime/session.h"
-#include "runtime/tests/test_forms.h"
+#include "test_forms.h"
 
 using runtime::FormRef;
 using runtime_test::ProbeForm;

@@ -5,7 +5,7 @@
 #include "runtime/form.h"
 #include "runtime/msgbox.h"
 #include "runtime/session.h"
-#include "runtime/tests/test_forms.h"
+#include "test_forms.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ TEST(MsgBoxDecode, EveryGroupOfTheFlagsBecomesItsField) {
 
 TEST(MsgBoxDecode, ValuesThatNameNoButtonSetOrIconAreRejected) {
   for (int flags : {6, 7, 15, 0x50, 0x70, 0x34 | 0x50})
-    EXPECT_THROW(runtime::decode_msgbox("t", flags, "", "P"), runtime::Error) << std::hex << flags;
+    EXPECT_THROW(runtime::decode_msgbox("t", flags, "", "P"), base::Error) << std::hex << flags;
 }
 
 TEST(MsgBoxDecode, ABoxWithoutATitleOfItsOwnCarriesTheProgramsTitle) {

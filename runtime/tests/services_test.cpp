@@ -33,7 +33,7 @@ TEST(RandomTest, SingleInUnitIntervalAndReseedable) {
 TEST(SkipTest, SwallowsOnlyTheRuntimesError) {
   runtime::SkipFailingSteps skip;
   std::vector<int> ran;
-  skip([&] { throw runtime::Error(runtime::ErrorNumber::kFileNotFound, "x"); });
+  skip([&] { throw base::Error(base::ErrorNumber::kFileNotFound, "x"); });
   skip([&] { ran.push_back(2); });
   EXPECT_EQ(skip.failures(), 1);
   EXPECT_EQ(ran, std::vector<int>{2});
@@ -46,13 +46,13 @@ TEST(SessionTest, ShellAndPicturesReportTheRuntimesError) {
   runtime::Session s(sim);
   sim.add_file("/opt/chalkwise/Lumenpane", true);
   EXPECT_NO_THROW(s.Shell("/opt/chalkwise/Lumenpane"));
-  EXPECT_THROW(s.Shell("/opt/chalkwise/missing"), runtime::Error);
+  EXPECT_THROW(s.Shell("/opt/chalkwise/missing"), base::Error);
   ASSERT_EQ(sim.started.size(), 1u);
   sim.add_picture("/p/a.bmp", 418, 260);
   EXPECT_EQ(s.LoadPicture("/p/a.bmp").width_px(), 418);
   sim.add_undecodable_picture("/p/bad.jpg");
-  EXPECT_THROW(s.LoadPicture("/p/bad.jpg"), runtime::Error);
-  EXPECT_THROW(s.LoadPicture("/p/none.jpg"), runtime::Error);
+  EXPECT_THROW(s.LoadPicture("/p/bad.jpg"), base::Error);
+  EXPECT_THROW(s.LoadPicture("/p/none.jpg"), base::Error);
   EXPECT_TRUE(s.LoadPicture("").empty());
 }
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "platform/sim/sim_platform.h"
-#include "runtime/error.h"
 #include "runtime/form.h"
 #include "runtime/session.h"
-#include "runtime/tests/test_forms.h"
+#include "test_forms.h"
 
 using runtime::FormRef;
 using runtime_test::ProbeForm;
@@ -42,7 +42,7 @@ const std::vector<Case>& cases() {
   static const std::vector<Case> all{
       {"Click", "下标越界",
        [](Rig& r) {
-         r.probe->Label1.OnClick = [] { throw runtime::Error(runtime::ErrorNumber::kSubscriptOutOfRange, "下标越界"); };
+         r.probe->Label1.OnClick = [] { throw base::Error(base::ErrorNumber::kSubscriptOutOfRange, "下标越界"); };
        },
        // Label1 covers (20, 20)-(100, 40) px.
        [](Rig& r) { r.sim.click(*r.view, 25, 25); }},

@@ -2,9 +2,9 @@
 // binary (the simulated one, and the real one under Xvfb + openbox).
 #include <gtest/gtest.h>
 
+#include "backend.h"
 #include "runtime/form.h"
 #include "runtime/session.h"
-#include "tests/contract/backend.h"
 
 namespace {
 

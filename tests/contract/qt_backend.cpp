@@ -1,9 +1,9 @@
 #include <chrono>
 #include <thread>
 
+#include "backend.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/testing/x11_testkit.h"
-#include "tests/contract/backend.h"
 
 namespace contract {
 namespace {

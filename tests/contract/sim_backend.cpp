@@ -1,5 +1,5 @@
+#include "backend.h"
 #include "platform/sim/sim_platform.h"
-#include "tests/contract/backend.h"
 
 namespace contract {
 namespace {

@@ -1,5 +1,5 @@
 #include "annotate/help_text.h"
-#include "toolbar/tests/toolbar_fixture.h"
+#include "toolbar_fixture.h"
 
 namespace {
 

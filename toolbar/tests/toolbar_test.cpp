@@ -1,4 +1,4 @@
-#include "toolbar/tests/toolbar_fixture.h"
+#include "toolbar_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "office/settings.h"
 #include "office/spreadsheet.h"
-#include "tools/rostertool/roster_commands.h"
+#include "roster_commands.h"
 
 namespace {
 

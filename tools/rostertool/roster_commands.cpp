@@ -1,4 +1,4 @@
-#include "tools/rostertool/roster_commands.h"
+#include "roster_commands.h"
 
 #include "office/cell_address.h"
 #include "office/cell_text.h"
@@ -24,7 +24,7 @@ void set(office::Application& app, const std::string& file, const std::string& p
          const std::string& value) {
   auto address = office::parse_cell_address(cell);
   if (!address) {
-    throw runtime::Error(runtime::ErrorNumber::kInvalidProcedureCall, "单元格“" + cell + "”的写法不对（应当像 C7 这样）");
+    throw base::Error(base::ErrorNumber::kInvalidProcedureCall, "单元格“" + cell + "”的写法不对（应当像 C7 这样）");
   }
   office::Workbook& book = app.workbooks_open(file, password);
   office::Worksheet& sheet = book.worksheets("sheet1");

@@ -13,7 +13,7 @@ void show(office::Application& app, const std::string& file, const std::string& 
 
 // set: writes value into cell (like "C7") of sheet1 and saves.  The value
 // is a number when the whole text is one, clears the cell when empty, and is
-// text otherwise.  Throws runtime::Error for a bad cell reference.
+// text otherwise.  Throws base::Error for a bad cell reference.
 void set(office::Application& app, const std::string& file, const std::string& password, const std::string& cell,
          const std::string& value);
 

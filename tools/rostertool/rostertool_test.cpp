@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "office/tests/test_support.h"
 #include "office/xlsx/xlsx_workbook.h"
-#include "test_support.h"
 
 extern "C" char** environ;
 

@@ -1,12 +1,13 @@
 #pragma once
-// The form runtime's own error.  Property writes the runtime rejects, failed
+// The suite's own error.  Property writes the runtime rejects, failed
 // platform operations that a handler must see, and engine failures (the roster
 // workbook) are reported with this type, so that a "skip every failing step"
-// sequence can swallow exactly these and nothing else.
+// sequence can swallow exactly these and nothing else.  It lives below both
+// the form runtime and the office engines, which throw it alike.
 #include <stdexcept>
 #include <string>
 
-namespace runtime {
+namespace base {
 
 // Error numbers follow the classic runtime's numbering where one exists, so
 // that handlers which look at the number keep their meaning.
@@ -38,4 +39,4 @@ class Error : public std::runtime_error {
   ErrorNumber number_;
 };
 
-}  // namespace runtime
+}  // namespace base
