@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/process/process.h"
 #include "office/spreadsheet.h"
 #include "office/spreadsheet_error.h"
 #include "office/word_engine.h"
@@ -18,12 +19,8 @@ namespace office {
 namespace {
 
 std::string program_folder() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return ".";
-  const std::string path(buf, static_cast<std::size_t>(n));
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = base::process::program_folder();
+  return folder.empty() ? "." : folder;
 }
 
 struct Module {

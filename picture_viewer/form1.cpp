@@ -16,6 +16,8 @@ constexpr int kTopmostEveryTicks = 60;  // re-assert on the tick after the 60th
 
 }  // namespace
 
+std::string picture_named(const std::string& command_line) { return common::Trim(command_line); }
+
 std::uint32_t frame_colour(int colour_index) {
   switch (colour_index) {
     case 2: return 0x00FF00FF;  // purple
@@ -192,7 +194,7 @@ void FORM1::Form_Load() {
   common::keep_on_top(*this);
   Frame2.Width(Width());
   toolbar_seen_ = platform().process_running(kToolbarProcess);
-  CmdPath = common::Trim(session().Command());
+  CmdPath = picture_named(session().Command());
 
   if (!CmdPath.empty() && session().FileExists(CmdPath, platform::FileKinds::NormalOnly)) {
     // From here a failing step is skipped; a picture that cannot be read

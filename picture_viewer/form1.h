@@ -30,6 +30,11 @@ inline constexpr const char* kToolbarProcess = "tutorbar.exe";
 inline constexpr const char* kSampleFile = "lumenpane_sample.jpg";
 inline constexpr const char* kIconFile = "lumenpane_icon.png";
 
+// The picture a command line names: the whole line is one path, blanks at
+// either end do not count; empty when it names none.  The program hands it
+// to the platform to decode ahead of the window, the form opens it.
+std::string picture_named(const std::string& command_line);
+
 // Frame colours by ColourIndex (1 red, 2 purple, 3 blue), 0x00BBGGRR.
 std::uint32_t frame_colour(int colour_index);
 

@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   // The picture on the command line decodes while the window is made.
-  platform_qt::decode_command_line_picture_ahead(argc, argv);
+  platform_qt::decode_picture_ahead(picture_viewer::picture_named(platform_qt::command_line_of(argc, argv)));
   platform_qt::QtPlatform platform(argc, argv);
   runtime::Session session(platform);
   // A message box without a title of its own shows the program's name.

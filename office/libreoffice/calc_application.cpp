@@ -41,6 +41,7 @@
 #include "office/cell_text.h"
 #include "office/libreoffice/office_process.h"
 #include "office/libreoffice/office_process_uno.h"
+#include "office/libreoffice/uno_values.h"
 #include "office/workbook_file.h"
 #include "office/xlsx/bytes.h"
 #include "office/xlsx/compound_file.h"
@@ -55,20 +56,10 @@ namespace {
 using namespace css;
 using rtl::OUString;
 
-OUString u(const std::string& s) { return OUString(s.data(), static_cast<sal_Int32>(s.size()), RTL_TEXTENCODING_UTF8); }
-std::string s8(const OUString& s) { return s.toUtf8().getStr(); }
-
 OUString file_url(const std::string& path) {
   return "file://" + rtl::Uri::encode(u(path), rtl_UriCharClassUricNoSlash, rtl_UriEncodeKeepEscapes,
                                       RTL_TEXTENCODING_UTF8)
                          .replaceAll("%2F", "/");
-}
-
-beans::PropertyValue prop(const char* name, const uno::Any& value) {
-  beans::PropertyValue p;
-  p.Name = OUString::createFromAscii(name);
-  p.Value = value;
-  return p;
 }
 
 [[noreturn]] void failed(SpreadsheetErrorKind kind, const std::string& what, const uno::Exception& e) {

@@ -24,7 +24,9 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/ustring.hxx>
 
+#include "base/process/process.h"
 #include "office/libreoffice/office_process_uno.h"
+#include "office/libreoffice/uno_values.h"
 
 extern char** environ;
 
@@ -39,8 +41,6 @@ using Clock = std::chrono::steady_clock;
 // only add a shell and a process between us and the office we must end.
 const char* kOfficeBinary = CHALKWISE_LO_PROGRAM_DIR "/soffice.bin";
 
-OUString u(const std::string& s) { return OUString(s.data(), static_cast<sal_Int32>(s.size()), RTL_TEXTENCODING_UTF8); }
-
 [[noreturn]] void cannot_start(const std::string& why) { throw OfficeStartError(why); }
 
 // Whether the process is stopped (state T in /proc/PID/stat).
@@ -50,23 +50,6 @@ bool process_stopped(pid_t pid) {
   if (!std::getline(in, line)) return false;
   auto close_paren = line.rfind(')');
   return close_paren != std::string::npos && close_paren + 2 < line.size() && line[close_paren + 2] == 'T';
-}
-
-void ignore_broken_pipe(int) {}
-
-// A write to an office that has just ended (its end of the pipe closed)
-// fails with EPIPE and the call with an exception, instead of ending this
-// program.  A handler that does nothing rather than SIG_IGN, so the
-// programs started from here get the default again; a handler someone else
-// set is kept.
-void survive_broken_pipes() {
-  struct sigaction current {};
-  if (sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
-  struct sigaction quiet {};
-  quiet.sa_handler = ignore_broken_pipe;
-  sigemptyset(&quiet.sa_mask);
-  quiet.sa_flags = SA_RESTART;
-  sigaction(SIGPIPE, &quiet, nullptr);
 }
 
 // This program's own UNO context, made once: each one made holds the type
@@ -90,8 +73,9 @@ OfficeProcess::OfficeProcess(const OfficeOptions& options) : options_(options) {
   // Without this the client's first remote call crashes on Debian.
   setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:" CHALKWISE_LO_PROGRAM_DIR "/fundamentalrc", 0);
   // A fresh profile makes the office end once while we may already be
-  // connecting to its pipe.
-  survive_broken_pipes();
+  // connecting to its pipe: a write to it then fails instead of ending
+  // this program.
+  base::process::survive_broken_pipes();
   std::string tmpl = (std::filesystem::temp_directory_path() / "chalkwise-lo-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) cannot_start("无法创建临时配置目录");
   profile_dir_ = tmpl;
@@ -163,7 +147,7 @@ void OfficeProcess::connect(int timeout_ms) {
     remote_->desktop = frame::Desktop::create(remote_->context);
   } catch (const uno::Exception& e) {
     remote_->context.clear();
-    cannot_start(e.Message.toUtf8().getStr());
+    cannot_start(s8(e.Message));
   }
 }
 

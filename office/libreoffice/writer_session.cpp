@@ -71,21 +71,13 @@
 #include <rtl/ustring.hxx>
 
 #include "office/libreoffice/office_process_uno.h"
+#include "office/libreoffice/uno_values.h"
 
 namespace office::libreoffice {
 namespace {
 
 using namespace css;
 using rtl::OUString;
-
-OUString u(const std::string& s) { return OUString(s.data(), static_cast<sal_Int32>(s.size()), RTL_TEXTENCODING_UTF8); }
-
-beans::PropertyValue prop(const char* name, const uno::Any& value) {
-  beans::PropertyValue p;
-  p.Name = OUString::createFromAscii(name);
-  p.Value = value;
-  return p;
-}
 
 // Answers every question the office asks while loading: a document locked
 // by someone else opens read-only (approve), anything else (a password, a

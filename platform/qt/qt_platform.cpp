@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/process/process.h"
 #include "platform/qt/font_aliases.h"
 #include "platform/qt/help_window.h"
 #include "platform/qt/display_painter.h"
@@ -144,7 +145,7 @@ void prepare_environment() {
   // configuration itself; loaded directly, so no variable reaches the
   // programs this one starts.
   if (!std::getenv("FONTCONFIG_FILE")) {
-    const std::string conf = executable_folder() + "/fonts.conf";
+    const std::string conf = base::process::program_folder() + "/fonts.conf";
     if (::access(conf.c_str(), R_OK) == 0 && !use_font_aliases(conf))
       std::fprintf(stderr, "chalkwise: 无法读取字体别名文件 %s，使用系统字体设置\n", conf.c_str());
   }
@@ -252,7 +253,7 @@ QtPlatform::QtPlatform(int& argc, char** argv) {
   raw_input_ = x11::select_raw_input();
   if (raw_input_) seed_input_state();
   on_terminating_signals(release_x);
-  survive_broken_pipes();
+  base::process::survive_broken_pipes();
   const double xft = x11::xft_dpi();
   if (xft > 0) {
     dpi_ = xft;
@@ -638,15 +639,14 @@ void QtPlatform::warm_up_text() const {
   painter.drawText(QPoint(0, 12), QStringLiteral("打开 Open"));
 }
 
-void decode_command_line_picture_ahead(int argc, char** argv) {
+std::string command_line_of(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  std::string path = joined_arguments(args);
-  // As the viewer reads its command line: blanks at either end do not count.
-  const auto first = path.find_first_not_of(' ');
-  if (first == std::string::npos) return;
-  path = path.substr(first, path.find_last_not_of(' ') - first + 1);
-  if (!file_exists_of_kind(path, platform::FileKinds::NormalOnly)) return;
+  return joined_arguments(args);
+}
+
+void decode_picture_ahead(const std::string& path) {
+  if (path.empty() || !file_exists_of_kind(path, platform::FileKinds::NormalOnly)) return;
   const std::optional<x11::Rect> screen = x11::screen_of_display();
   decode_ahead(QString::fromStdString(path), screen ? QSize(screen->width, screen->height) : QSize());
 }

@@ -24,12 +24,16 @@ class QtView;
 class TimerHost;
 class X11EventFilter;
 
-// For a program whose command line names a picture (the viewer): call first
-// thing in main(), before the platform exists.  The picture that the
-// command line names (its arguments as one path, blanks at the ends
-// trimmed) starts decoding on a thread of its own; loading it later takes
-// that result, so the decoding runs while the program starts.
-void decode_command_line_picture_ahead(int argc, char** argv);
+// The command line after the program's name as one string, as
+// QtPlatform::command_line() reports it; usable before the platform exists.
+std::string command_line_of(int argc, char** argv);
+
+// For a program that opens a picture as it starts (the viewer): call first
+// thing in main(), before the platform exists.  The picture at `path` (a
+// normal file, else nothing happens) starts decoding on a thread of its
+// own; loading it later takes that result, so the decoding runs while the
+// program starts.
+void decode_picture_ahead(const std::string& path);
 
 class QtPlatform : public platform::Platform {
  public:

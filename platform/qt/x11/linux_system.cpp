@@ -139,15 +139,6 @@ platform::LocalTime local_time_now() {
                              local.tm_min,         local.tm_sec,     static_cast<int>(ts.tv_nsec / 1000000)};
 }
 
-std::string executable_folder() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  const std::string path(buf, static_cast<std::size_t>(n));
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 namespace {
 void (*volatile g_signal_hook)() = nullptr;
 extern "C" void run_hook_and_die(int sig) {
@@ -156,21 +147,6 @@ extern "C" void run_hook_and_die(int sig) {
   std::raise(sig);
 }
 }  // namespace
-
-namespace {
-extern "C" void ignore_broken_pipe(int) {}
-}  // namespace
-
-void survive_broken_pipes() {
-  struct sigaction old {};
-  ::sigaction(SIGPIPE, nullptr, &old);
-  if (old.sa_handler != SIG_DFL) return;  // someone else's choice
-  struct sigaction sa {};
-  sa.sa_handler = ignore_broken_pipe;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  ::sigaction(SIGPIPE, &sa, nullptr);
-}
 
 void on_terminating_signals(void (*hook)()) {
   g_signal_hook = hook;

@@ -34,14 +34,6 @@ std::string joined_arguments(const std::vector<std::string>& args_after_program)
 // clock asks several times a second).
 platform::LocalTime local_time_now();
 
-// The folder of the running executable (/proc/self/exe), empty if unknown.
-std::string executable_folder();
-
-// A write to a pipe or socket whose reader has gone (a killed office) fails
-// with EPIPE instead of ending the program.  A handler that does nothing,
-// not SIG_IGN, so programs started from here get the default again.
-void survive_broken_pipes();
-
 // On SIGTERM and SIGINT (where nobody else handles them): run `hook` (it must
 // be async-signal-safe), then end as the signal asks.
 void on_terminating_signals(void (*hook)());
