@@ -1,10 +1,6 @@
 // The roll call's whole job on a 300-row roster: open, read C2:C4 and A/B of
 // every row, write column C of every row, save.  Plain and protected with the
 // embedded engine, and the plain job by openpyxl in the same run.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,44 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "office/tests/test_support.h"
 #include "office/xlsx/xlsx_workbook.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs argv and returns its standard output.
-std::string capture(const std::vector<std::string>& argv) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while (rc == 0 && (n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  if (rc == 0) waitpid(pid, nullptr, 0);
-  return out;
-}
+// Runs argv (no shell) and returns its standard output.
+std::string run_tool(const std::vector<std::string>& argv) { return office::test::run(argv).out; }
 
 // save_to_disk false: the new file is built and checked in memory only, to
 // show how much of the job is the durable write (fsync of file and folder).
@@ -94,7 +61,7 @@ int main() {
   fs::path dir = fs::temp_directory_path() / ("chalkwise-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   std::string python = "/usr/bin/python3";
-  capture({python, source + "/office/tests/tools/make_openpyxl.py", dir.string()});
+  run_tool({python, source + "/office/tests/tools/make_openpyxl.py", dir.string()});
   std::string plain = (dir / "roster300.xlsx").string();
   if (!fs::exists(plain)) {
     std::fprintf(stderr, "openpyxl could not make the roster\n");
@@ -103,7 +70,7 @@ int main() {
   std::string protected_path = (dir / "protected.xlsx").string();
   {
     std::ofstream out(protected_path, std::ios::binary);
-    out << office::xlsx::protect_package(slurp(plain), "582qwt");
+    out << office::xlsx::protect_package(office::test::read_file(plain), "582qwt");
   }
   std::string ours_plain_copy = (dir / "ours.xlsx").string();
   fs::copy_file(plain, ours_plain_copy);
@@ -114,7 +81,7 @@ int main() {
   double in_memory = median_ms(ours_plain_copy, "582qwt", rounds, false);
   double sealed = median_ms(protected_path, "582qwt", std::max(3, rounds / 5));
   std::string theirs_text =
-      capture({python, source + "/bench/workbook/openpyxl_job.py", openpyxl_copy, std::to_string(short_run ? 2 : 10)});
+      run_tool({python, source + "/bench/workbook/openpyxl_job.py", openpyxl_copy, std::to_string(short_run ? 2 : 10)});
   double theirs = std::atof(theirs_text.c_str());
 
   std::printf("roster job, 300 rows (open, 603 reads, 300 writes, save), median of %d rounds\n", rounds);
@@ -126,13 +93,13 @@ int main() {
   if (!short_run) {
     // The whole rostertool process on the largest workbook the engine takes
     // and on two hostile ones (the memory ceiling is 64 MiB for any input).
-    capture({python, source + "/office/tests/tools/make_bad.py", dir.string()});
+    run_tool({python, source + "/office/tests/tools/make_bad.py", dir.string()});
     const char* bin = std::getenv("SUITE_BIN_DIR");
     std::string tool = bin ? std::string(bin) + "/rostertool" : BENCH_BIN_DIR "/rostertool";
     std::string sealed = (dir / "ceiling-protected.xlsx").string();
     {
       std::ofstream out(sealed, std::ios::binary);
-      out << office::xlsx::protect_package(slurp((dir / "ceiling.xlsx").string()), "582qwt");
+      out << office::xlsx::protect_package(office::test::read_file((dir / "ceiling.xlsx").string()), "582qwt");
     }
     std::printf("peak memory of rostertool (KiB), show / set\n");
     for (std::string name : {"roster300.xlsx", "ceiling.xlsx", "ceiling-protected.xlsx", "cells60m.xlsx",
@@ -143,8 +110,8 @@ int main() {
       std::string peak = (dir / "peak").string();
       auto measured = [&](std::vector<std::string> args) {
         args.insert(args.begin(), {"/usr/bin/time", "-f", "%M", "-o", peak});
-        capture(args);
-        std::string report = slurp(peak);  // a failing tool gets a line of its own first
+        run_tool(args);
+        std::string report = office::test::read_file(peak);  // a failing tool gets a line of its own first
         while (!report.empty() && report.back() == '\n') report.pop_back();
         return std::atol(report.substr(report.rfind('\n') + 1).c_str());
       };
