@@ -34,12 +34,6 @@ platform::Platform& Form::platform() const { return session_.platform(); }
 double Form::tppx() const { return session_.TwipsPerPixelX(); }
 double Form::tppy() const { return session_.TwipsPerPixelY(); }
 
-// Form positions and sizes are kept in twips exactly as written (a toolbar
-// that moves 20 twips a step arrives where the arithmetic says); only the
-// native window is placed on whole pixels.
-double Form::snap_x(double v) const { return v; }
-double Form::snap_y(double v) const { return v; }
-
 platform::RectPx Form::to_px(double l, double t, double w, double h) const {
   const double ax = tppx(), ay = tppy();
   const int x0 = static_cast<int>(std::nearbyint(l / ax));
@@ -71,12 +65,12 @@ void Form::apply_geometry() {
 }
 
 void Form::Left(double v) {
-  left_ = snap_x(v);
+  left_ = v;
   apply_geometry();
 }
 
 void Form::Top(double v) {
-  top_ = snap_y(v);
+  top_ = v;
   apply_geometry();
 }
 
@@ -90,30 +84,30 @@ void Form::size_changed(double old_w, double old_h) {
 void Form::Width(double v) {
   if (v < 0) throw base::Error(base::ErrorNumber::kInvalidPropertyValue, "属性值无效");
   const double ow = width_, oh = height_;
-  width_ = snap_x(v);
+  width_ = v;
   size_changed(ow, oh);
 }
 
 void Form::Height(double v) {
   if (v < 0) throw base::Error(base::ErrorNumber::kInvalidPropertyValue, "属性值无效");
   const double ow = width_, oh = height_;
-  height_ = snap_y(v);
+  height_ = v;
   size_changed(ow, oh);
 }
 
 void Form::Move(double left, double top) {
-  left_ = snap_x(left);
-  top_ = snap_y(top);
+  left_ = left;
+  top_ = top;
   apply_geometry();
 }
 
 void Form::Move(double left, double top, double width, double height) {
   if (width < 0 || height < 0) throw base::Error(base::ErrorNumber::kInvalidPropertyValue, "属性值无效");
   const double ow = width_, oh = height_;
-  left_ = snap_x(left);
-  top_ = snap_y(top);
-  width_ = snap_x(width);
-  height_ = snap_y(height);
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
   apply_geometry();
   size_changed(ow, oh);
 }
@@ -150,8 +144,8 @@ double Form::ScaleY(double value, int from, int to) const { return scale_axis(va
 void Form::ClientSize(double width_twips, double height_twips) {
   client_w_design_ = width_twips;
   client_h_design_ = height_twips;
-  width_ = snap_x(width_twips + (frame_.left + frame_.right) * tppx());
-  height_ = snap_y(height_twips + (frame_.top + frame_.bottom) * tppy());
+  width_ = width_twips + (frame_.left + frame_.right) * tppx();
+  height_ = height_twips + (frame_.top + frame_.bottom) * tppy();
 }
 
 // ------------------------------------------------------------------ look

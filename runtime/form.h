@@ -190,8 +190,6 @@ class Form : private platform::ViewEvents {
   void on_repainted() override;
   void apply_geometry();
   void size_changed(double old_w, double old_h);
-  double snap_x(double v) const;
-  double snap_y(double v) const;
   void update_cursor(Control* over);
   void render_children(const Control* container, RenderContext& ctx) const;
   Control* hit_children(const Control* container, double x, double y) const;
@@ -199,6 +197,9 @@ class Form : private platform::ViewEvents {
 
   Session& session_;
   std::string name_;
+  // Twips exactly as written, never rounded to pixels (a toolbar that moves
+  // 20 twips a step arrives where the arithmetic says); only the native
+  // window is placed on whole pixels.
   double left_ = 0, top_ = 0, width_ = 4800, height_ = 3600;
   double client_w_design_ = -1, client_h_design_ = -1;
   platform::FrameExtentsPx frame_{};
