@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -115,6 +116,6 @@ int main() {
                 bench_kit::spread_of(viewer_libraries).median, bench_kit::spread_of(bare_libraries).median);
     std::printf("program size: Pagewell %.0f KiB\n", bench_kit::file_kib(bin_dir() + "/Pagewell"));
   }
-  std::system(("rm -rf '" + home + "'").c_str());
+  std::filesystem::remove_all(home);
   return status;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured and built build folder, checks
 # it (lintian, desktop-file-validate, appstreamcli), installs it with apt,
-# starts each installed program under a private Xvfb + openbox, and purges
-# it again, leaving no file of ours behind.
+# checks the installed programs' run paths and hardening, starts each one
+# under a private Xvfb + openbox, and purges it again, leaving no file of
+# ours behind.
 #   packaging/tests/test_package.sh BUILD_DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -67,6 +68,9 @@ else
   echo "FAIL no engines' module in the program folder's engines/" >&2
   rc=1
 fi
+# Run paths (none that means the current folder) and the distribution's
+# hardening, on the files as installed.
+/usr/bin/python3 "$here/packaging/tests/check_elf.py" /usr/lib/chalkwise /usr/lib/chalkwise/engines || rc=1
 "$here/scripts/with-display.sh" /usr/bin/python3 "$here/packaging/tests/installed_programs.py" || rc=$?
 
 echo "-- purge"

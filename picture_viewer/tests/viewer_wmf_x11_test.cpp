@@ -33,7 +33,10 @@ TEST(ViewerWmfX11, AMetafileFromLibreOfficeIsShown) {
   const std::string cmd = "cd '" + dir + "' && soffice -env:UserInstallation=file://" + dir +
                           "/profile --headless --convert-to wmf chart.svg >/dev/null 2>&1";
   struct stat st {};
-  for (int attempt = 0; attempt < 2 && stat((dir + "/chart.wmf").c_str(), &st) != 0; ++attempt) std::system(cmd.c_str());
+  for (int attempt = 0; attempt < 2 && stat((dir + "/chart.wmf").c_str(), &st) != 0; ++attempt) {
+    // Its status says little: whether the metafile is there does.
+    [[maybe_unused]] const int status = std::system(cmd.c_str());
+  }
   ASSERT_EQ(stat((dir + "/chart.wmf").c_str(), &st), 0) << "LibreOffice Draw made no metafile";
 
   const pid_t pid = run_program("Lumenpane", {dir + "/chart.wmf"});

@@ -43,7 +43,8 @@ const std::string& drawing_wmf() {
     const std::string cmd = "cd '" + dir + "' && soffice -env:UserInstallation=file://" + dir +
                             "/profile --headless --convert-to wmf drawing.svg >/dev/null 2>&1";
     for (int attempt = 0; attempt < 2; ++attempt) {  // a fresh profile may end the first start early
-      std::system(cmd.c_str());
+      // Its status says little: whether the metafile is there does.
+      [[maybe_unused]] const int status = std::system(cmd.c_str());
       if (QFile::exists(QString::fromStdString(dir + "/drawing.wmf"))) break;
     }
     return dir + "/drawing.wmf";
