@@ -14,22 +14,31 @@
 
 namespace office {
 
-void io_error(const std::string& what, int err) {
-  std::string why;
+std::string errno_reason(int err) {
   switch (err) {
-    case ENOENT: why = "找不到文件"; break;
+    case ENOENT: return "找不到文件";
     case EACCES:
-    case EPERM: why = "没有访问权限"; break;
-    case EROFS: why = "所在位置是只读的"; break;
+    case EPERM: return "没有访问权限";
+    case EROFS: return "所在位置是只读的";
     case ENOSPC:
-    case EDQUOT: why = "磁盘空间不足"; break;
-    case EFBIG: why = "超过了文件大小限制"; break;
-    case EISDIR: why = "这是一个文件夹"; break;
+    case EDQUOT: return "磁盘空间不足";
+    case EFBIG: return "超过了文件大小限制";
+    case EISDIR: return "这是一个文件夹";
     case EMFILE:
-    case ENFILE: why = "打开的文件太多"; break;
-    default: why = std::strerror(err); break;
+    case ENFILE: return "打开的文件太多";
+    case ELOOP: return "符号链接绕成了圈";
+    case ENAMETOOLONG: return "路径太长";
+    case ENOTDIR: return "路径中的一段不是文件夹";
+    case EIO: return "读写设备出错";
+    case ENOMEM: return "内存不足";
+    case EBUSY:
+    case ETXTBSY: return "文件正被占用";
+    default: return "系统错误 " + std::to_string(err);
   }
-  throw SpreadsheetError(SpreadsheetErrorKind::Io, what + "：" + why);
+}
+
+void io_error(const std::string& what, int err) {
+  throw SpreadsheetError(SpreadsheetErrorKind::Io, what + "：" + errno_reason(err));
 }
 
 void sync_dir(const std::string& dir) {

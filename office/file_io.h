@@ -10,6 +10,9 @@
 
 namespace office {
 
+// The reason a system call gave (an errno value), in Chinese.
+std::string errno_reason(int err);
+
 // Io with a Chinese reason for the errno value err.
 [[noreturn]] void io_error(const std::string& what, int err);
 

@@ -6,10 +6,12 @@
 //     (~/.config/chalkwise/settings.ini when XDG_CONFIG_HOME is unset);
 //   - the system-wide defaults chalkwise/settings.ini in each folder of
 //     $XDG_CONFIG_DIRS (/etc/xdg when unset), the first folder first.
-// The programs only read these files.  A file that cannot be read, or that
-// holds a line which is neither a comment, a section header nor "key =
-// value", counts as absent: a message on standard error names it (once per
-// file and process) and the next file or the built-in default applies.
+// The programs only read these files.  A file that cannot be read, is not a
+// regular file or is larger than 64 KB counts as absent; a line which is
+// neither a comment, a section header nor "key = value" is skipped and the
+// rest of its file counts.  Each such trouble is told on standard error (in
+// Chinese, once per process), and then also which file's value, or the
+// built-in default, is in use.
 // Values are secrets where the key says so: never log or show them.
 #include <optional>
 #include <string>
@@ -27,8 +29,8 @@ std::vector<std::string> system_settings_paths();
 std::optional<std::string> read_setting(const std::string& key);
 
 // The open password passed to every roster workbook: the environment
-// variable CHALKWISE_ROSTER_PASSWORD when set, else the setting
-// roster_password, else the built-in default.
+// variable CHALKWISE_ROSTER_PASSWORD when set and not empty, else the
+// setting roster_password, else the built-in default.
 std::string roster_password();
 
 }  // namespace office
