@@ -95,6 +95,10 @@ void Session::dispatch(const std::function<void()>& f) {
     // Runtime errors (Error) and faults alike; no notice box: a faulty timer
     // procedure would stack one box per tick in front of the class.
     platform_.report_unhandled_error(e.what());
+  } catch (...) {
+    // Not every library's exceptions derive from std::exception (the
+    // office's own do not); none may end the program either.
+    platform_.report_unhandled_error("未知类型的错误");
   }
   --depth_;
   if (depth_ == 0) after_outermost_event();

@@ -71,6 +71,14 @@ const std::vector<Case>& cases() {
          };
        },
        [](Rig& r) { r.sim.click(*r.view, 25, 25); }},
+      // What some libraries throw (the office's UNO exceptions among them)
+      // derives from nothing of the standard library.
+      {"Click throwing a foreign type", "未知类型的错误",
+       [](Rig& r) {
+         struct Foreign {};
+         r.probe->Label1.OnClick = [] { throw Foreign{}; };
+       },
+       [](Rig& r) { r.sim.click(*r.view, 25, 25); }},
   };
   return all;
 }
