@@ -38,7 +38,8 @@ std::string errno_reason(int err) {
 }
 
 void io_error(const std::string& what, int err) {
-  throw SpreadsheetError(SpreadsheetErrorKind::Io, what + "：" + errno_reason(err));
+  const std::string why = errno_reason(err);
+  throw SpreadsheetError(SpreadsheetErrorKind::Io, what + "：" + why, why);
 }
 
 void sync_dir(const std::string& dir) {

@@ -15,6 +15,8 @@ base::ErrorNumber error_number_for(SpreadsheetErrorKind kind) {
     case SpreadsheetErrorKind::Closed: return ErrorNumber::kObjectVariableNotSet;
     case SpreadsheetErrorKind::ChangedOnDisk: return ErrorNumber::kPathFileAccess;
     case SpreadsheetErrorKind::AlreadyExists: return ErrorNumber::kPathFileAccess;
+    case SpreadsheetErrorKind::ReadOnly: return ErrorNumber::kPermissionDenied;
+    case SpreadsheetErrorKind::NotAnswering: return ErrorNumber::kAutomation;
   }
   return ErrorNumber::kAutomation;
 }
@@ -31,11 +33,16 @@ const char* reason_text(SpreadsheetErrorKind kind) {
     case SpreadsheetErrorKind::Closed: return "工作簿没有打开";
     case SpreadsheetErrorKind::ChangedOnDisk: return "文件在打开之后已被其他程序改动";
     case SpreadsheetErrorKind::AlreadyExists: return "同名文件已经存在";
+    case SpreadsheetErrorKind::ReadOnly: return "文件是只读的";
+    case SpreadsheetErrorKind::NotAnswering: return "LibreOffice 没有响应";
   }
   return "未知错误";
 }
 
 SpreadsheetError::SpreadsheetError(SpreadsheetErrorKind kind, const std::string& detail)
-    : base::Error(error_number_for(kind), detail), kind_(kind) {}
+    : SpreadsheetError(kind, detail, reason_text(kind)) {}
+
+SpreadsheetError::SpreadsheetError(SpreadsheetErrorKind kind, const std::string& detail, std::string reason)
+    : base::Error(error_number_for(kind), detail), kind_(kind), reason_(std::move(reason)) {}
 
 }  // namespace office

@@ -19,15 +19,23 @@ enum class SpreadsheetErrorKind {
   Closed,             // the application instance has quit or no workbook is open
   ChangedOnDisk,      // another program changed the file since it was opened; it is left as it is
   AlreadyExists,      // a new file was asked for where a file already is
+  ReadOnly,           // the file may be read but not written by this user (mode, owner, flag, mount)
+  NotAnswering,       // the office that was to do the work stopped, hung or died
 };
 
+// what(): the detail, naming the file or the part.  reason(): what went
+// wrong in a few plain words for a person ("磁盘空间不足", "打开密码不正确"),
+// reason_text(kind) unless the engine knows better.
 class SpreadsheetError : public base::Error {
  public:
   SpreadsheetError(SpreadsheetErrorKind kind, const std::string& detail);
+  SpreadsheetError(SpreadsheetErrorKind kind, const std::string& detail, std::string reason);
   SpreadsheetErrorKind kind() const noexcept { return kind_; }
+  const std::string& reason() const noexcept { return reason_; }
 
  private:
   SpreadsheetErrorKind kind_;
+  std::string reason_;
 };
 
 // The runtime error number that goes with each kind.

@@ -215,6 +215,18 @@ void WorkbookFile::check_can_save() const {
 
 void WorkbookFile::check_unchanged() const { office::check_unchanged(path_, stamp_, max_bytes_); }
 
+std::string WorkbookFile::read_unchanged() const {
+  FileStamp now;
+  std::string bytes;
+  try {
+    bytes = read_workbook_file(path_, max_bytes_, &now);
+  } catch (const SpreadsheetError&) {
+    changed(path_);
+  }
+  if (now.digest != stamp_.digest) changed(path_);
+  return bytes;
+}
+
 void WorkbookFile::save(const std::string& bytes) {
   check_can_save();
   stamp_ = replace_file(path_, bytes, &stamp_, max_bytes_);

@@ -85,6 +85,9 @@ class WorkbookFile {
   void check_can_save() const;
   // ChangedOnDisk unless the file is still what was read.
   void check_unchanged() const;
+  // The file's content read again, when it is still what was read at
+  // open; ChangedOnDisk otherwise.
+  std::string read_unchanged() const;
   // Writes bytes over the file (the checks again, the last one right before
   // the new file is linked in); later saves compare against these bytes.
   void save(const std::string& bytes);

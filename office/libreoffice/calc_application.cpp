@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -62,10 +63,34 @@ OUString file_url(const std::string& path) {
                          .replaceAll("%2F", "/");
 }
 
-[[noreturn]] void failed(SpreadsheetErrorKind kind, const std::string& what, const uno::Exception& e) {
-  std::string detail = s8(e.Message);
-  throw SpreadsheetError(kind, what + (detail.empty() ? "" : "：" + detail));
+// How long each kind of call may take.  A stopped or dead office fails a
+// call at once whatever these say; they bound an office that is busy for
+// good.
+constexpr int kStartLimitMs = 60000;  // process start to its first answer
+constexpr int kLoadLimitMs = 30000;   // one workbook loaded
+constexpr int kStoreLimitMs = 30000;  // one workbook stored
+constexpr int kCallLimitMs = 10000;   // anything else
+
+using Remote = OfficeProcess::Remote;
+
+// Runs job on the office; a failure becomes a SpreadsheetError: of `kind`
+// saying `what` when the office refused, NotAnswering when it is gone.
+// Nothing the office says in its own words reaches the error.
+void on_office(OfficeProcess& office, int limit_ms, SpreadsheetErrorKind kind, const std::string& what,
+               const std::function<void(Remote&)>& job) {
+  try {
+    office.call(limit_ms, job);
+  } catch (const OfficeCallError& e) {
+    if (e.failure() == OfficeFailure::Gone) {
+      throw SpreadsheetError(SpreadsheetErrorKind::NotAnswering, what + "：LibreOffice 没有响应");
+    }
+    throw SpreadsheetError(kind, what);
+  }
 }
+
+// The office's filters this engine stores a workbook back with: the others
+// (Excel 5.0/95, 4.0 and the like) it can only read.
+bool filter_can_write_back(const std::string& filter) { return filter == "MS Excel 97"; }
 
 // Whether a legacy binary workbook carries an open password: a FILEPASS
 // record among the first records of its Workbook stream.
@@ -100,19 +125,18 @@ bool same_name(const std::string& a, const std::string& b) { return xlsx::ascii_
 // the block.
 class CalcSheet : public Worksheet {
  public:
-  CalcSheet(uno::Reference<sheet::XSpreadsheet> sheet, uno::Reference<util::XNumberFormatsSupplier> formats)
-      : sheet_(std::move(sheet)), formats_(std::move(formats)) {}
+  CalcSheet(OfficeProcess& office, OfficeObject sheet, OfficeObject formats)
+      : office_(office), sheet_(sheet), formats_(formats) {}
 
   std::string cell_text(int row, int column) override {
     check_position(row, column);
-    try {
-      if (!block_taken_) take_block();
-      if (std::optional<std::string> known = from_block(row, column)) return *known;
-      flush();
-      return office_cell_text(row, column);
-    } catch (const uno::Exception& e) {
-      failed(SpreadsheetErrorKind::Damaged, "无法读取单元格", e);
-    }
+    if (!block_taken_) take_block();
+    if (std::optional<std::string> known = from_block(row, column)) return *known;
+    flush();
+    std::string text;
+    on_office(office_, kCallLimitMs, SpreadsheetErrorKind::Damaged, "无法读取单元格",
+              [&](Remote& r) { text = office_cell_text(r, row, column); });
+    return text;
   }
 
   // Clears are gathered (a roster's column is cleared cell by cell); any
@@ -124,13 +148,20 @@ class CalcSheet : public Worksheet {
     if (!value.clears()) flush();
   }
 
+  // The handles this sheet holds, for the workbook to drop.
+  void release(Remote& r) {
+    r.drop(sheet_);
+    r.drop(formats_);
+  }
+
   // Carries out the writes gathered so far.  A run of cleared cells in one
   // column goes in one call (the office's work for a clear grows with the
   // rows it spans), trimmed of cells known to be empty already.
   void flush() {
+    if (pending_.empty()) return;
     std::vector<Edit> edits;
     edits.swap(pending_);
-    try {
+    on_office(office_, kCallLimitMs, SpreadsheetErrorKind::Damaged, "无法写入单元格", [&](Remote& r) {
       for (std::size_t i = 0; i < edits.size();) {
         const Edit& first = edits[i];
         std::size_t next = i + 1;
@@ -142,10 +173,10 @@ class CalcSheet : public Worksheet {
           }
           while (top <= bottom && known_empty(top, first.column)) ++top;
           while (bottom >= top && known_empty(bottom, first.column)) --bottom;
-          if (top <= bottom) clear(top, bottom, first.column);
+          if (top <= bottom) clear(r, top, bottom, first.column);
           for (int row = top; row <= bottom; ++row) touched_.insert(cell_key(row, first.column));
         } else {
-          uno::Reference<table::XCell> cell = cell_at(first.row, first.column);
+          uno::Reference<table::XCell> cell = cell_at(r, first.row, first.column);
           if (first.value.is_number()) {
             cell->setValue(first.value.as_number());
           } else {
@@ -156,9 +187,7 @@ class CalcSheet : public Worksheet {
         }
         i = next;
       }
-    } catch (const uno::Exception& e) {
-      failed(SpreadsheetErrorKind::Damaged, "无法写入单元格", e);
-    }
+    });
   }
 
  private:
@@ -178,13 +207,13 @@ class CalcSheet : public Worksheet {
   }
   static long long cell_key(int row, int column) { return static_cast<long long>(row) * (xlsx::kMaxColumn + 1) + column; }
 
-  uno::Reference<table::XCell> cell_at(int row, int column) {
-    uno::Reference<table::XCellRange> range(sheet_, uno::UNO_QUERY_THROW);
+  uno::Reference<table::XCell> cell_at(Remote& r, int row, int column) {
+    uno::Reference<table::XCellRange> range(r.need<sheet::XSpreadsheet>(sheet_), uno::UNO_QUERY_THROW);
     return range->getCellByPosition(column - 1, row - 1);
   }
 
-  void clear(int first_row, int last_row, int column) {
-    uno::Reference<table::XCellRange> range(sheet_, uno::UNO_QUERY_THROW);
+  void clear(Remote& r, int first_row, int last_row, int column) {
+    uno::Reference<table::XCellRange> range(r.need<sheet::XSpreadsheet>(sheet_), uno::UNO_QUERY_THROW);
     uno::Reference<sheet::XSheetOperation> op(range->getCellRangeByPosition(column - 1, first_row - 1, column - 1, last_row - 1),
                                               uno::UNO_QUERY_THROW);
     op->clearContents(sheet::CellFlags::VALUE | sheet::CellFlags::DATETIME | sheet::CellFlags::STRING |
@@ -192,8 +221,8 @@ class CalcSheet : public Worksheet {
   }
 
   // The cell as the office shows it, asked for on its own.
-  std::string office_cell_text(int row, int column) {
-    uno::Reference<table::XCell> cell = cell_at(row, column);
+  std::string office_cell_text(Remote& r, int row, int column) {
+    uno::Reference<table::XCell> cell = cell_at(r, row, column);
     switch (cell->getType()) {
       case table::CellContentType_EMPTY: return {};
       case table::CellContentType_VALUE: return format_number(cell->getValue());
@@ -239,7 +268,19 @@ class CalcSheet : public Worksheet {
   void take_block() {
     block_taken_ = true;
     try {
-      uno::Reference<sheet::XSheetCellCursor> cursor = sheet_->createCursor();
+      on_office(office_, kCallLimitMs, SpreadsheetErrorKind::Damaged, "无法读取工作表",
+                [&](Remote& r) { take_block(r); });
+    } catch (const SpreadsheetError& e) {
+      block_ok_ = false;
+      block_.clear();
+      if (e.kind() == SpreadsheetErrorKind::NotAnswering) throw;
+    }
+  }
+
+  void take_block(Remote& r) {
+    {
+      uno::Reference<sheet::XSpreadsheet> sheet = r.need<sheet::XSpreadsheet>(sheet_);
+      uno::Reference<sheet::XSheetCellCursor> cursor = sheet->createCursor();
       uno::Reference<sheet::XUsedAreaCursor> used(cursor, uno::UNO_QUERY_THROW);
       used->gotoEndOfUsedArea(false);
       uno::Reference<sheet::XCellRangeAddressable> end(cursor, uno::UNO_QUERY_THROW);
@@ -249,7 +290,7 @@ class CalcSheet : public Worksheet {
       block_columns_ = std::min(used_columns_, kBlockColumns);
       block_rows_ = std::min(used_rows_, kBlockCells / block_columns_);
 
-      uno::Reference<table::XCellRange> whole(sheet_, uno::UNO_QUERY_THROW);
+      uno::Reference<table::XCellRange> whole(sheet, uno::UNO_QUERY_THROW);
       uno::Reference<table::XCellRange> block = whole->getCellRangeByPosition(0, 0, block_columns_ - 1, block_rows_ - 1);
       uno::Reference<sheet::XCellRangeData> data(block, uno::UNO_QUERY_THROW);
       const uno::Sequence<uno::Sequence<uno::Any>> rows = data->getDataArray();
@@ -278,7 +319,7 @@ class CalcSheet : public Worksheet {
       }
       uno::Reference<sheet::XUniqueCellFormatRangesSupplier> formatted(block, uno::UNO_QUERY_THROW);
       uno::Reference<container::XIndexAccess> groups = formatted->getUniqueCellFormatRanges();
-      uno::Reference<util::XNumberFormats> formats = formats_->getNumberFormats();
+      uno::Reference<util::XNumberFormats> formats = r.need<util::XNumberFormatsSupplier>(formats_)->getNumberFormats();
       std::vector<std::pair<sal_Int32, bool>> seen;  // number format: whether it adds to text
       for (sal_Int32 i = 0; i < groups->getCount(); ++i) {
         uno::Reference<sheet::XSheetCellRanges> group(groups->getByIndex(i), uno::UNO_QUERY_THROW);
@@ -299,8 +340,6 @@ class CalcSheet : public Worksheet {
         if (known->second) ask_office_for(group);
       }
       block_ok_ = true;
-    } catch (const uno::Exception&) {
-      block_.clear();
     }
   }
 
@@ -321,8 +360,9 @@ class CalcSheet : public Worksheet {
     }
   }
 
-  uno::Reference<sheet::XSpreadsheet> sheet_;
-  uno::Reference<util::XNumberFormatsSupplier> formats_;
+  OfficeProcess& office_;
+  OfficeObject sheet_;
+  OfficeObject formats_;
   bool block_taken_ = false;
   bool block_ok_ = false;
   int used_rows_ = 0, used_columns_ = 0, block_rows_ = 0, block_columns_ = 0;
@@ -338,33 +378,36 @@ class CalcWorkbook : public Workbook {
  public:
   // package: the file is an .xlsx package (protected when password is not
   // empty), saved as one; otherwise the office's own format and password.
-  CalcWorkbook(uno::Reference<lang::XComponent> doc, WorkbookFile file, std::string password, std::string scratch_dir,
-               bool package)
-      : doc_(std::move(doc)),
+  // copy: the private copy of the file the office loaded, removed at close.
+  CalcWorkbook(OfficeProcess& office, OfficeObject doc, WorkbookFile file, std::string password, std::string copy,
+               bool package, std::string filter)
+      : office_(office),
+        doc_(doc),
         file_(std::move(file)),
         password_(std::move(password)),
-        scratch_dir_(std::move(scratch_dir)),
-        package_(package) {}
+        copy_(std::move(copy)),
+        package_(package),
+        filter_(std::move(filter)) {}
   ~CalcWorkbook() override { close(); }
 
   Worksheet& worksheets(std::string_view name) override {
     for (auto& s : sheets_) {
       if (same_name(s.first, std::string(name))) return *s.second;
     }
-    try {
-      uno::Reference<sheet::XSpreadsheetDocument> book(doc_, uno::UNO_QUERY_THROW);
+    OfficeObject sheet, formats;
+    on_office(office_, kCallLimitMs, SpreadsheetErrorKind::Damaged, "无法读取工作表", [&](Remote& r) {
+      uno::Reference<sheet::XSpreadsheetDocument> book = r.need<sheet::XSpreadsheetDocument>(doc_);
       uno::Reference<container::XNameAccess> names(book->getSheets(), uno::UNO_QUERY_THROW);
       for (const OUString& n : names->getElementNames()) {
         if (!same_name(s8(n), std::string(name))) continue;
-        uno::Reference<sheet::XSpreadsheet> sheet(names->getByName(n), uno::UNO_QUERY_THROW);
-        uno::Reference<util::XNumberFormatsSupplier> formats(doc_, uno::UNO_QUERY_THROW);
-        sheets_.emplace_back(std::string(name), std::make_unique<CalcSheet>(sheet, formats));
-        return *sheets_.back().second;
+        sheet = r.keep(uno::Reference<sheet::XSpreadsheet>(names->getByName(n), uno::UNO_QUERY_THROW));
+        formats = r.keep(uno::Reference<util::XNumberFormatsSupplier>(book, uno::UNO_QUERY_THROW));
+        return;
       }
-    } catch (const uno::Exception& e) {
-      failed(SpreadsheetErrorKind::Damaged, "无法读取工作表", e);
-    }
-    throw SpreadsheetError(SpreadsheetErrorKind::MissingSheet, "找不到工作表 " + std::string(name));
+    });
+    if (!sheet) throw SpreadsheetError(SpreadsheetErrorKind::MissingSheet, "找不到工作表 " + std::string(name));
+    sheets_.emplace_back(std::string(name), std::make_unique<CalcSheet>(office_, sheet, formats));
+    return *sheets_.back().second;
   }
 
   // The office stores into its own private folder with the same filter and
@@ -379,16 +422,14 @@ class CalcWorkbook : public Workbook {
       file_.save(password_.empty() ? written : xlsx::protect_package(written, password_));
       return;
     }
-    OUString filter;
-    try {
-      uno::Reference<frame::XModel> model(doc_, uno::UNO_QUERY_THROW);
-      for (const beans::PropertyValue& p : model->getArgs()) {
-        if (p.Name == "FilterName") p.Value >>= filter;
-      }
-    } catch (const uno::Exception& e) {
-      failed(SpreadsheetErrorKind::Io, "无法保存 " + path(), e);
+    // A format the office reads but cannot write (Excel 5.0/95 and older):
+    // storing it would fail in the office's own words, or write another
+    // format under the file's name.
+    if (!filter_can_write_back(filter_)) {
+      throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat,
+                             "这种格式的工作簿只能读取，不能写回：" + path(), "这种旧格式的工作簿只能读取，不能写回");
     }
-    std::string written = store(filter, password_.empty() ? nullptr : &password_);
+    std::string written = store(u(filter_), password_.empty() ? nullptr : &password_);
     if (xlsx::detect_file_kind(written) == xlsx::FileKind::Unknown) {
       throw SpreadsheetError(SpreadsheetErrorKind::Io, "无法保存 " + path() + "：写出的文件不完整");
     }
@@ -406,51 +447,66 @@ class CalcWorkbook : public Workbook {
   const std::string& path() const override { return file_.path(); }
 
   void close() {
-    sheets_.clear();
-    if (!doc_.is()) return;
-    try {
-      uno::Reference<util::XCloseable> closeable(doc_, uno::UNO_QUERY);
-      if (closeable.is()) {
-        closeable->close(true);
-      } else {
-        doc_->dispose();
+    if (doc_ && !office_.gone()) {
+      try {
+        office_.call(kCallLimitMs, [&](Remote& r) {
+          for (auto& s : sheets_) s.second->release(r);
+          uno::Reference<util::XCloseable> closeable = r.get<util::XCloseable>(doc_);
+          if (closeable.is()) {
+            closeable->close(true);
+          } else if (uno::Reference<lang::XComponent> c = r.get<lang::XComponent>(doc_); c.is()) {
+            c->dispose();
+          }
+          r.drop(doc_);
+        });
+      } catch (const OfficeCallError&) {
+        // the office ends right after; nothing of the file depends on this
       }
-    } catch (...) {
-      // the office ends right after; nothing of the file depends on this
     }
-    doc_.clear();
+    sheets_.clear();
+    doc_ = {};
+    if (!copy_.empty()) std::remove(copy_.c_str());
+    copy_.clear();
   }
 
  private:
   // The whole stored file; nothing of it stays in the scratch folder.
   std::string store(const OUString& filter, const std::string* password) {
     for (auto& s : sheets_) s.second->flush();
-    std::string temp = scratch_dir_ + "/store" + std::to_string(++stores_);
+    std::string temp = office_.scratch_dir() + "/store" + std::to_string(++stores_);
     struct Remover {
       const std::string& path;
       ~Remover() { std::remove(path.c_str()); }
     } remover{temp};
-    try {
+    on_office(office_, kStoreLimitMs, SpreadsheetErrorKind::Io, "无法保存 " + path(), [&](Remote& r) {
       std::vector<beans::PropertyValue> args = {prop("FilterName", uno::Any(filter)), prop("Overwrite", uno::Any(true))};
       if (password) args.push_back(prop("Password", uno::Any(u(*password))));
-      uno::Reference<frame::XStorable> storable(doc_, uno::UNO_QUERY_THROW);
-      storable->storeToURL(file_url(temp), uno::Sequence<beans::PropertyValue>(args.data(), args.size()));
-    } catch (const uno::Exception& e) {
-      failed(SpreadsheetErrorKind::Io, "无法保存 " + path(), e);
-    }
+      r.need<frame::XStorable>(doc_)->storeToURL(file_url(temp),
+                                                 uno::Sequence<beans::PropertyValue>(args.data(), args.size()));
+    });
     std::string written = read_workbook_file(temp, xlsx::kMaxFileBytes);
     if (written.empty()) throw SpreadsheetError(SpreadsheetErrorKind::Io, "无法保存 " + path() + "：写出的文件是空的");
     return written;
   }
 
-  uno::Reference<lang::XComponent> doc_;
+  OfficeProcess& office_;
+  OfficeObject doc_;
   WorkbookFile file_;
   std::string password_;
-  std::string scratch_dir_;
+  std::string copy_;
   bool package_;
+  std::string filter_;
   int stores_ = 0;
   std::vector<std::pair<std::string, std::unique_ptr<CalcSheet>>> sheets_;
 };
+
+// The extension of a file name, lower case, with its dot ("" when none).
+std::string extension_of(const std::string& path) {
+  std::string name = base_of(path);
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return {};
+  return xlsx::ascii_lower(name.substr(dot));
+}
 
 }  // namespace
 
@@ -462,9 +518,6 @@ const std::string kCalcProfileItems = std::string(kNoLockFileItems) +
 <item oor:path="/org.openoffice.Office.Recovery/AutoSave"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>
 )";
 
-// How long an office may take to start and answer.
-constexpr int kStartTimeoutMs = 60000;
-
 struct CalcApplication::Impl {
   explicit Impl(const std::string& cache_dir)
       : profile(cache_dir, "calc-profile", office_profile_settings(kCalcProfileItems)) {}
@@ -474,9 +527,13 @@ struct CalcApplication::Impl {
   std::vector<std::unique_ptr<CalcWorkbook>> books;
   bool display_alerts = true;
   bool quit = false;
+  int copies = 0;
 
   void check() const {
     if (quit) throw SpreadsheetError(SpreadsheetErrorKind::Closed, "电子表格程序已经退出");
+    if (office && office->gone()) {
+      throw SpreadsheetError(SpreadsheetErrorKind::NotAnswering, "LibreOffice 没有响应，已被结束");
+    }
   }
 
   // A fresh instance with a private profile: a copy of the template when a
@@ -488,10 +545,10 @@ struct CalcApplication::Impl {
     options.profile_settings = profile.settings();
     try {
       office = std::make_unique<OfficeProcess>(options);
-      office->connect(kStartTimeoutMs);
+      office->connect(kStartLimitMs);
     } catch (const OfficeStartError& e) {
       office.reset();
-      throw SpreadsheetError(SpreadsheetErrorKind::Io, e.what());
+      throw SpreadsheetError(SpreadsheetErrorKind::NotAnswering, e.what(), "LibreOffice 无法启动或没有响应");
     }
   }
 
@@ -502,23 +559,54 @@ struct CalcApplication::Impl {
     if (!office->from_template()) office->keep_profile_as(profile);
   }
 
-  uno::Reference<lang::XComponent> load(const std::string& path, const std::string* password) {
+  // The office is given a private copy of what was read, never the
+  // teacher's file: it needs no right to it (a roster in a read-only
+  // folder, or one the user may only read), cannot write or lock it, and
+  // loads exactly what the engine read.  Saving goes through store().
+  std::string copy_for_office(const std::string& bytes, const std::string& original) {
+    std::string copy = office->scratch_dir() + "/open" + std::to_string(++copies) + extension_of(original);
+    std::remove(copy.c_str());
+    create_file(copy, bytes);
+    return copy;
+  }
+
+  // The loaded document and the filter it was loaded with; an empty handle
+  // when the office could not load it.
+  OfficeObject load(const std::string& copy, const std::string* password, std::string& filter) {
+    // Loaded for editing (the office takes no edit of a read-only
+    // document): the copy is ours to write.
     std::vector<beans::PropertyValue> args = {prop("Hidden", uno::Any(true)), prop("ReadOnly", uno::Any(false))};
     if (password) args.push_back(prop("Password", uno::Any(u(*password))));
+    OfficeObject doc;
+    bool not_a_sheet = false;
     try {
-      uno::Reference<frame::XComponentLoader> loader(office->remote().desktop, uno::UNO_QUERY_THROW);
-      uno::Reference<lang::XComponent> doc = loader->loadComponentFromURL(
-          file_url(path), "_blank", 0, uno::Sequence<beans::PropertyValue>(args.data(), args.size()));
-      uno::Reference<sheet::XSpreadsheetDocument> book(doc, uno::UNO_QUERY);
-      if (doc.is() && !book.is()) {
-        uno::Reference<util::XCloseable> c(doc, uno::UNO_QUERY);
-        if (c.is()) c->close(true);
-        throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat, "不是电子表格文件");
-      }
-      return doc;
-    } catch (const uno::Exception&) {
-      return {};
+      on_office(*office, kLoadLimitMs, SpreadsheetErrorKind::Damaged, "LibreOffice 无法打开文件", [&](Remote& r) {
+        uno::Reference<frame::XComponentLoader> loader(r.desktop, uno::UNO_QUERY_THROW);
+        uno::Reference<lang::XComponent> loaded = loader->loadComponentFromURL(
+            file_url(copy), "_blank", 0, uno::Sequence<beans::PropertyValue>(args.data(), args.size()));
+        if (!loaded.is()) return;
+        uno::Reference<sheet::XSpreadsheetDocument> book(loaded, uno::UNO_QUERY);
+        if (!book.is()) {
+          not_a_sheet = true;
+          uno::Reference<util::XCloseable> c(loaded, uno::UNO_QUERY);
+          if (c.is()) c->close(true);
+          return;
+        }
+        uno::Reference<frame::XModel> model(loaded, uno::UNO_QUERY);
+        if (model.is()) {
+          for (const beans::PropertyValue& p : model->getArgs()) {
+            OUString name;
+            if (p.Name == "FilterName" && (p.Value >>= name)) filter = s8(name);
+          }
+        }
+        doc = r.keep(loaded);
+      });
+    } catch (const SpreadsheetError& e) {
+      if (e.kind() == SpreadsheetErrorKind::NotAnswering) throw;
+      return {};  // refused: a file it cannot load
     }
+    if (not_a_sheet) throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat, "不是电子表格文件");
+    return doc;
   }
 };
 
@@ -542,22 +630,30 @@ Workbook& CalcApplication::workbooks_open(const std::string& filename, const std
     throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat, "不是电子表格文件");
   }
   impl_->start_office();
+  std::string copy = impl_->copy_for_office(bytes, path);
+  struct Remover {
+    std::string& path;
+    ~Remover() {
+      if (!path.empty()) std::remove(path.c_str());
+    }
+  } remover{copy};
   // A legacy file that says it is protected gets the password at once (a
   // load without it only fails); any other is tried without it first.
   const bool says_protected = legacy_file_is_protected(bytes);
   std::string used_password = says_protected ? password : "";
-  uno::Reference<lang::XComponent> doc = impl_->load(path, says_protected ? &password : nullptr);
-  if (!doc.is() && !says_protected) {
-    doc = impl_->load(path, &password);
+  std::string filter;
+  OfficeObject doc = impl_->load(copy, says_protected ? &password : nullptr, filter);
+  if (!doc && !says_protected) {
+    doc = impl_->load(copy, &password, filter);
     used_password = password;
   }
-  if (!doc.is()) {
+  if (!doc) {
     bool is_protected = says_protected || kind == xlsx::FileKind::Protected;
     throw SpreadsheetError(is_protected ? SpreadsheetErrorKind::WrongPassword : SpreadsheetErrorKind::Damaged,
                            is_protected ? "打开密码不正确" : "LibreOffice 无法打开 " + path);
   }
-  impl_->books.push_back(
-      std::make_unique<CalcWorkbook>(doc, std::move(file), used_password, impl_->office->scratch_dir(), false));
+  impl_->books.push_back(std::make_unique<CalcWorkbook>(*impl_->office, doc, std::move(file), used_password,
+                                                        std::move(copy), false, filter));
   impl_->opened();
   return *impl_->books.back();
 }
@@ -566,27 +662,36 @@ Workbook& CalcApplication::take_over(WorkbookFile& file, const std::string& pass
                                      const std::vector<std::string>& sheet_names) {
   impl_->check();
   // What is loaded must be what the embedded engine read.
-  file.check_unchanged();
+  std::string bytes = file.read_unchanged();
   impl_->start_office();
-  uno::Reference<lang::XComponent> doc = impl_->load(file.path(), is_protected ? &password : nullptr);
-  if (!doc.is()) xlsx::damaged("LibreOffice 无法打开 " + file.path());
+  std::string copy = impl_->copy_for_office(bytes, file.path());
+  struct Remover {
+    std::string& path;
+    ~Remover() {
+      if (!path.empty()) std::remove(path.c_str());
+    }
+  } remover{copy};
+  std::string filter;
+  OfficeObject doc = impl_->load(copy, is_protected ? &password : nullptr, filter);
+  if (!doc) xlsx::damaged("LibreOffice 无法打开 " + file.path());
   // Calc's import renames a sheet whose name differs from its own default
   // only in case ("sheet1" becomes "sheet1 -1"): the names go back to the
   // package's, so cells are found by them and a save keeps them.
   try {
-    uno::Reference<sheet::XSpreadsheetDocument> book(doc, uno::UNO_QUERY_THROW);
-    uno::Reference<container::XIndexAccess> sheets(book->getSheets(), uno::UNO_QUERY_THROW);
-    for (sal_Int32 i = 0; i < sheets->getCount() && i < static_cast<sal_Int32>(sheet_names.size()); ++i) {
-      uno::Reference<container::XNamed> named(sheets->getByIndex(i), uno::UNO_QUERY_THROW);
-      if (s8(named->getName()) != sheet_names[i]) named->setName(u(sheet_names[i]));
-    }
-  } catch (const uno::Exception& e) {
-    uno::Reference<util::XCloseable> c(doc, uno::UNO_QUERY);
-    if (c.is()) c->close(true);
-    failed(SpreadsheetErrorKind::Damaged, "无法读取工作表", e);
+    on_office(*impl_->office, kCallLimitMs, SpreadsheetErrorKind::Damaged, "无法读取工作表", [&](Remote& r) {
+      uno::Reference<container::XIndexAccess> sheets(r.need<sheet::XSpreadsheetDocument>(doc)->getSheets(),
+                                                     uno::UNO_QUERY_THROW);
+      for (sal_Int32 i = 0; i < sheets->getCount() && i < static_cast<sal_Int32>(sheet_names.size()); ++i) {
+        uno::Reference<container::XNamed> named(sheets->getByIndex(i), uno::UNO_QUERY_THROW);
+        if (s8(named->getName()) != sheet_names[i]) named->setName(u(sheet_names[i]));
+      }
+    });
+  } catch (const SpreadsheetError&) {
+    CalcWorkbook(*impl_->office, doc, std::move(file), "", std::move(copy), true, filter).close();
+    throw;
   }
-  impl_->books.push_back(std::make_unique<CalcWorkbook>(doc, std::move(file), is_protected ? password : "",
-                                                        impl_->office->scratch_dir(), true));
+  impl_->books.push_back(std::make_unique<CalcWorkbook>(*impl_->office, doc, std::move(file),
+                                                        is_protected ? password : "", std::move(copy), true, filter));
   impl_->opened();
   return *impl_->books.back();
 }

@@ -17,11 +17,17 @@
 #include <thread>
 #include <vector>
 
+#include <com/sun/star/awt/AsyncCallback.hpp>
+#include <com/sun/star/awt/XCallback.hpp>
+#include <com/sun/star/awt/XRequestCallback.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <cppuhelper/bootstrap.hxx>
+#include <cppuhelper/implbase1.hxx>
+#include <rtl/ref.hxx>
 #include <rtl/ustring.hxx>
 
 #include "base/process/process.h"
@@ -60,6 +66,55 @@ uno::Reference<uno::XComponentContext> local_context() {
   static const uno::Reference<uno::XComponentContext> context = cppu::defaultBootstrap_InitialComponentContext();
   return context;
 }
+
+// A job handed to the office's main thread: the office calls notify() from
+// there.  The caller waits for it to end; a job that has not started when
+// the caller gives up never runs, and one that has is waited for (its
+// remote calls fail at once once the office is gone).
+class OfficeThreadJob : public cppu::WeakImplHelper1<awt::XCallback> {
+ public:
+  explicit OfficeThreadJob(std::function<void()> work) : work_(std::move(work)) {}
+  void SAL_CALL notify(const uno::Any&) override {
+    {
+      std::lock_guard lock(mutex_);
+      if (state_ != State::Waiting) return;
+      state_ = State::Running;
+    }
+    std::exception_ptr error;
+    try {
+      work_();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    std::lock_guard lock(mutex_);
+    error_ = error;
+    state_ = State::Done;
+    cv_.notify_all();
+  }
+  // Waits until the work has run (true, or its exception) or, with the work
+  // not begun, `given_up` says to stop waiting (false; it never runs then).
+  template <class G>
+  bool wait(G&& given_up) {
+    std::unique_lock lock(mutex_);
+    while (state_ != State::Done) {
+      cv_.wait_for(lock, std::chrono::milliseconds(20));
+      if (state_ == State::Waiting && given_up()) {
+        state_ = State::Cancelled;
+        return false;
+      }
+    }
+    if (error_) std::rethrow_exception(error_);
+    return true;
+  }
+
+ private:
+  enum class State { Waiting, Running, Done, Cancelled };
+  std::function<void()> work_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  State state_ = State::Waiting;
+  std::exception_ptr error_;
+};
 
 void copy_tree(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::filesystem::copy(from, to,
@@ -109,7 +164,11 @@ OfficeProcess::OfficeProcess(const OfficeOptions& options) : options_(options) {
 
 void OfficeProcess::connect(int timeout_ms) {
   if (connected()) return;
+  if (gone_) cannot_start("进程已经结束");
   try {
+    // The office may stop (or hang) right after its pipe appears, while
+    // the handshake waits for its answer: the monitor ends it then.
+    Deadline guard(*this, timeout_ms);
     uno::Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local_context());
     OUString url = u("uno:pipe,name=" + pipe_name_ + ";urp;StarOffice.ComponentContext");
     auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -143,15 +202,76 @@ void OfficeProcess::connect(int timeout_ms) {
       // often lets the caller go on within moments of the office's answer.
       std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
-    Deadline guard(*this, timeout_ms);
     remote_->desktop = frame::Desktop::create(remote_->context);
-  } catch (const uno::Exception& e) {
-    remote_->context.clear();
-    cannot_start(s8(e.Message));
+  } catch (const uno::Exception&) {
+    // What the office says is its own English; the reason here is ours.
+    const bool killed = killed_by_deadline();
+    drop_remote();
+    shutdown(0);
+    gone_ = true;
+    cannot_start(killed ? "没有响应" : "连接中断");
+  } catch (const OfficeStartError&) {
+    drop_remote();
+    shutdown(0);
+    gone_ = true;
+    throw;
   }
 }
 
-bool OfficeProcess::connected() const { return remote_ && remote_->desktop.is(); }
+bool OfficeProcess::connected() const { return !gone_ && remote_ && remote_->desktop.is(); }
+
+OfficeCallError::OfficeCallError(OfficeFailure failure, const std::string& what)
+    : base::Error(base::ErrorNumber::kAutomation,
+                     what + (failure == OfficeFailure::Gone ? "：LibreOffice 没有响应" : "：LibreOffice 拒绝了操作")),
+      failure_(failure) {}
+
+// ---------------------------------------------------------------- calls
+
+void OfficeProcess::call(int deadline_ms, const std::function<void(Remote&)>& job) {
+  if (gone_ || !connected()) throw OfficeCallError(OfficeFailure::Gone, "LibreOffice 已经结束");
+  try {
+    Deadline guard(*this, deadline_ms);
+    job(*remote_);
+    return;
+  } catch (const lang::DisposedException&) {
+    // A disposed object may just be a closed document; a disposed bridge
+    // means the office is gone, and its process follows within moments.
+    if (take_for_gone(200)) throw OfficeCallError(OfficeFailure::Gone, "LibreOffice 已经停止");
+  } catch (const uno::Exception&) {
+    if (take_for_gone(0)) throw OfficeCallError(OfficeFailure::Gone, "LibreOffice 已经停止");
+  }
+  throw OfficeCallError(OfficeFailure::Refused, "LibreOffice 没有完成操作");
+}
+
+void OfficeProcess::call_on_office_thread(int deadline_ms, const std::function<void(Remote&)>& job) {
+  call(deadline_ms, [&](Remote& remote) {
+    rtl::Reference<OfficeThreadJob> work = new OfficeThreadJob([&] { job(remote); });
+    awt::AsyncCallback::create(remote.context)->addCallback(work.get(), uno::Any());
+    if (!work->wait([&] { return killed_by_deadline() || exited(); }))
+      throw lang::DisposedException("the office ended before the work ran");
+  });
+}
+
+bool OfficeProcess::take_for_gone(int wait_ms) {
+  auto until = Clock::now() + std::chrono::milliseconds(wait_ms);
+  while (!killed_by_deadline() && !exited()) {
+    if (Clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  gone_ = true;
+  kill_now();
+  // The bridge is disposed: letting the references go sends nothing.
+  drop_remote();
+  shutdown(0);
+  return true;
+}
+
+void OfficeProcess::drop_remote() {
+  if (!remote_) return;
+  remote_->objects.clear();
+  remote_->desktop.clear();
+  remote_->context.clear();
+}
 
 void OfficeProcess::spawn() {
   std::vector<std::string> args = {kOfficeBinary};
@@ -318,18 +438,17 @@ void OfficeProcess::stop_monitor() {
 // ---------------------------------------------------------------- ending
 
 void OfficeProcess::request_terminate(int deadline_ms) {
-  if (remote_ && remote_->desktop.is() && !exited()) {
+  if (!gone_ && remote_ && remote_->desktop.is() && !exited()) {
     try {
       Deadline guard(*this, deadline_ms);
+      // The kept objects first, while the office still takes their release.
+      remote_->objects.clear();
       terminate_answered_ = remote_->desktop->terminate();
     } catch (...) {
       // the office may already be gone; its process is handled below
     }
   }
-  if (remote_) {
-    remote_->desktop.clear();
-    remote_->context.clear();
-  }
+  drop_remote();
 }
 
 bool OfficeProcess::finish_if_exited() {

@@ -2,10 +2,19 @@
 // A LibreOffice instance that this program starts with a private profile and
 // its own pipe, reaches through UNO, and always ends.  Never attaches to an
 // office the user is running.
+//
+// It is the only way to the office: every remote call is made inside
+// call(), which sets its deadline, turns the office's exceptions into the
+// suite's own errors and takes an office that stopped, hung or died for
+// gone.  The office's objects that outlive a call are kept here, named by
+// OfficeObject handles; nobody else holds a remote reference, so none is
+// left to be used or dropped while the office is failing or ended.
 #include <sys/types.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +31,31 @@ class OfficeStartError : public base::Error {
  public:
   explicit OfficeStartError(const std::string& why)
       : base::Error(base::ErrorNumber::kAutomation, "无法启动 LibreOffice：" + why) {}
+};
+
+// Why a call to the office did not do its work.
+enum class OfficeFailure {
+  Refused,  // the office answered with an error (a file it cannot load, a missing object)
+  Gone,     // it stopped, hung past the deadline or died: it has been ended, and
+            // every later call fails at once
+};
+
+// A call that failed.  Its text is ours: nothing the office says in its
+// own words goes into it.
+class OfficeCallError : public base::Error {
+ public:
+  OfficeCallError(OfficeFailure failure, const std::string& what);
+  OfficeFailure failure() const noexcept { return failure_; }
+
+ private:
+  OfficeFailure failure_;
+};
+
+// An object of the office kept for its user by the OfficeProcess, reached
+// inside a call through Remote::get (office_process_uno.h).  Empty: none.
+struct OfficeObject {
+  std::uint64_t id = 0;
+  explicit operator bool() const { return id != 0; }
 };
 
 enum class OfficeScreen {
@@ -56,10 +90,26 @@ class OfficeProcess {
   void connect(int timeout_ms);
   bool connected() const;
 
-  // The remote component context and desktop, as opaque UNO references
-  // (see office_process_uno.h).
+  // The office's context, desktop and kept objects, reachable only inside
+  // a call (see office_process_uno.h).
   struct Remote;
-  Remote& remote() { return *remote_; }
+
+  // Runs job on this thread with the office's objects, under a deadline:
+  // the office is killed, and the call fails, as soon as it is seen
+  // stopped (SIGSTOP), and at the latest after deadline_ms; a slow office
+  // that is merely busy is not cut short before then.  Every exception of
+  // the office becomes an OfficeCallError (Gone when the office failed with
+  // it: it is ended then, and its objects dropped); other exceptions of job
+  // pass as they are.  Calls are made from one thread at a time.
+  void call(int deadline_ms, const std::function<void(Remote&)>& job);
+  // call() with job run on the office's main thread: the office calls a job
+  // object of ours back from there, and the remote calls job makes then
+  // are carried out on that thread.  Returns only once the job has ended or
+  // is sure never to run, so nothing it uses is dropped under it.
+  void call_on_office_thread(int deadline_ms, const std::function<void(Remote&)>& job);
+  // Whether a call has found the office gone (or it was never connected
+  // and has ended).
+  bool gone() const { return gone_; }
   // The office's own process (soffice.bin), or -1 once it has ended.
   pid_t pid() const { return pid_; }
   // A folder of this instance's own (removed with it) for files the office
@@ -87,11 +137,12 @@ class OfficeProcess {
   // template of later ones.
   void keep_profile_as(const ProfileTemplate& target) { keep_profile_as_ = target; }
 
-  // While a Deadline lives, a UNO call of this thread cannot hang this
-  // program: the office is killed, and the call fails, as soon as it is
-  // seen stopped (SIGSTOP), and at the latest after deadline_ms.  A slow
-  // office that is merely busy is not cut short before then.  Deadlines
-  // nest; the innermost counts.
+  // Whether a deadline has ever had to kill this office.
+  bool killed_by_deadline() const;
+
+ private:
+  // While a Deadline lives, the monitor watches the office for the calls
+  // of this thread (see call()).  Deadlines nest; the innermost counts.
   class Deadline {
    public:
     Deadline(OfficeProcess& office, int deadline_ms);
@@ -104,10 +155,11 @@ class OfficeProcess {
     bool had_previous_;
     std::chrono::steady_clock::time_point previous_;
   };
-  // Whether a Deadline has ever had to kill this office.
-  bool killed_by_deadline() const;
 
- private:
+  // After a failed call: whether the office is gone (waiting up to wait_ms
+  // for its process to end), and if so ends it.
+  bool take_for_gone(int wait_ms);
+  void drop_remote();
   void spawn();
   void start_watchdog();
   void stop_monitor();
@@ -129,6 +181,7 @@ class OfficeProcess {
   std::string pipe_name_;
   pid_t pid_ = -1;
   std::unique_ptr<Remote> remote_;
+  bool gone_ = false;
 
   // The deadline monitor (one thread, started with the first Deadline).
   mutable std::mutex mutex_;

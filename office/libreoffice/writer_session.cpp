@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 #include <filesystem>
+#include <type_traits>
 #include <vector>
 
 #include <com/sun/star/awt/AsyncCallback.hpp>
@@ -113,44 +114,6 @@ class QuietInteraction : public cppu::WeakImplHelper1<task::XInteractionHandler>
   }
 };
 
-// Work handed to the office's main thread: the office calls notify() from
-// there, and the UNO calls made inside it run on that thread too (a call
-// made while the office waits for ours goes to the waiting thread).
-class OfficeThreadJob : public cppu::WeakImplHelper1<awt::XCallback> {
- public:
-  explicit OfficeThreadJob(std::function<void()> work) : work_(std::move(work)) {}
-  void SAL_CALL notify(const uno::Any&) override {
-    std::exception_ptr error;
-    try {
-      work_();
-    } catch (...) {
-      error = std::current_exception();
-    }
-    std::lock_guard lock(mutex_);
-    error_ = error;
-    done_ = true;
-    cv_.notify_all();
-  }
-  // Waits until the work has run (true) or `given_up` says to stop waiting.
-  template <class G>
-  bool wait(G&& given_up) {
-    std::unique_lock lock(mutex_);
-    while (!done_) {
-      cv_.wait_for(lock, std::chrono::milliseconds(20));
-      if (!done_ && given_up()) return false;
-    }
-    if (error_) std::rethrow_exception(error_);
-    return true;
-  }
-
- private:
-  std::function<void()> work_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool done_ = false;
-  std::exception_ptr error_;
-};
-
 // Where the slot waits while it must not be seen: far above its parent.
 constexpr int kOffViewY = -30000;
 
@@ -179,21 +142,17 @@ struct WriterSession::Impl {
   uno::Reference<text::XTextViewCursor> view_cursor;
   int slot_x = 0, slot_y = kOffViewY, slot_w = 1, slot_h = 1;
 
-  // Runs f under a deadline; false (and the office taken for dead when the
-  // failure was its death) when it throws.
+  // Runs f (given the office's objects when it takes them) through the
+  // office's call wrapper; false, and the office taken for dead when the
+  // wrapper found it gone, when it fails.
   template <class F>
   bool call(int limit_ms, F&& f) {
     if (dead || !office) return false;
     try {
-      OfficeProcess::Deadline guard(*office, limit_ms);
-      f();
+      office->call(limit_ms, [&](OfficeProcess::Remote& remote) { run(f, remote); });
       return true;
-    } catch (const lang::DisposedException&) {
-      // A disposed object may just be a closed frame; a disposed bridge
-      // means the office is gone, and its process follows within moments.
-      if (office_gone(200)) lose_office();
-    } catch (const uno::Exception&) {
-      if (office_gone(0)) lose_office();
+    } catch (const OfficeCallError& e) {
+      if (e.failure() == OfficeFailure::Gone) lose_office();
     }
     return false;
   }
@@ -201,20 +160,22 @@ struct WriterSession::Impl {
   // call() with f run on the office's main thread.
   template <class F>
   bool call_on_office_thread(int limit_ms, F&& f) {
-    return call(limit_ms, [&] {
-      rtl::Reference<OfficeThreadJob> job = new OfficeThreadJob(std::function<void()>(f));
-      awt::AsyncCallback::create(office->remote().context)->addCallback(job.get(), uno::Any());
-      if (!job->wait([&] { return office->killed_by_deadline() || office->exited(); }))
-        throw lang::DisposedException("the office ended before the work ran");
-    });
+    if (dead || !office) return false;
+    try {
+      office->call_on_office_thread(limit_ms, [&](OfficeProcess::Remote& remote) { run(f, remote); });
+      return true;
+    } catch (const OfficeCallError& e) {
+      if (e.failure() == OfficeFailure::Gone) lose_office();
+    }
+    return false;
   }
 
-  bool office_gone(int wait_ms) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-    for (;;) {
-      if (office->killed_by_deadline() || office->exited()) return true;
-      if (std::chrono::steady_clock::now() >= until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  template <class F>
+  static void run(F& f, OfficeProcess::Remote& remote) {
+    if constexpr (std::is_invocable_v<F&, OfficeProcess::Remote&>) {
+      f(remote);
+    } else {
+      f();
     }
   }
 
@@ -236,8 +197,6 @@ struct WriterSession::Impl {
     drop_references();
     if (office) {
       office->kill_now();
-      office->remote().desktop.clear();
-      office->remote().context.clear();
       office->shutdown(0);
     }
   }
@@ -264,7 +223,7 @@ struct WriterSession::Impl {
 
   // The slot in the system child window and a frame in the slot, for one
   // document.
-  void make_frame() {
+  void make_frame(OfficeProcess::Remote& remote) {
     awt::WindowDescriptor d;
     d.Type = awt::WindowClass_SIMPLE;
     d.WindowServiceName = "window";
@@ -274,7 +233,6 @@ struct WriterSession::Impl {
     d.WindowAttributes = 0;
     slot.set(toolkit->createWindow(d), uno::UNO_QUERY_THROW);
     slot->setVisible(true);
-    auto& remote = office->remote();
     frame = frame::Frame::create(remote.context);
     frame->initialize(slot);
     frame->setName("chalkwise_hosted");
@@ -326,8 +284,8 @@ bool WriterSession::host(std::uintptr_t parent_window, int width_px, int height_
   impl_->slot_w = std::max(1, width_px);
   impl_->slot_h = std::max(1, height_px);
   impl_->slot_y = kOffViewY;
-  return impl_->call(impl_->timeouts.call_limit_ms, [&] {
-    impl_->toolkit = awt::Toolkit::create(impl_->office->remote().context);
+  return impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& remote) {
+    impl_->toolkit = awt::Toolkit::create(remote.context);
     sal_uInt8 process_id[16];
     rtl_getGlobalProcessId(process_id);
     uno::Sequence<sal_Int8> id(reinterpret_cast<const sal_Int8*>(process_id), 16);
@@ -337,7 +295,7 @@ bool WriterSession::host(std::uintptr_t parent_window, int width_px, int height_
                                                             lang::SystemDependent::SYSTEM_XWINDOW);
     if (!impl_->system_child.is()) throw uno::RuntimeException("no system child window");
     uno::Reference<awt::XWindow>(impl_->system_child, uno::UNO_QUERY_THROW)->setVisible(true);
-    impl_->make_frame();
+    impl_->make_frame(remote);
   });
 }
 
@@ -363,7 +321,9 @@ bool WriterSession::hide_slot() {
 
 bool WriterSession::load(const std::string& path) {
   if (!impl_->system_child.is()) return false;
-  if (!impl_->frame.is() && !impl_->call(impl_->timeouts.call_limit_ms, [&] { impl_->make_frame(); })) return false;
+  if (!impl_->frame.is() &&
+      !impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& remote) { impl_->make_frame(remote); }))
+    return false;
   OUString url;
   std::error_code ec;
   std::string absolute = std::filesystem::absolute(path, ec).string();
@@ -520,10 +480,10 @@ bool WriterSession::cursor_down(int lines) {
 
 bool WriterSession::refresh() {
   if (!impl_->frame.is()) return false;
-  return impl_->call(impl_->timeouts.call_limit_ms, [&] {
+  return impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& remote) {
     util::URL url;
     url.Complete = ".uno:RefreshView";
-    util::URLTransformer::create(impl_->office->remote().context)->parseStrict(url);
+    util::URLTransformer::create(remote.context)->parseStrict(url);
     uno::Reference<frame::XDispatchProvider> provider(impl_->frame, uno::UNO_QUERY_THROW);
     uno::Reference<frame::XDispatch> dispatch = provider->queryDispatch(url, "", 0);
     if (dispatch.is()) dispatch->dispatch(url, {});
@@ -551,8 +511,8 @@ bool WriterSession::close_document() {
 std::optional<int> WriterSession::document_count() {
   if (!impl_->office || impl_->dead || !impl_->office->connected()) return std::nullopt;
   int count = 0;
-  bool ok = impl_->call(impl_->timeouts.call_limit_ms, [&] {
-    uno::Reference<container::XEnumerationAccess> components = impl_->office->remote().desktop->getComponents();
+  bool ok = impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& remote) {
+    uno::Reference<container::XEnumerationAccess> components = remote.desktop->getComponents();
     uno::Reference<container::XEnumeration> e = components->createEnumeration();
     while (e->hasMoreElements()) {
       e->nextElement();
