@@ -133,13 +133,14 @@ struct WriterSession::Impl {
   WriterTimeouts timeouts;
   std::unique_ptr<OfficeProcess> office;
   bool dead = false;
-  uno::Reference<awt::XToolkit2> toolkit;
-  uno::Reference<awt::XWindowPeer> system_child;
-  uno::Reference<awt::XWindow> slot;
-  uno::Reference<frame::XFrame2> frame;
-  uno::Reference<frame::XModel> model;
-  uno::Reference<frame::XController> controller;
-  uno::Reference<text::XTextViewCursor> view_cursor;
+  // The office's objects of this session, kept by the office process.
+  OfficeObject toolkit;       // awt::XToolkit2
+  OfficeObject system_child;  // awt::XWindowPeer
+  OfficeObject slot;          // awt::XWindow
+  OfficeObject frame;         // frame::XFrame2
+  OfficeObject model;         // frame::XModel
+  OfficeObject controller;    // frame::XController
+  OfficeObject view_cursor;   // text::XTextViewCursor
   int slot_x = 0, slot_y = kOffViewY, slot_w = 1, slot_h = 1;
 
   // Runs f (given the office's objects when it takes them) through the
@@ -179,19 +180,20 @@ struct WriterSession::Impl {
     }
   }
 
-  // Every reference into the office, newest first.
+  // Forgets every object of the office: they go with the office, which
+  // lets them go when it ends.
   void drop_references() {
-    view_cursor.clear();
-    controller.clear();
-    model.clear();
-    frame.clear();
-    slot.clear();
-    system_child.clear();
-    toolkit.clear();
+    view_cursor = {};
+    controller = {};
+    model = {};
+    frame = {};
+    slot = {};
+    system_child = {};
+    toolkit = {};
   }
 
-  // The office is gone or has been killed: drop every reference (the
-  // bridge is disposed, so this sends nothing) and end the process.
+  // The office is gone or has been killed: forget its objects and end the
+  // process.
   void lose_office() {
     dead = true;
     drop_references();
@@ -201,25 +203,36 @@ struct WriterSession::Impl {
     }
   }
 
-  uno::Reference<beans::XPropertySet> view_settings() {
-    uno::Reference<view::XViewSettingsSupplier> vs(controller, uno::UNO_QUERY_THROW);
+  uno::Reference<beans::XPropertySet> view_settings(OfficeProcess::Remote& r) {
+    uno::Reference<view::XViewSettingsSupplier> vs(r.need<frame::XController>(controller), uno::UNO_QUERY_THROW);
     return uno::Reference<beans::XPropertySet>(vs->getViewSettings(), uno::UNO_SET_THROW);
   }
 
   template <class F>
   bool with_cursor(F&& f) {
-    if (!controller.is()) return false;
-    return call(timeouts.call_limit_ms, [&] {
-      if (!view_cursor.is()) {
-        uno::Reference<text::XTextViewCursorSupplier> supplier(controller, uno::UNO_QUERY_THROW);
-        view_cursor = supplier->getViewCursor();
+    if (!controller) return false;
+    return call(timeouts.call_limit_ms, [&](OfficeProcess::Remote& r) {
+      if (!view_cursor) {
+        uno::Reference<text::XTextViewCursorSupplier> supplier(r.need<frame::XController>(controller),
+                                                               uno::UNO_QUERY_THROW);
+        view_cursor = r.keep(supplier->getViewCursor());
       }
-      uno::Reference<text::XPageCursor> pages(view_cursor, uno::UNO_QUERY_THROW);
-      f(view_cursor, pages);
+      uno::Reference<text::XTextViewCursor> cursor = r.need<text::XTextViewCursor>(view_cursor);
+      uno::Reference<text::XPageCursor> pages(cursor, uno::UNO_QUERY_THROW);
+      f(cursor, pages);
     });
   }
 
-  void place_slot() { slot->setPosSize(slot_x, slot_y, slot_w, slot_h, awt::PosSize::POSSIZE); }
+  void place_slot(OfficeProcess::Remote& r) {
+    r.need<awt::XWindow>(slot)->setPosSize(slot_x, slot_y, slot_w, slot_h, awt::PosSize::POSSIZE);
+  }
+
+  // Lets the view cursor, the controller and the model go.
+  void drop_document(OfficeProcess::Remote& r) {
+    r.drop(view_cursor);
+    r.drop(controller);
+    r.drop(model);
+  }
 
   // The slot in the system child window and a frame in the slot, for one
   // document.
@@ -227,29 +240,31 @@ struct WriterSession::Impl {
     awt::WindowDescriptor d;
     d.Type = awt::WindowClass_SIMPLE;
     d.WindowServiceName = "window";
-    d.Parent = system_child;
+    d.Parent = remote.need<awt::XWindowPeer>(system_child);
     d.ParentIndex = -1;
     d.Bounds = awt::Rectangle(slot_x, slot_y, slot_w, slot_h);
     d.WindowAttributes = 0;
-    slot.set(toolkit->createWindow(d), uno::UNO_QUERY_THROW);
-    slot->setVisible(true);
-    frame = frame::Frame::create(remote.context);
-    frame->initialize(slot);
-    frame->setName("chalkwise_hosted");
-    remote.desktop->getFrames()->append(uno::Reference<frame::XFrame>(frame, uno::UNO_QUERY_THROW));
+    uno::Reference<awt::XWindow> window(remote.need<awt::XToolkit2>(toolkit)->createWindow(d), uno::UNO_QUERY_THROW);
+    window->setVisible(true);
+    slot = remote.keep(window);
+    uno::Reference<frame::XFrame2> made = frame::Frame::create(remote.context);
+    made->initialize(window);
+    made->setName("chalkwise_hosted");
+    remote.desktop->getFrames()->append(uno::Reference<frame::XFrame>(made, uno::UNO_QUERY_THROW));
+    frame = remote.keep(made);
   }
 
-  uno::Reference<frame::XLayoutManager> layout_manager() {
-    uno::Reference<beans::XPropertySet> fp(frame, uno::UNO_QUERY_THROW);
+  uno::Reference<frame::XLayoutManager> layout_manager(OfficeProcess::Remote& r) {
+    uno::Reference<beans::XPropertySet> fp(r.need<frame::XFrame2>(frame), uno::UNO_QUERY_THROW);
     return uno::Reference<frame::XLayoutManager>(fp->getPropertyValue("LayoutManager"), uno::UNO_QUERY);
   }
 
   // Closes the frame (and with it the document's view) and its slot.
-  void drop_frame() {
-    uno::Reference<util::XCloseable> closeable(frame, uno::UNO_QUERY);
-    frame.clear();
-    uno::Reference<lang::XComponent> window(slot, uno::UNO_QUERY);
-    slot.clear();
+  void drop_frame(OfficeProcess::Remote& r) {
+    uno::Reference<util::XCloseable> closeable = r.get<util::XCloseable>(frame);
+    r.drop(frame);
+    uno::Reference<lang::XComponent> window = r.get<lang::XComponent>(slot);
+    r.drop(slot);
     slot_y = kOffViewY;  // the next document's slot waits out of view
     try {
       if (closeable.is()) closeable->close(true);
@@ -285,43 +300,45 @@ bool WriterSession::host(std::uintptr_t parent_window, int width_px, int height_
   impl_->slot_h = std::max(1, height_px);
   impl_->slot_y = kOffViewY;
   return impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& remote) {
-    impl_->toolkit = awt::Toolkit::create(remote.context);
+    uno::Reference<awt::XToolkit2> toolkit = awt::Toolkit::create(remote.context);
+    impl_->toolkit = remote.keep(toolkit);
     sal_uInt8 process_id[16];
     rtl_getGlobalProcessId(process_id);
     uno::Sequence<sal_Int8> id(reinterpret_cast<const sal_Int8*>(process_id), 16);
     // The office's own native window inside ours; it always fills its
     // parent, so the part we place and size is a plain child window in it.
-    impl_->system_child = impl_->toolkit->createSystemChild(uno::Any(static_cast<sal_Int64>(parent_window)), id,
-                                                            lang::SystemDependent::SYSTEM_XWINDOW);
-    if (!impl_->system_child.is()) throw uno::RuntimeException("no system child window");
-    uno::Reference<awt::XWindow>(impl_->system_child, uno::UNO_QUERY_THROW)->setVisible(true);
+    uno::Reference<awt::XWindowPeer> child = toolkit->createSystemChild(
+        uno::Any(static_cast<sal_Int64>(parent_window)), id, lang::SystemDependent::SYSTEM_XWINDOW);
+    if (!child.is()) throw uno::RuntimeException("no system child window");
+    uno::Reference<awt::XWindow>(child, uno::UNO_QUERY_THROW)->setVisible(true);
+    impl_->system_child = remote.keep(child);
     impl_->make_frame(remote);
   });
 }
 
 bool WriterSession::set_slot_size(int width_px, int height_px) {
-  if (!impl_->slot.is()) return false;
+  if (!impl_->slot) return false;
   impl_->slot_w = std::max(1, width_px);
   impl_->slot_h = std::max(1, height_px);
-  return impl_->call(impl_->timeouts.call_limit_ms, [&] { impl_->place_slot(); });
+  return impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& r) { impl_->place_slot(r); });
 }
 
 bool WriterSession::show_slot(int x_px, int y_px) {
-  if (!impl_->slot.is()) return false;
+  if (!impl_->slot) return false;
   impl_->slot_x = x_px;
   impl_->slot_y = y_px;
-  return impl_->call(impl_->timeouts.call_limit_ms, [&] { impl_->place_slot(); });
+  return impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& r) { impl_->place_slot(r); });
 }
 
 bool WriterSession::hide_slot() {
-  if (!impl_->slot.is()) return false;
+  if (!impl_->slot) return false;
   impl_->slot_y = kOffViewY;
-  return impl_->call(impl_->timeouts.call_limit_ms, [&] { impl_->place_slot(); });
+  return impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& r) { impl_->place_slot(r); });
 }
 
 bool WriterSession::load(const std::string& path) {
-  if (!impl_->system_child.is()) return false;
-  if (!impl_->frame.is() &&
+  if (!impl_->system_child) return false;
+  if (!impl_->frame &&
       !impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& remote) { impl_->make_frame(remote); }))
     return false;
   OUString url;
@@ -334,39 +351,39 @@ bool WriterSession::load(const std::string& path) {
       prop("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE)),
       prop("InteractionHandler", uno::Any(uno::Reference<task::XInteractionHandler>(new QuietInteraction))),
   };
-  impl_->view_cursor.clear();
   std::string filter = writer_filter_for(path);
   if (!filter.empty()) args.push_back(prop("FilterName", uno::Any(u(filter))));
-  bool ok = impl_->call(impl_->timeouts.load_limit_ms, [&] {
-    uno::Reference<frame::XComponentLoader> loader(impl_->frame, uno::UNO_QUERY_THROW);
+  bool ok = impl_->call(impl_->timeouts.load_limit_ms, [&](OfficeProcess::Remote& r) {
+    impl_->drop_document(r);
+    uno::Reference<frame::XComponentLoader> loader(r.need<frame::XFrame2>(impl_->frame), uno::UNO_QUERY_THROW);
     // A failed load returns nothing rather than throwing.
     uno::Reference<lang::XComponent> doc = loader->loadComponentFromURL(
         url, "_self", 0, uno::Sequence<beans::PropertyValue>(args.data(), static_cast<sal_Int32>(args.size())));
-    impl_->model.set(doc, uno::UNO_QUERY);
+    uno::Reference<frame::XModel> model(doc, uno::UNO_QUERY);
     uno::Reference<text::XTextDocument> text(doc, uno::UNO_QUERY);
-    if (!impl_->model.is() || !text.is()) {
+    if (!model.is() || !text.is()) {
       uno::Reference<util::XCloseable> c(doc, uno::UNO_QUERY);
       if (c.is()) c->close(true);
-      impl_->model.clear();
       return;
     }
-    impl_->controller = impl_->model->getCurrentController();
+    impl_->model = r.keep(model);
+    impl_->controller = r.keep(model->getCurrentController());
   });
-  return ok && impl_->model.is() && impl_->controller.is();
+  return ok && impl_->model && impl_->controller;
 }
 
 bool WriterSession::strip_chrome() {
-  if (!impl_->controller.is()) return false;
+  if (!impl_->controller) return false;
   // On the office's own thread: right after a load its layout manager is
   // still making the toolbars there, and hidden from a thread of the bridge
   // in the middle of that, LibreOffice 7.4 died on a toolbar without a
   // window now and then (2 openings in 100 on a loaded machine, none in 430
   // this way).
-  return impl_->call_on_office_thread(impl_->timeouts.call_limit_ms, [&] {
-    uno::Reference<frame::XLayoutManager> layout = impl_->layout_manager();
+  return impl_->call_on_office_thread(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& r) {
+    uno::Reference<frame::XLayoutManager> layout = impl_->layout_manager(r);
     if (layout.is()) layout->setVisible(false);
-    impl_->view_settings()->setPropertyValue("ShowRulers", uno::Any(false));
-    uno::Reference<frame::XController2> c2(impl_->controller, uno::UNO_QUERY);
+    impl_->view_settings(r)->setPropertyValue("ShowRulers", uno::Any(false));
+    uno::Reference<frame::XController2> c2 = r.get<frame::XController2>(impl_->controller);
     if (c2.is()) {
       uno::Reference<ui::XSidebarProvider> sidebar = c2->getSidebar();
       if (sidebar.is()) sidebar->setVisible(false);
@@ -375,7 +392,7 @@ bool WriterSession::strip_chrome() {
 }
 
 bool WriterSession::set_view_option(WriterViewOption option, bool on) {
-  if (!impl_->controller.is()) return false;
+  if (!impl_->controller) return false;
   const char* name = "ShowVertRuler";
   switch (option) {
     case WriterViewOption::VerticalRuler: name = "ShowVertRuler"; break;
@@ -383,31 +400,35 @@ bool WriterSession::set_view_option(WriterViewOption option, bool on) {
     case WriterViewOption::VerticalScrollBar: name = "ShowVertScrollBar"; break;
     case WriterViewOption::RightRuler: name = "IsVertRulerRightAligned"; break;
   }
-  return impl_->call(impl_->timeouts.call_limit_ms,
-                     [&] { impl_->view_settings()->setPropertyValue(OUString::createFromAscii(name), uno::Any(on)); });
+  return impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& r) {
+    impl_->view_settings(r)->setPropertyValue(OUString::createFromAscii(name), uno::Any(on));
+  });
 }
 
 bool WriterSession::set_zoom(int percent) {
-  if (!impl_->controller.is()) return false;
-  return impl_->call(impl_->timeouts.call_limit_ms, [&] {
-    auto vs = impl_->view_settings();
+  if (!impl_->controller) return false;
+  return impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& r) {
+    auto vs = impl_->view_settings(r);
     vs->setPropertyValue("ZoomType", uno::Any(view::DocumentZoomType::BY_VALUE));
     vs->setPropertyValue("ZoomValue", uno::Any(static_cast<sal_Int16>(percent)));
   });
 }
 
 std::optional<int> WriterSession::zoom() {
-  if (!impl_->controller.is()) return std::nullopt;
+  if (!impl_->controller) return std::nullopt;
   sal_Int16 value = 0;
-  if (!impl_->call(impl_->timeouts.call_limit_ms, [&] { impl_->view_settings()->getPropertyValue("ZoomValue") >>= value; }))
+  if (!impl_->call(impl_->timeouts.call_limit_ms,
+                   [&](OfficeProcess::Remote& r) { impl_->view_settings(r)->getPropertyValue("ZoomValue") >>= value; }))
     return std::nullopt;
   return value;
 }
 
 std::optional<WriterViewData> WriterSession::view_data() {
-  if (!impl_->controller.is()) return std::nullopt;
+  if (!impl_->controller) return std::nullopt;
   OUString text;
-  if (!impl_->call(impl_->timeouts.call_limit_ms, [&] { impl_->controller->getViewData() >>= text; })) return std::nullopt;
+  if (!impl_->call(impl_->timeouts.call_limit_ms,
+                   [&](OfficeProcess::Remote& r) { r.need<frame::XController>(impl_->controller)->getViewData() >>= text; }))
+    return std::nullopt;
   // "cursorL;cursorT;zoom;visL;visT;visR;visB;..." in twips.
   std::vector<long> fields;
   sal_Int32 index = 0;
@@ -425,14 +446,15 @@ std::optional<WriterViewData> WriterSession::view_data() {
 }
 
 std::optional<WriterPageGeometry> WriterSession::first_page() {
-  if (!impl_->model.is()) return std::nullopt;
+  if (!impl_->model) return std::nullopt;
   sal_Int32 width_100mm = 0, margin_100mm = 0;
-  bool ok = impl_->call(impl_->timeouts.call_limit_ms, [&] {
-    uno::Reference<text::XTextDocument> doc(impl_->model, uno::UNO_QUERY_THROW);
+  bool ok = impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& r) {
+    uno::Reference<frame::XModel> model = r.need<frame::XModel>(impl_->model);
+    uno::Reference<text::XTextDocument> doc(model, uno::UNO_QUERY_THROW);
     uno::Reference<beans::XPropertySet> start(doc->getText()->getStart(), uno::UNO_QUERY_THROW);
     OUString style;
     start->getPropertyValue("PageStyleName") >>= style;
-    uno::Reference<style::XStyleFamiliesSupplier> families(impl_->model, uno::UNO_QUERY_THROW);
+    uno::Reference<style::XStyleFamiliesSupplier> families(model, uno::UNO_QUERY_THROW);
     uno::Reference<container::XNameAccess> pages(families->getStyleFamilies()->getByName("PageStyles"),
                                                  uno::UNO_QUERY_THROW);
     uno::Reference<beans::XPropertySet> page(pages->getByName(style), uno::UNO_QUERY_THROW);
@@ -479,32 +501,32 @@ bool WriterSession::cursor_down(int lines) {
 }
 
 bool WriterSession::refresh() {
-  if (!impl_->frame.is()) return false;
+  if (!impl_->frame) return false;
   return impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& remote) {
     util::URL url;
     url.Complete = ".uno:RefreshView";
     util::URLTransformer::create(remote.context)->parseStrict(url);
-    uno::Reference<frame::XDispatchProvider> provider(impl_->frame, uno::UNO_QUERY_THROW);
+    uno::Reference<frame::XDispatchProvider> provider(remote.need<frame::XFrame2>(impl_->frame), uno::UNO_QUERY_THROW);
     uno::Reference<frame::XDispatch> dispatch = provider->queryDispatch(url, "", 0);
     if (dispatch.is()) dispatch->dispatch(url, {});
   });
 }
 
 bool WriterSession::close_document() {
-  if (!impl_->model.is()) return false;
-  bool ok = impl_->call(impl_->timeouts.call_limit_ms, [&] {
+  if (!impl_->model) return false;
+  bool ok = impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& r) {
     // Unmodified first: a modified document would ask whether to save.
-    uno::Reference<util::XModifiable> modifiable(impl_->model, uno::UNO_QUERY);
+    uno::Reference<frame::XModel> model = r.need<frame::XModel>(impl_->model);
+    uno::Reference<util::XModifiable> modifiable(model, uno::UNO_QUERY);
     if (modifiable.is()) modifiable->setModified(false);
-    uno::Reference<util::XCloseable>(impl_->model, uno::UNO_QUERY_THROW)->close(true);
-    impl_->view_cursor.clear();
-    impl_->controller.clear();
-    impl_->model.clear();
-    impl_->drop_frame();
+    uno::Reference<util::XCloseable>(model, uno::UNO_QUERY_THROW)->close(true);
+    impl_->drop_document(r);
+    impl_->drop_frame(r);
   });
-  impl_->view_cursor.clear();
-  impl_->controller.clear();
-  impl_->model.clear();
+  // A document the office failed to close is forgotten all the same.
+  impl_->view_cursor = {};
+  impl_->controller = {};
+  impl_->model = {};
   return ok;
 }
 
@@ -525,7 +547,7 @@ std::optional<int> WriterSession::document_count() {
 
 void WriterSession::terminate() {
   if (!impl_ || !impl_->office) return;
-  if (!impl_->dead && impl_->model.is()) close_document();
+  if (!impl_->dead && impl_->model) close_document();
   impl_->drop_references();
   if (impl_->dead) {
     impl_->office->shutdown(0);
@@ -537,7 +559,7 @@ void WriterSession::terminate() {
 
 void WriterSession::terminate_soon() {
   if (!impl_ || !impl_->office) return;
-  if (!impl_->dead && impl_->model.is()) close_document();
+  if (!impl_->dead && impl_->model) close_document();
   impl_->drop_references();
   if (!impl_->dead) impl_->office->request_terminate(impl_->timeouts.quit_ms);
   impl_->dead = true;
