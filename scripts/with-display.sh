@@ -9,7 +9,7 @@ set -euo pipefail
 deadline_s="${SUITE_DISPLAY_DEADLINE_S:-60}"
 attempts=3
 
-xvfb_pid="" wm_pid="" fifo="" log=""
+xvfb_pid="" wm_pid="" fifo="" log="" runtime_dir=""
 stop_display() {
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
@@ -21,8 +21,17 @@ stop_display() {
 cleanup() {
   stop_display
   [ -n "$log" ] && rm -f "$log"
+  [ -n "$runtime_dir" ] && rm -rf "$runtime_dir"
 }
 trap cleanup EXIT
+
+# A login session gives every program a private runtime folder; without one
+# (CI, a root shell) Qt warns at each start and picks a shared one in /tmp.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  runtime_dir="$(mktemp -d)"
+  chmod 700 "$runtime_dir"
+  export XDG_RUNTIME_DIR="$runtime_dir"
+fi
 
 # Polls "$@" every 50 ms until it succeeds or the deadline passes.
 wait_for() {

@@ -130,6 +130,8 @@ std::string display_number() {
 }
 
 TEST_F(TutorbarX11, SecondStartShowsTheNoticeAndEndsWhileTheFirstStaysPut) {
+  accept_qt_message_in_this_test("default", "QStandardPaths: XDG_RUNTIME_DIR not set",
+                                 "the second starts come without a runtime folder, on purpose");
   start();
   ASSERT_TRUE(bar_at_y(2 - kBarH));
   // However the second start names the display, and whatever its desktop's

@@ -9,6 +9,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/qt/testing/program_logs.h"
 #include "platform/qt/unhandled_error_exit.h"
 
 extern char** environ;
@@ -117,7 +119,14 @@ Rgb Image::at(int x, int y) const {
 
 bool wait_until(const std::function<bool()>& predicate, int deadline_ms, const std::function<void()>& pump) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+  // What the programs write shows while a test waits for them, not only
+  // when the test ends.
+  static auto next_log_read = std::chrono::steady_clock::now();
   while (true) {
+    if (std::chrono::steady_clock::now() >= next_log_read) {
+      detail::read_program_logs(detail::Report::Later);
+      next_log_read = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    }
     if (pump) pump();
     if (predicate()) return true;
     if (std::chrono::steady_clock::now() >= end) return false;
@@ -686,6 +695,8 @@ pid_t run_program(const std::string& name, const std::vector<std::string>& args,
   // A program of ours ends at once on an unhandled error, and the test that
   // started it fails (see collect); a test may still say otherwise in `env`.
   merged[platform_qt::kEndOnUnhandledErrorVariable] = "1";
+  // Qt's warnings stand out in its standard error, which the kit reads.
+  merged[detail::kQtMessagePatternVariable] = detail::kQtMessagePattern;
   for (const auto& [k, v] : env) merged[k] = v;
   for (const std::string& k : unset) merged.erase(k);
   std::vector<std::string> env_s;
@@ -693,8 +704,15 @@ pid_t run_program(const std::string& name, const std::vector<std::string>& args,
   std::vector<char*> envp;
   for (auto& e : env_s) envp.push_back(e.data());
   envp.push_back(nullptr);
+  const std::string log = detail::new_program_log();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!log.empty()) posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_APPEND, 0);
   pid_t pid = -1;
-  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+  const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  if (!log.empty()) detail::watch_program_log(pid, path.substr(path.rfind('/') + 1), log);
   ended_children().erase(pid);
   if (auto v = merged.find(platform_qt::kEndOnUnhandledErrorVariable); v != merged.end() && v->second == "1") {
     watched_programs()[pid] = path;
@@ -715,6 +733,8 @@ std::optional<int> wait_program(pid_t pid, int deadline_ms) {
         return result.has_value() || not_a_child;
       },
       deadline_ms);
+  // All it wrote is there now: its Qt warnings fail the test here.
+  if (result) detail::read_program_logs(detail::Report::Now);
   return result;
 }
 

@@ -174,6 +174,7 @@ std::string copy_program_folder(const std::string& dir, const std::string& progr
 // the variables named in `unset` are removed from it; the pid, or -1.
 // The program runs with CHALKWISE_END_ON_UNHANDLED_ERROR=1 (unless env says otherwise): one of ours then ends on an error
 // no event procedure handled, and the kit fails the running test as soon as it sees that end (kill, wait).
+// Its standard error goes through the kit (see check_program_logs).
 pid_t run_program(const std::string& name, const std::vector<std::string>& args = {},
                   const std::map<std::string, std::string>& env = {}, const std::vector<std::string>& unset = {});
 // Sends a signal (SIGTERM by default) to the process, unless it has already ended.
@@ -189,5 +190,19 @@ std::optional<int> wait_program(pid_t pid, int deadline_ms);
 // it).  Ended children not yet reaped count only with Zombies::Count.
 enum class Zombies { Skip, Count };
 std::vector<pid_t> children_of(pid_t parent, const std::string& comm = "", Zombies zombies = Zombies::Skip);
+
+// ---------------------------------------------------------------- Qt warnings
+// The standard error of a program started by run_program (and of the programs it starts) reaches the test's own
+// while the test waits, with Qt's messages marked (QT_MESSAGE_PATTERN).  A Qt warning, critical or fatal message
+// that accepted_qt_message does not accept fails the running test: when the test ends, when wait_program sees the
+// program end, or at this call.  (In a test program that runs Qt itself, the library qt_test_messages does the
+// same for its own messages.)
+void check_program_logs();
+// Why a Qt message of `category` ("default" when it has none) whose text is `text` is accepted in a test run, or
+// nothing when it fails the test.
+std::optional<std::string> accepted_qt_message(const std::string& category, const std::string& text);
+// For a test that brings a Qt warning about on purpose (a program started without a session's runtime folder):
+// messages of `category` whose text starts with `text` are accepted until the test ends, for the reason `why`.
+void accept_qt_message_in_this_test(const std::string& category, const std::string& text, const std::string& why);
 
 }  // namespace x11_testkit

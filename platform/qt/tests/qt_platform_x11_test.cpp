@@ -1148,6 +1148,8 @@ const std::string& probe_selection() {
 }
 
 TEST_F(QtPlatformX11, OfManyStartedAtOnceExactlyOneRunsHoweverTheDisplayIsNamed) {
+  kit::accept_qt_message_in_this_test("default", "QStandardPaths: XDG_RUNTIME_DIR not set",
+                                      "half the probes start without a runtime folder, on purpose");
   const std::string dir = "/tmp/chalkwise-instance-" + std::to_string(::getpid());
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir + "/runtime");

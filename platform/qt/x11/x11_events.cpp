@@ -74,6 +74,18 @@ Event decode_event(const void* raw) {
       }
       return out;
     }
+    case XCB_CLIENT_MESSAGE: {
+      // Messages to the root that the window manager acts on (frame extents
+      // asked by us) or sends about a client (openbox's _KDE_WM_CHANGE_STATE
+      // at each WM_STATE change) reach this connection only because the
+      // backend watches the root's substructure; Qt knows neither and would
+      // log each one as unhandled.
+      const auto* e = static_cast<const xcb_client_message_event_t*>(raw);
+      if (g_swallow_root_substructure &&
+          (e->type == atom("_KDE_WM_CHANGE_STATE") || e->type == atom("_NET_REQUEST_FRAME_EXTENTS")))
+        out.swallow = true;
+      return out;
+    }
     default:
       break;
   }
