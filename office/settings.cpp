@@ -1,20 +1,16 @@
 #include "office/settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <set>
 
-#include "office/c_handle.h"
 #include "office/file_io.h"
+#include "platform/os/files.h"
 
 namespace office {
 namespace {
+
+namespace os = platform::os;
 
 // A settings file holds a few lines; anything larger is not one, and
 // reading it whole at every password read cost seconds and hundreds of MB.
@@ -56,38 +52,42 @@ enum class FileState { Missing, Ignored, Read };
 FileState read_text(const std::string& path, std::string& text) {
   // Not blocking: a pipe or a device put where the file belongs must not
   // hold the program up; what it is is asked of what was opened.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!fd) {
-    if (errno == ENOENT || errno == ENOTDIR) return FileState::Missing;
-    ignore_file(path, "无法读取（" + errno_reason(errno) + "）");
+  os::File file;
+  os::FileInfo st;
+  try {
+    file = os::File::open_read(path);
+  } catch (const os::SystemError& e) {
+    if (e.kind() == os::FailureKind::NotFound || e.kind() == os::FailureKind::NotAFolder) return FileState::Missing;
+    ignore_file(path, "无法读取（" + failure_reason(e.failure()) + "）");
     return FileState::Ignored;
   }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    ignore_file(path, "无法读取（" + errno_reason(errno) + "）");
+  try {
+    st = file.info();
+  } catch (const os::SystemError& e) {
+    ignore_file(path, "无法读取（" + failure_reason(e.failure()) + "）");
     return FileState::Ignored;
   }
-  if (!S_ISREG(st.st_mode)) {
+  if (st.type != os::FileType::Regular) {
     ignore_file(path, "不是普通文件");
     return FileState::Ignored;
   }
   const std::string too_big = "大于 " + std::to_string(kMaxSettingsBytes / 1024) + " KB，不像是设置文件";
-  if (static_cast<std::size_t>(st.st_size) > kMaxSettingsBytes) {
+  if (st.size > kMaxSettingsBytes) {
     ignore_file(path, too_big);
     return FileState::Ignored;
   }
   // One byte more than allowed tells a file that grew since.
   text.assign(kMaxSettingsBytes + 1, '\0');
   std::size_t got = 0;
-  while (got < text.size()) {
-    const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ignore_file(path, "读取出错（" + errno_reason(errno) + "）");
-      return FileState::Ignored;
+  try {
+    while (got < text.size()) {
+      const std::size_t n = file.read(text.data() + got, text.size() - got);
+      if (n == 0) break;
+      got += n;
     }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+  } catch (const os::SystemError& e) {
+    ignore_file(path, "读取出错（" + failure_reason(e.failure()) + "）");
+    return FileState::Ignored;
   }
   if (got > kMaxSettingsBytes) {
     ignore_file(path, too_big);
@@ -164,30 +164,11 @@ void tell_source(const std::string& key, const Lookup& found) {
 
 }  // namespace
 
-std::string settings_path() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (xdg && *xdg == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home ? home : "") + "/.config";
-  }
-  return base + "/chalkwise/settings.ini";
-}
+std::string settings_path() { return os::user_settings_root() + "/chalkwise/settings.ini"; }
 
 std::vector<std::string> system_settings_paths() {
-  const char* dirs = std::getenv("XDG_CONFIG_DIRS");
-  const std::string list = dirs && *dirs ? dirs : "/etc/xdg";
   std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    const std::size_t end = std::min(list.find(':', start), list.size());
-    const std::string dir = list.substr(start, end - start);
-    // Relative entries are invalid and ignored, as the base directory rules say.
-    if (!dir.empty() && dir[0] == '/') out.push_back(dir + "/chalkwise/settings.ini");
-    start = end + 1;
-  }
+  for (const std::string& root : os::system_settings_roots()) out.push_back(root + "/chalkwise/settings.ini");
   return out;
 }
 
@@ -200,7 +181,7 @@ std::optional<std::string> read_setting(const std::string& key) {
 std::string roster_password() {
   // An empty variable is one left unset by intent as often as not
   // ("CHALKWISE_ROSTER_PASSWORD= program"); it never means "no password".
-  if (const char* env = std::getenv("CHALKWISE_ROSTER_PASSWORD"); env && *env) return env;
+  if (auto env = os::environment("CHALKWISE_ROSTER_PASSWORD"); env && !env->empty()) return *env;
   const Lookup found = lookup("roster_password");
   tell_source("roster_password", found);
   return found.value ? *found.value : "582qwt";

@@ -2,10 +2,11 @@
 // The suite's settings: lines of "key = value", '#' or ';' comments,
 // optional [section] headers ignored.  Read from, in this order of
 // precedence:
-//   - the user's file $XDG_CONFIG_HOME/chalkwise/settings.ini
-//     (~/.config/chalkwise/settings.ini when XDG_CONFIG_HOME is unset);
-//   - the system-wide defaults chalkwise/settings.ini in each folder of
-//     $XDG_CONFIG_DIRS (/etc/xdg when unset), the first folder first.
+//   - the user's file chalkwise/settings.ini in the user's settings folder
+//     ($XDG_CONFIG_HOME, ~/.config when unset; %APPDATA% on Windows);
+//   - the system-wide defaults chalkwise/settings.ini in each of the
+//     machine's settings folders ($XDG_CONFIG_DIRS, /etc/xdg when unset;
+//     %ProgramData% on Windows), the first folder first.
 // The programs only read these files.  A file that cannot be read, is not a
 // regular file or is larger than 64 KB counts as absent; a line which is
 // neither a comment, a section header nor "key = value" is skipped and the

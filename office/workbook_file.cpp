@@ -1,47 +1,37 @@
 #include "office/workbook_file.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <openssl/evp.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
-#include "office/c_handle.h"
 #include "office/file_io.h"
 #include "office/spreadsheet_error.h"
 #include "office/workbook_lock.h"
+#include "platform/os/crypto.h"
 
 namespace office {
 namespace {
 
-long long ns_of(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
+namespace os = platform::os;
 
 std::array<unsigned char, 32> digest_of(const std::string& bytes) {
   std::array<unsigned char, 32> out{};
-  unsigned int len = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), out.data(), &len, EVP_sha256(), nullptr) != 1) {
+  os::crypto::Hasher sha256(os::crypto::HashKind::Sha256);
+  if (!sha256 || !sha256.begin() || !sha256.update(bytes.data(), bytes.size()) || !sha256.finish(out.data())) {
     throw SpreadsheetError(SpreadsheetErrorKind::Io, "无法计算文件的校验值");
   }
   return out;
 }
 
-void fill_stamp(FileStamp& stamp, const struct stat& st) {
-  stamp.device = st.st_dev;
-  stamp.inode = st.st_ino;
-  stamp.size = st.st_size;
-  stamp.mtime_ns = ns_of(st.st_mtim);
-  stamp.ctime_ns = ns_of(st.st_ctim);
+void fill_stamp(FileStamp& stamp, const os::FileInfo& info) {
+  stamp.device = info.volume;
+  stamp.inode = info.index;
+  stamp.size = info.size;
+  stamp.mtime_ns = info.modified_ns;
+  stamp.ctime_ns = info.changed_ns;
 }
 
-bool same_status(const FileStamp& stamp, const struct stat& st) {
-  return stamp.device == st.st_dev && stamp.inode == st.st_ino && stamp.size == st.st_size &&
-         stamp.mtime_ns == ns_of(st.st_mtim) && stamp.ctime_ns == ns_of(st.st_ctim);
+bool same_status(const FileStamp& stamp, const os::FileInfo& info) {
+  return stamp.device == info.volume && stamp.inode == info.index && stamp.size == info.size &&
+         stamp.mtime_ns == info.modified_ns && stamp.ctime_ns == info.changed_ns;
 }
 
 [[noreturn]] void changed(const std::string& path) {
@@ -55,57 +45,37 @@ bool ends_with_xlsx(const std::string& path) {
   return ext == ".xlsx";
 }
 
+bool exists_no_follow(const std::string& path) { return os::info_of(path, os::Links::DoNotFollow).has_value(); }
+
 }  // namespace
-
-std::string dir_of(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string resolve_workbook_path(const std::string& filename) {
   if (filename.empty()) throw SpreadsheetError(SpreadsheetErrorKind::Io, "没有给出文件名");
-  char buf[PATH_MAX];
-  if (!::realpath(filename.c_str(), buf)) io_error("无法打开 " + filename, errno);
-  return buf;
+  return with_io_reason("无法打开 " + filename, [&] { return os::real_path(filename); });
 }
 
 std::string read_workbook_file(const std::string& path, std::size_t max_bytes, FileStamp* stamp) {
-  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!file) io_error("无法打开 " + path, errno);
-  const int fd = file.get();
-  struct stat st;
-  if (::fstat(fd, &st) != 0) io_error("无法打开 " + path, errno);
-  if (S_ISDIR(st.st_mode)) io_error("无法打开 " + path, EISDIR);
-  if (!S_ISREG(st.st_mode)) {
+  os::File file = with_io_reason("无法打开 " + path, [&] { return os::File::open_read(path); });
+  os::FileInfo info = with_io_reason("无法打开 " + path, [&] { return file.info(); });
+  if (info.type == os::FileType::Folder) io_error("无法打开 " + path, {os::FailureKind::IsFolder, 0, {}});
+  if (info.type != os::FileType::Regular) {
     throw SpreadsheetError(SpreadsheetErrorKind::Io, "无法打开 " + path + "：不是普通文件");
   }
-  if (static_cast<std::size_t>(st.st_size) > max_bytes) {
-    throw SpreadsheetError(SpreadsheetErrorKind::TooLarge, "文件太大：" + path);
-  }
-  std::string out(static_cast<std::size_t>(st.st_size), '\0');
+  if (info.size > max_bytes) throw SpreadsheetError(SpreadsheetErrorKind::TooLarge, "文件太大：" + path);
+  std::string out(static_cast<std::size_t>(info.size), '\0');
   std::size_t done = 0;
-  while (done < out.size()) {
-    ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      io_error("读取失败 " + path, errno);
+  with_io_reason("读取失败 " + path, [&] {
+    while (done < out.size()) {
+      std::size_t n = file.read(out.data() + done, out.size() - done);
+      if (n == 0) break;
+      done += n;
     }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  });
   out.resize(done);
   if (stamp) {
     // The status after the read: a change during it shows as a change of
     // status later, and the digest is of what was really read.
-    if (::fstat(fd, &st) != 0) io_error("无法打开 " + path, errno);
-    fill_stamp(*stamp, st);
+    fill_stamp(*stamp, with_io_reason("无法打开 " + path, [&] { return file.info(); }));
     stamp->digest = digest_of(out);
   }
   return out;
@@ -114,19 +84,15 @@ std::string read_workbook_file(const std::string& path, std::size_t max_bytes, F
 void check_not_locked(const std::string& path, const WorkbookLock* own) {
   std::string office_lock = dir_of(path) + "/~$" + base_of(path);
   std::string other_lock = WorkbookLock::lock_file_path(path);
-  struct stat st;
-  bool foreign = ::lstat(office_lock.c_str(), &st) == 0 ||
-                 (::lstat(other_lock.c_str(), &st) == 0 && !(own && own->holds(other_lock)));
+  bool foreign = exists_no_follow(office_lock) || (exists_no_follow(other_lock) && !(own && own->holds(other_lock)));
   if (foreign) throw SpreadsheetError(SpreadsheetErrorKind::Locked, "文件正被其他程序打开：" + path);
 }
 
 void check_unchanged(const std::string& path, const FileStamp& stamp, std::size_t max_bytes) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) changed(path);  // removed or moved away
-  if (same_status(stamp, st)) return;
-  if (!S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > max_bytes || st.st_size != stamp.size) {
-    changed(path);
-  }
+  std::optional<os::FileInfo> info = os::info_of(path, os::Links::Follow);
+  if (!info) changed(path);  // removed or moved away
+  if (same_status(stamp, *info)) return;
+  if (info->type != os::FileType::Regular || info->size > max_bytes || info->size != stamp.size) changed(path);
   FileStamp now;
   try {
     read_workbook_file(path, max_bytes, &now);
@@ -137,21 +103,20 @@ void check_unchanged(const std::string& path, const FileStamp& stamp, std::size_
 }
 
 void remove_stale_temporaries(const std::string& dir) {
-  CHandle<DIR, ::closedir> d(::opendir(dir.c_str()));
-  if (!d) return;
-  const std::size_t prefix = sizeof kTempPrefix - 1;
-  while (const dirent* e = ::readdir(d.get())) {
-    if (std::strncmp(e->d_name, kTempPrefix, prefix) != 0) continue;
-    std::string name = dir + "/" + e->d_name;
-    struct stat st;
-    if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-    UniqueFd fd(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) continue;
-    // A save in progress holds its file's flock; a killed one holds none.
-    struct stat fst;
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.get(), &fst) == 0 &&
-        ::lstat(name.c_str(), &st) == 0 && fst.st_dev == st.st_dev && fst.st_ino == st.st_ino) {
-      ::unlink(name.c_str());
+  const std::size_t prefix = sizeof os::kTempPrefix - 1;
+  for (const std::string& entry : os::folder_entries(dir)) {
+    if (entry.compare(0, prefix, os::kTempPrefix) != 0) continue;
+    const std::string name = dir + "/" + entry;
+    std::optional<os::FileInfo> st = os::info_of(name, os::Links::DoNotFollow);
+    if (!st || st->type != os::FileType::Regular || !st->owned_by_me) continue;
+    try {
+      os::File f = os::File::open_read(name, os::Links::DoNotFollow);
+      // A save in progress holds its file's lock; a killed one holds none.
+      if (f.try_lock() != os::File::Lock::Taken) continue;
+      std::optional<os::FileInfo> again = os::info_of(name, os::Links::DoNotFollow);
+      if (again && os::same_file(f.info(), *again)) os::remove_file(name);
+    } catch (const os::SystemError&) {
+      // gone meanwhile, or not ours to look at
     }
   }
 }
@@ -161,18 +126,22 @@ FileStamp replace_file(const std::string& path, const std::string& bytes, const 
   const std::string dir = dir_of(path);
   const std::string what = "无法保存 " + path;
   remove_stale_temporaries(dir);
-  struct stat orig;
-  bool have_orig = ::stat(path.c_str(), &orig) == 0;
-  NewFile f(dir, what);
-  f.write_all(bytes);
-  f.finish(have_orig ? orig.st_mode : 0644, have_orig ? orig.st_uid : 0, have_orig ? orig.st_gid : 0,
-           have_orig && ::geteuid() == 0);
+  std::optional<os::FileInfo> orig = os::info_of(path, os::Links::Follow);
+  os::NewFile f = with_io_reason(what, [&] { return os::NewFile(dir); });
+  with_io_reason(what, [&] {
+    f.write_all(bytes);
+    f.finish(orig ? orig->permissions : 0644, orig ? orig->owner : 0, orig ? orig->group : 0,
+             orig && os::may_give_files_away());
+  });
   // The last look before the original is replaced.
   if (expected) check_unchanged(path, *expected, max_bytes);
-  f.rename_over(path);
+  with_io_reason(what, [&] { f.rename_over(path); });
   FileStamp stamp;
-  struct stat st;
-  if (::fstat(f.fd(), &st) == 0) fill_stamp(stamp, st);
+  try {
+    fill_stamp(stamp, f.file().info());
+  } catch (const os::SystemError&) {
+    // the next check reads the content instead
+  }
   stamp.digest = digest_of(bytes);
   return stamp;
 }
@@ -181,14 +150,13 @@ void create_file(const std::string& path, const std::string& bytes) {
   const std::string dir = dir_of(path);
   const std::string what = "无法保存 " + path;
   remove_stale_temporaries(dir);
-  NewFile f(dir, what);
-  f.write_all(bytes);
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  f.finish(0666 & ~mask, 0, 0, false);
-  if (!f.link_as(path)) {
-    throw SpreadsheetError(SpreadsheetErrorKind::AlreadyExists, "同名文件已经存在：" + path);
-  }
+  os::NewFile f = with_io_reason(what, [&] { return os::NewFile(dir); });
+  bool linked = with_io_reason(what, [&] {
+    f.write_all(bytes);
+    f.finish(os::new_file_permissions(), 0, 0, false);
+    return f.link_as(path);
+  });
+  if (!linked) throw SpreadsheetError(SpreadsheetErrorKind::AlreadyExists, "同名文件已经存在：" + path);
 }
 
 // ---------------------------------------------------------------- WorkbookFile

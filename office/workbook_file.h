@@ -2,14 +2,14 @@
 // File handling shared by the engines: reading a workbook file with clear
 // reasons for failure, telling later whether another program changed it,
 // noticing other programs' lock files, and writing files whole or not at all.
-#include <sys/types.h>
-
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "office/spreadsheet.h"
+#include "platform/os/files.h"
 
 namespace office {
 
@@ -18,9 +18,9 @@ class WorkbookLock;
 // What a file was when it was read: enough to tell later whether another
 // program has changed it.
 struct FileStamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
   long long mtime_ns = 0, ctime_ns = 0;
   std::array<unsigned char, 32> digest{};  // SHA-256 of the content
 };
@@ -42,9 +42,9 @@ void check_not_locked(const std::string& path, const WorkbookLock* own = nullptr
 // same bytes) is unchanged.
 void check_unchanged(const std::string& path, const FileStamp& stamp, std::size_t max_bytes);
 
-// Replaces path with bytes: an unnamed file in the same folder with the
-// original's permissions, flushed, then linked in and renamed over the
-// original, the folder flushed.  With expected, the original is checked
+// Replaces path with bytes: a new file in the same folder (unnamed where
+// the system allows it) with the original's permissions, flushed, then
+// renamed over the original, the folder flushed.  With expected, the original is checked
 // (check_unchanged) right before it is replaced.  On any failure the
 // original is untouched and nothing of the new file is left.  Returns the
 // stamp of the new file.
@@ -60,8 +60,8 @@ void create_file(const std::string& path, const std::string& bytes);
 void remove_stale_temporaries(const std::string& dir);
 
 // The folder and the file name of a path.
-std::string dir_of(const std::string& path);
-std::string base_of(const std::string& path);
+using platform::os::base_of;
+using platform::os::dir_of;
 
 // A workbook file as an engine holds it from open to the end: its path,
 // its lock when opened for editing, and what it was when it was read.

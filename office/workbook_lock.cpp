@@ -1,12 +1,5 @@
 #include "office/workbook_lock.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -17,6 +10,8 @@
 
 namespace office {
 namespace {
+
+namespace os = platform::os;
 
 // The office suites' lock file fields: name shown to others, system user,
 // host, "dd.mm.yyyy hh:mm", user url.  Ours carry our name and a url of
@@ -34,37 +29,38 @@ std::string field(const std::string& s) {
   return out;
 }
 
-std::string read_small(int fd) {
+std::string read_small(os::File& file) {
   std::string out;
   char buf[1024];
-  while (out.size() < 4096) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
+  try {
+    while (out.size() < 4096) {
+      std::size_t n = file.read(buf, sizeof buf);
+      if (n == 0) break;
+      out.append(buf, n);
+    }
+  } catch (const os::SystemError&) {
+    // what was read so far
   }
   return out;
 }
 
-bool same_file(int fd, const std::string& path) {
-  struct stat a, b;
-  return ::fstat(fd, &a) == 0 && ::lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+bool same_file(const os::File& file, const std::string& path) {
+  std::optional<os::FileInfo> named = os::info_of(path, os::Links::DoNotFollow);
+  try {
+    return named && os::same_file(file.info(), *named);
+  } catch (const os::SystemError&) {
+    return false;
+  }
 }
 
 }  // namespace
 
 std::string own_lock_file_content() {
-  std::string user;
-  if (const passwd* pw = ::getpwuid(::geteuid())) user = pw->pw_name;
-  char host[256] = {};
-  ::gethostname(host, sizeof host - 1);
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  ::localtime_r(&now, &tm);
+  const std::tm tm = os::local_time(std::time(nullptr));
   char when[32];
   std::strftime(when, sizeof when, "%d.%m.%Y %H:%M", &tm);
-  return field(kOwnName) + "," + field(user) + "," + field(host) + "," + field(when) + "," +
-         field(kOwnUrlPrefix + std::string("pid=") + std::to_string(::getpid())) + ";";
+  return field(kOwnName) + "," + field(os::user_name()) + "," + field(os::host_name()) + "," + field(when) + "," +
+         field(kOwnUrlPrefix + std::string("pid=") + std::to_string(os::process_id())) + ";";
 }
 
 bool is_own_lock_file_content(const std::string& content) {
@@ -88,23 +84,24 @@ std::string WorkbookLock::lock_file_path(const std::string& path) {
   return dir_of(path) + "/.~lock." + base_of(path) + "#";
 }
 
-WorkbookLock::WorkbookLock(std::string lock_path, UniqueFd fd) : lock_path_(std::move(lock_path)), fd_(std::move(fd)) {
-  struct stat st;
-  if (::fstat(fd_.get(), &st) == 0) {
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
+WorkbookLock::WorkbookLock(std::string lock_path, os::File file)
+    : lock_path_(std::move(lock_path)), file_(std::move(file)) {
+  try {
+    info_ = file_.info();
+  } catch (const os::SystemError&) {
+    // holds() then never matches: the save checks the lock file again
   }
 }
 
 WorkbookLock::~WorkbookLock() {
   // Only our own file goes: a program that broke in may have put its own.
-  // The flock ends after the name is gone, when fd_ closes.
-  if (same_file(fd_.get(), lock_path_)) ::unlink(lock_path_.c_str());
+  // The flock ends after the name is gone, when file_ closes.
+  if (same_file(file_, lock_path_)) os::remove_file(lock_path_);
 }
 
 bool WorkbookLock::holds(const std::string& lock_path) const {
-  struct stat st;
-  return ::lstat(lock_path.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+  std::optional<os::FileInfo> st = os::info_of(lock_path, os::Links::DoNotFollow);
+  return st && os::same_file(*st, info_);
 }
 
 std::unique_ptr<WorkbookLock> WorkbookLock::acquire(const std::string& path, int wait_ms) {
@@ -115,32 +112,30 @@ std::unique_ptr<WorkbookLock> WorkbookLock::acquire(const std::string& path, int
     // The lock file appears whole and already flocked, so nobody ever sees
     // it empty or free while it is being made.
     try {
-      NewFile f(dir_of(path), "无法创建锁定文件");
+      os::NewFile f(dir_of(path));
       f.write_all(content);
       f.finish(0644, 0, 0, false);
-      if (f.link_as(lock_path)) {
-        UniqueFd fd(::dup(f.fd()));
-        if (fd) return std::unique_ptr<WorkbookLock>(new WorkbookLock(lock_path, std::move(fd)));
-        return nullptr;
-      }
-    } catch (const SpreadsheetError&) {
+      if (f.link_as(lock_path)) return std::unique_ptr<WorkbookLock>(new WorkbookLock(lock_path, f.file().duplicate()));
+    } catch (const os::SystemError&) {
       return nullptr;  // a folder we cannot write: the save will say so
     }
-    UniqueFd fd(::open(lock_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) {
-      if (errno == ENOENT) continue;  // its holder just removed it
+    os::File other;
+    try {
+      other = os::File::open_read(lock_path, os::Links::DoNotFollow);
+    } catch (const os::SystemError& e) {
+      if (e.kind() == os::FailureKind::NotFound) continue;  // its holder just removed it
       return nullptr;
     }
-    if (!is_own_lock_file_content(read_small(fd.get()))) return nullptr;  // another program's: reading is fine
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+    if (!is_own_lock_file_content(read_small(other))) return nullptr;  // another program's: reading is fine
+    const os::File::Lock state = other.try_lock();
+    if (state == os::File::Lock::Taken) {
       // Nobody holds it: its program has died.  Remove it if it is still
       // the same file, then try again.
-      if (same_file(fd.get(), lock_path)) ::unlink(lock_path.c_str());
+      if (same_file(other, lock_path)) os::remove_file(lock_path);
       continue;
     }
-    int err = errno;
-    fd.reset();
-    if (err != EWOULDBLOCK) return nullptr;  // no flock on this file system
+    other = os::File();
+    if (state != os::File::Lock::HeldElsewhere) return nullptr;  // no flock on this file system
     if (std::chrono::steady_clock::now() >= deadline) {
       throw SpreadsheetError(SpreadsheetErrorKind::Locked, "文件正被本套件的另一个程序打开：" + path);
     }

@@ -5,12 +5,10 @@
 // file as in use, held under an advisory lock (flock) of ours for as long as
 // this object lives.  The flock is what tells a live holder from a dead one:
 // a lock file of ours that nobody holds is stale and is taken over.
-#include <sys/types.h>
-
 #include <memory>
 #include <string>
 
-#include "office/c_handle.h"
+#include "platform/os/files.h"
 
 namespace office {
 
@@ -33,11 +31,10 @@ class WorkbookLock {
   bool holds(const std::string& lock_path) const;
 
  private:
-  WorkbookLock(std::string lock_path, UniqueFd fd);
+  WorkbookLock(std::string lock_path, platform::os::File file);
   std::string lock_path_;
-  UniqueFd fd_;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  platform::os::File file_;
+  platform::os::FileInfo info_;
 };
 
 // The content of a lock file of ours (exposed for tests).

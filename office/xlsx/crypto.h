@@ -1,27 +1,21 @@
 #pragma once
 // The cryptographic primitives the open-password schemes are built from,
-// over OpenSSL 3: hashes (fetched once, a context reused across rounds),
-// AES in the two modes the schemes use, HMAC, random bytes, Base64.  Keys
-// come and go as SecretBytes.
+// over the system's own (platform/os/crypto.h): hashes (one context reused
+// across rounds), AES in the two modes the schemes use, HMAC, random bytes,
+// Base64.  Keys come and go as SecretBytes.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
-#include "office/c_handle.h"
 #include "office/xlsx/secret.h"
-
-struct evp_md_st;
-struct evp_md_ctx_st;
+#include "platform/os/crypto.h"
 
 namespace office::xlsx {
 
-enum class CipherMode { Cbc, Ecb };
-enum class Direction { Encrypt, Decrypt };
-
-void free_md(evp_md_st* md);
-void free_md_ctx(evp_md_ctx_st* ctx);
+using CipherMode = platform::os::crypto::CipherMode;
+using Direction = platform::os::crypto::Direction;
 
 class Hash {
  public:
@@ -41,8 +35,8 @@ class Hash {
 
  private:
   std::string name_;
-  CHandle<evp_md_st, free_md> md_;
-  CHandle<evp_md_ctx_st, free_md_ctx> ctx_;
+  platform::os::crypto::HashKind kind_;
+  mutable platform::os::crypto::Hasher hasher_;
   std::size_t size_ = 0;
 };
 

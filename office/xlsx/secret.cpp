@@ -1,10 +1,10 @@
 #include "office/xlsx/secret.h"
 
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
+
+#include "platform/os/crypto.h"
 
 namespace office::xlsx {
 
@@ -48,18 +48,22 @@ void SecretBytes::fit(std::size_t size, unsigned char pad) {
 }
 
 void SecretBytes::wipe() {
-  if (data_) OPENSSL_cleanse(data_.get(), size_);
+  if (data_) platform::os::crypto::wipe(data_.get(), size_);
   data_.reset();
   size_ = 0;
 }
 
 bool equal_in_constant_time(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+  if (a.size() != b.size()) return false;
+  // Every byte is looked at, whatever the earlier ones were.
+  volatile unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) diff = diff | static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
 }
 
 void wipe(std::string& s) {
   s.resize(s.capacity());  // what an earlier, longer content left behind too
-  OPENSSL_cleanse(s.data(), s.size());
+  platform::os::crypto::wipe(s.data(), s.size());
   s.clear();
 }
 
