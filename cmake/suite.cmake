@@ -61,7 +61,22 @@ function(suite_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(env "SUITE_BIN_DIR=${SUITE_BIN_DIR};SUITE_SOURCE_DIR=${CMAKE_SOURCE_DIR};SUITE_BUILD_DIR=${CMAKE_BINARY_DIR}")
-  if("x11" IN_LIST T_LABELS)
+  if(WIN32)
+    # The Windows build's tests run under Wine, one test per binary (listing
+    # each binary's cases would start Wine once more for every binary).
+    # Real-window ones get a private display and a prefix of their own;
+    # the others share one prefix, and its server, made once per build.
+    set(command ${CMAKE_SOURCE_DIR}/scripts/wine-test.sh $<TARGET_FILE:${name}>)
+    set(processors 1)
+    if("x11" IN_LIST T_LABELS)
+      set(command ${CMAKE_SOURCE_DIR}/scripts/with-display.sh ${command})
+      list(APPEND env "SUITE_WINE_OWN_PREFIX=1")
+      set(processors 3)
+    endif()
+    add_test(NAME ${name} COMMAND ${command} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES LABELS "wine;${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT 600
+                         PROCESSORS ${processors} FIXTURES_REQUIRED wine_prefix)
+  elseif("x11" IN_LIST T_LABELS)
     # Real-window tests drive the pointer and keyboard of a whole X server,
     # so each binary gets a private Xvfb + openbox of its own.
     add_test(NAME ${name}

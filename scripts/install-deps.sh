@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Installs every Debian package the suite needs to build, run and test.
-# The lists live in ci/packages/*.txt, one package a line ('#' comments).
+# The lists live in ci/packages/*.txt, one package a line ('#' comments);
+# with arguments, only the lists named (e.g. "base windows").
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-mapfile -t wanted < <(cat "$here"/ci/packages/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
+lists=("$here"/ci/packages/*.txt)
+if [ $# -gt 0 ]; then
+  lists=()
+  for name in "$@"; do lists+=("$here/ci/packages/$name.txt"); done
+fi
+mapfile -t wanted < <(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
 missing=()
 for p in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite: the
-# ordinary build under a private Xvfb + openbox, then the sanitizer build.
+# ordinary build under a private Xvfb + openbox, the Windows build under
+# Wine, then the sanitizer build.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/install-deps.sh"
@@ -20,6 +21,11 @@ SUITE_BENCH_SHORT=1 "$here/scripts/with-display.sh" "$here/scripts/bench.sh" --s
 
 echo "== Debian package: build, check, install, start the installed programs, purge"
 "$here/packaging/tests/test_package.sh" "$here/build"
+
+echo "== Windows build (mingw-w64), its tests under Wine"
+WINDOWS_BUILD_DIR="$here/build-windows" "$here/scripts/build-windows.sh"
+SUITE_BUILD_DIR="$here/build-windows" SUITE_BIN_DIR="$here/build-windows/bin" \
+  ctest --test-dir "$here/build-windows" -j "$jobs" --timeout 600
 
 if [ "${SUITE_SKIP_SANITIZE:-0}" != "1" ]; then
   echo "== sanitizer build (ASan + UBSan)"
