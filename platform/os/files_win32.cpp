@@ -47,20 +47,26 @@ Failure failure_of(DWORD err) {
     case ERROR_INVALID_NAME:
     case ERROR_BAD_NETPATH:
     case ERROR_INVALID_DRIVE: kind = FailureKind::NotFound; break;
-    case ERROR_ACCESS_DENIED:
+    case ERROR_ACCESS_DENIED: kind = FailureKind::Denied; break;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: kind = FailureKind::Denied; break;
+    case ERROR_LOCK_VIOLATION: kind = FailureKind::Busy; break;
+    case ERROR_CANT_RESOLVE_FILENAME: kind = FailureKind::Loop; break;
+    case ERROR_FILENAME_EXCED_RANGE: kind = FailureKind::NameTooLong; break;
+    case ERROR_DIRECTORY: kind = FailureKind::NotAFolder; break;
+    case ERROR_CRC:
+    case ERROR_IO_DEVICE: kind = FailureKind::DeviceError; break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: kind = FailureKind::OutOfMemory; break;
     case ERROR_WRITE_PROTECT: kind = FailureKind::ReadOnlyPlace; break;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: kind = FailureKind::NoSpace; break;
     case ERROR_FILE_TOO_LARGE: kind = FailureKind::TooLarge; break;
-    case ERROR_DIRECTORY: kind = FailureKind::IsFolder; break;
     case ERROR_TOO_MANY_OPEN_FILES: kind = FailureKind::TooManyOpen; break;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS: kind = FailureKind::Exists; break;
     default: break;
   }
-  return {kind, message_of(err)};
+  return {kind, static_cast<long>(err), message_of(err)};
 }
 
 [[noreturn]] void fail(DWORD err) { throw SystemError(failure_of(err)); }
