@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleHints>
 #include <QTranslator>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -65,6 +66,16 @@ class X11EventFilter : public QAbstractNativeEventFilter {
             view->handle_capture_event(ev);
             return true;
           }
+        }
+        return false;
+      case x11::EventKind::Mapped:
+      case x11::EventKind::Unmapped:
+      case x11::EventKind::Configured:
+        for (QtView* view : platform_.views_) {
+          if (view->window_id() != ev.window) continue;
+          if (ev.kind == x11::EventKind::Configured) return view->note_configure(ev.synthetic);
+          view->note_mapped(ev.kind == x11::EventKind::Mapped);
+          return false;
         }
         return false;
       case x11::EventKind::KeyboardMapping:
@@ -248,6 +259,9 @@ QtPlatform::QtPlatform(int& argc, char** argv) {
   if (qt_translator_->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     app_->installTranslator(qt_translator_.get());
   timers_ = std::make_unique<TimerHost>();
+  ClickPairer::Limits pairing;
+  pairing.interval_ms = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+  click_pairer_ = std::make_unique<ClickPairer>(pairing);
   filter_ = std::make_unique<X11EventFilter>(*this);
   app_->installNativeEventFilter(filter_.get());
   raw_input_ = x11::select_raw_input();
@@ -321,6 +335,7 @@ void QtPlatform::on_raw_input(int kind, int detail) {
     case x11::EventKind::RawKeyRelease: keys_.release(code); break;
     case x11::EventKind::RawButtonPress:
       if (detail > 0 && detail < 8) keys_.press(kButtonCodes + code, monotonic_ms());
+      if (detail >= 1 && detail <= 3) ++button_presses_seen_;
       end_strokes();
       break;
     case x11::EventKind::RawButtonRelease:

@@ -13,6 +13,7 @@
 
 #include "platform/key_poll.h"
 #include "platform/platform.h"
+#include "platform/qt/click_pairer.h"
 
 class QApplication;
 class QStyle;
@@ -91,6 +92,13 @@ class QtPlatform : public platform::Platform {
   void raise_capture_windows();  // keep capturing views above a newly raised window
   void end_strokes();           // a mouse button went up or down
   bool modal_open() const { return !modals_.empty(); }
+  // Presses of every view pair into double clicks here, so a press on one
+  // window never pairs with one on another.
+  ClickPairer& click_pairer() { return *click_pairer_; }
+  // Presses of the left, middle and right buttons anywhere on the desktop so
+  // far (each press counted before any window hears of it); 0 while the
+  // server has no raw input.
+  std::uint64_t button_presses_seen() const { return button_presses_seen_; }
   // Our bypassing windows go below an open box or dialog (they would cover
   // it), however they were raised or shown.
   void keep_modals_above();
@@ -116,6 +124,7 @@ class QtPlatform : public platform::Platform {
   std::unique_ptr<QStyle> control_style_;  // buttons and frames of the forms
   std::unique_ptr<TimerHost> timers_;
   std::unique_ptr<X11EventFilter> filter_;
+  std::unique_ptr<ClickPairer> click_pairer_;
   std::optional<bool> previous_instance_;
   std::set<QtView*> views_;
   mutable std::map<unsigned long, unsigned> keycodes_;
@@ -127,6 +136,7 @@ class QtPlatform : public platform::Platform {
   mutable platform::KeyPoll keys_{kButtonCodes + 8};
   mutable bool pointer_moved_ = true;
   std::uint64_t input_events_seen_ = 0;
+  std::uint64_t button_presses_seen_ = 0;
   mutable platform::PointPx pointer_{};
   mutable std::int64_t pointer_asked_ms_ = 0;
   static constexpr std::int64_t kPointerRecheckMs = 1000;

@@ -4,14 +4,11 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QStyleHints>
 #include <QWindow>
 
-#include <chrono>
 #include <cmath>
 
 #include "platform/qt/key_shape.h"
@@ -22,14 +19,6 @@ namespace platform_qt {
 using platform::RectPx;
 
 namespace {
-
-// Reports of our own moves can arrive this long after we asked.
-constexpr std::int64_t kRequestLifetimeMs = 600;
-
-std::int64_t steady_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 Qt::WindowFlags flags_for(const platform::ViewSpec& view_spec) {
   Qt::WindowFlags f = Qt::Window;
@@ -96,15 +85,15 @@ QPoint hotspot_for(const QString& path, const QSize& size) {
   return QPoint(size.width() / 2, size.height() / 2);
 }
 
-// The view that took the last button press, whichever way it came.  Qt
-// pairs presses into double clicks across windows; Windows only within one.
-QtView* g_last_press_view = nullptr;
-
 }  // namespace
 
 QtView::QtView(QtPlatform& platform, const platform::ViewSpec& view_spec, platform::ViewEvents& events,
                double twips_per_pixel, QStyle* control_style)
-    : QWidget(nullptr, flags_for(view_spec)), platform_(platform), spec_(view_spec), events_(events) {
+    : QWidget(nullptr, flags_for(view_spec)),
+      platform_(platform),
+      spec_(view_spec),
+      events_(events),
+      geometry_([&platform] { return platform.monotonic_ms(); }) {
   paint_context_.twips_per_pixel = twips_per_pixel;
   paint_context_.style = control_style;
   paint_context_.widget = this;
@@ -116,8 +105,6 @@ QtView::QtView(QtPlatform& platform, const platform::ViewSpec& view_spec, platfo
   if (!view_spec.icon_path.empty() && view_spec.management != platform::WindowManagement::Bypass)
     setWindowIcon(QIcon(QString::fromStdString(view_spec.icon_path)));
   winId();  // the native window exists from now on: shapes and frame queries need it
-  geometry_check_.setSingleShot(true);
-  connect(&geometry_check_, &QTimer::timeout, this, [this] { check_reported_geometry(); });
   shape_timer_.setSingleShot(true);
   connect(&shape_timer_, &QTimer::timeout, this, [this] { apply_shapes(); });
   frame_timer_.setSingleShot(true);
@@ -126,7 +113,7 @@ QtView::QtView(QtPlatform& platform, const platform::ViewSpec& view_spec, platfo
 }
 
 QtView::~QtView() {
-  if (g_last_press_view == this) g_last_press_view = nullptr;
+  platform_.click_pairer().forget(this);
   platform_.unregister_view(this);
   if (capture_window_) x11::destroy_window(capture_window_);
   if (custom_x_cursor_) x11::free_cursor(custom_x_cursor_);
@@ -209,28 +196,29 @@ platform::FrameExtentsPx QtView::frame_extents() const {
 void QtView::set_geometry(const RectPx& outer_px) {
   // Forms write the same place again and again (the docked toolbar's every
   // tick): nothing to do when the window is there already.
-  if (outer_px == outer_ && actual_outer() == outer_px) return;
-  outer_ = outer_px;
-  pending_.push_back(Request{outer_px, steady_ms()});
-  if (pending_.size() > 256) pending_.pop_front();
+  if (outer_px == geometry_.where() && actual_outer() == outer_px) return;
+  geometry_.asked(outer_px);
   ensure_extents();
   place_client();
 }
 
 void QtView::place_client() {
   const platform::FrameExtentsPx e = framed() ? extents_ : platform::FrameExtentsPx{};
-  const int w = std::max(1, outer_.width - e.left - e.right);
-  const int h = std::max(1, outer_.height - e.top - e.bottom);
+  const RectPx& outer = geometry_.where();
+  const int w = std::max(1, outer.width - e.left - e.right);
+  const int h = std::max(1, outer.height - e.top - e.bottom);
   if (spec_.border == platform::Border::Fixed && !bypass()) setFixedSize(w, h);
-  const QRect wanted(outer_.x + e.left, outer_.y + e.top, w, h);
+  const QRect wanted(outer.x + e.left, outer.y + e.top, w, h);
   if (wanted != QWidget::geometry()) end_stroke();  // the stroke window stays where it was
   setGeometry(wanted);
   // A move that Qt takes for a move alone is sent with the size the server
   // last reported, and a report of an earlier request of ours (read while
   // the resize procedure processes events) makes that an older size: the
-  // window would keep it.  Send the whole geometry again then.
-  if (QWindow* window = windowHandle(); window && isVisible() && window->geometry() != wanted)
-    window->setGeometry(wanted);
+  // window would keep it.  Send the whole geometry again then.  A hidden
+  // widget tells its native window nothing until it is shown, and the
+  // window manager places a window by what the native one says when it is
+  // first mapped (its size hints): so the native window always knows.
+  if (QWindow* window = windowHandle(); window && window->geometry() != wanted) window->setGeometry(wanted);
   if (canvas_.size() != QSize(w, h)) resize_canvas(QSize(w, h));
 }
 
@@ -251,29 +239,23 @@ void QtView::resizeEvent(QResizeEvent* event) {
   if (event->spontaneous()) check_reported_geometry();
 }
 
-// Tells our own moves (possibly reported late, one after another) from the
-// user's and the window manager's.
+// Our own requests (answered late, one after another, or by the window
+// manager at a place of its choosing) are not the runtime's news; a change
+// nobody here asked for is.
 void QtView::check_reported_geometry() {
-  const std::int64_t now = steady_ms();
-  while (!pending_.empty() && now - pending_.front().at_ms > kRequestLifetimeMs) pending_.pop_front();
   const RectPx actual = actual_outer();
-  if (actual == outer_) {
-    pending_.clear();
-    return;
-  }
-  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
-    if (it->outer == actual) {  // one of ours on its way to the latest
-      pending_.erase(pending_.begin(), it + 1);
-      break;
-    }
-  }
-  if (!pending_.empty()) {
-    const std::int64_t wait = kRequestLifetimeMs - (now - pending_.back().at_ms) + 1;
-    geometry_check_.start(static_cast<int>(std::max<std::int64_t>(wait, 1)));
-    return;
-  }
-  outer_ = actual;
-  events_.on_geometry_changed(actual);
+  if (geometry_.reported(actual) == GeometryTracker::Verdict::Foreign) events_.on_geometry_changed(actual);
+}
+
+bool QtView::note_configure(bool synthetic) {
+  // Before the first map the window manager answers the frame-extents
+  // question with a made-up place (openbox: the top-left corner and the
+  // default size); the window is not there and never was.
+  if (synthetic && !mapped_ && !bypass()) return true;
+  // A request met exactly makes Qt report nothing: once Qt has read this
+  // answer, the window's geometry tells.
+  QTimer::singleShot(0, this, [this] { geometry_.answered(actual_outer()); });
+  return false;
 }
 
 // ------------------------------------------------------------ visibility
@@ -283,8 +265,13 @@ void QtView::set_visible(bool visible) {
   if (visible) {
     render(QRegion(canvas_.rect()));  // transient drawing does not survive hiding
     ensure_extents();
-    shapes_dirty_ = true;
+    shapes_.mark_dirty();
     apply_shapes();  // before mapping: no flash of the key colour
+    // The window manager places the window by what its native window says
+    // when it is mapped: a late answer to an earlier request may have made
+    // that an older place.  It answers the map with the window's place.
+    place_client();
+    if (!bypass() && x11::window_manager_running()) geometry_.asked(geometry_.where());
     show();
     if (top_hint_ && windowHandle()) windowHandle()->setFlag(Qt::WindowStaysOnTopHint, true);
     if (!spec_.show_in_taskbar && !bypass()) x11::change_net_wm_state(xid(), true, "_NET_WM_STATE_SKIP_TASKBAR");
@@ -311,7 +298,7 @@ void QtView::set_visible(bool visible) {
 void QtView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   notify_repainted_ = true;
-  shapes_dirty_ = true;  // again once mapped: the window manager may have reset it
+  shapes_.mark_dirty();  // again once mapped: the window manager may have reset it
 }
 
 void QtView::closeEvent(QCloseEvent* event) {
@@ -335,7 +322,7 @@ void QtView::activate() {
 void QtView::resize_canvas(const QSize& size) {
   canvas_ = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
   canvas_.fill(key_known_ ? key_rgb_ : qRgb(255, 255, 255));
-  shape_full_ = true;
+  shapes_.replace_whole();
   render(QRegion(canvas_.rect()));
   requested_updates_ += QRegion(canvas_.rect());
   update();
@@ -353,28 +340,20 @@ void QtView::render(const QRegion& area_in) {
     paint_display_list(p, content_, area, paint_context_);
   }
   rendered_once_ = true;
-  note_shape_change(area, ShapeChange::Any);
+  note_shape_change(area, ShapeTracker::Change::Any);
 }
 
 // Only notes where the picture changed; the shape is worked out from the
 // canvas when it is sent, over those places alone, so a move's cost does
 // not grow with what is drawn already.
-void QtView::note_shape_change(const QRegion& area, ShapeChange change) {
+void QtView::note_shape_change(const QRegion& area, ShapeTracker::Change change) {
   if (!key_known_) return;
-  if (!shape_full_) {
-    if (area.contains(canvas_.rect())) {
-      shape_full_ = true;
-    } else if (change == ShapeChange::OnlyAdds) {
-      shape_adds_ += area;
-    } else {
-      shape_changes_ += area;
-    }
-  }
+  shapes_.changed(area, change, canvas_.rect());
   if (mode_ == Mode::ColourKey) schedule_shapes();
 }
 
 void QtView::schedule_shapes() {
-  shapes_dirty_ = true;
+  shapes_.mark_dirty();
   // Normally sent right after the paint that shows the same pixels; the timer
   // covers windows that get no paint (hidden, or off the screen).
   if (!shape_timer_.isActive()) shape_timer_.start(30);
@@ -408,7 +387,7 @@ bool only_adds(const platform::DisplayList& items, platform::Colour key) {
 bool QtView::may_draw_stroke_apart() const {
   // Only drawing surfaces: their input shape is empty anyway, so ink that is
   // for a while in the stroke window alone takes no click away.
-  return key_known_ && mode_ == Mode::ColourKey && bypass() && !shape_full_ && isVisible();
+  return key_known_ && mode_ == Mode::ColourKey && bypass() && !shapes_.whole_pending() && isVisible();
 }
 
 void QtView::draw_transient(const platform::DisplayList& items) {
@@ -427,7 +406,7 @@ void QtView::draw_transient(const platform::DisplayList& items) {
     stroke_unshown_ += area;
   } else {
     end_stroke();
-    note_shape_change(area, adds ? ShapeChange::OnlyAdds : ShapeChange::Any);
+    note_shape_change(area, adds ? ShapeTracker::Change::OnlyAdds : ShapeTracker::Change::Any);
   }
   // A mouse sends far more moves than a screen shows frames: the strokes
   // of one frame reach the window (and its shape) together.
@@ -456,9 +435,9 @@ void QtView::end_stroke() {
   // The surface's shape first, then the stroke window empties: the ink is
   // on the screen all the time.  What the surface has not painted yet comes
   // with its next paint, as any shape addition.
-  if (!shape_full_) shape_adds_ += stroke_area_;
+  shapes_.changed(stroke_area_, ShapeTracker::Change::OnlyAdds, canvas_.rect());
   stroke_area_ = stroke_unshown_ = QRegion();
-  shapes_dirty_ = true;
+  shapes_.mark_dirty();
   apply_shapes();
   if (stroke_window_) stroke_window_->close_stroke();
   x11::flush();
@@ -507,8 +486,8 @@ void QtView::set_layered(const platform::Layered& params) {
     if (!key_known_ || key != key_rgb_) {
       key_known_ = true;
       key_rgb_ = key;
-      shape_full_ = true;
-      note_shape_change(QRegion(canvas_.rect()), ShapeChange::Any);
+      shapes_.replace_whole();
+      note_shape_change(QRegion(canvas_.rect()), ShapeTracker::Change::Any);
     }
     enter_mode(Mode::ColourKey);
   } else if ((params.flags & platform::kAlpha) && params.alpha < 255) {
@@ -521,8 +500,8 @@ void QtView::set_layered(const platform::Layered& params) {
 void QtView::enter_mode(Mode mode) {
   end_stroke();
   mode_ = mode;
-  shapes_dirty_ = true;
-  shape_full_ = true;
+  shapes_.replace_whole();
+  shapes_.mark_dirty();
   apply_shapes();
   if (mode == Mode::Capture) {
     if (!capture_window_) {
@@ -542,12 +521,12 @@ void QtView::enter_mode(Mode mode) {
 }
 
 void QtView::apply_shapes() {
-  if (!shapes_dirty_) return;
-  shapes_dirty_ = false;
+  if (!shapes_.dirty()) return;
   shape_timer_.stop();
   const x11::WindowId w = xid();
   switch (mode_) {
     case Mode::Opaque:
+      shapes_.take();
       x11::clear_bounding_shape(w);
       x11::clear_input_shape(w);
       break;
@@ -555,26 +534,32 @@ void QtView::apply_shapes() {
       // A bypassing key-colour window is a drawing surface: its figures show
       // but the mouse reaches whatever lies below, everywhere.
       const bool input_follows = !bypass();
-      if (!shape_full_) {
-        if (!shape_changes_.isEmpty()) {
-          const std::vector<x11::Rect> gone = to_x_rects(shape_changes_);
-          x11::remove_from_bounding_shape(w, gone);
-          if (input_follows) x11::remove_from_input_shape(w, gone);
+      const ShapeTracker::Plan plan = shapes_.take();
+      switch (plan.kind) {
+        case ShapeTracker::Plan::Kind::Nothing:
+          break;
+        case ShapeTracker::Plan::Kind::Update: {
+          if (!plan.gone.isEmpty()) {
+            const std::vector<x11::Rect> gone = to_x_rects(plan.gone);
+            x11::remove_from_bounding_shape(w, gone);
+            if (input_follows) x11::remove_from_input_shape(w, gone);
+          }
+          const std::vector<x11::Rect> added = opaque_rects(canvas_, key_rgb_, plan.recheck);
+          x11::add_to_bounding_shape(w, added);
+          if (input_follows) x11::add_to_input_shape(w, added);
+          break;
         }
-        const std::vector<x11::Rect> added = opaque_rects(canvas_, key_rgb_, shape_adds_ + shape_changes_);
-        x11::add_to_bounding_shape(w, added);
-        if (input_follows) x11::add_to_input_shape(w, added);
-        shape_adds_ = shape_changes_ = QRegion();
-        break;
+        case ShapeTracker::Plan::Kind::Whole: {
+          const std::vector<x11::Rect> rects = opaque_rects(canvas_, key_rgb_, QRegion(canvas_.rect()));
+          x11::set_bounding_shape(w, rects);
+          x11::set_input_shape(w, input_follows ? rects : std::vector<x11::Rect>{});
+          break;
+        }
       }
-      shape_full_ = false;
-      shape_adds_ = shape_changes_ = QRegion();
-      const std::vector<x11::Rect> rects = opaque_rects(canvas_, key_rgb_, QRegion(canvas_.rect()));
-      x11::set_bounding_shape(w, rects);
-      x11::set_input_shape(w, input_follows ? rects : std::vector<x11::Rect>{});
       break;
     }
     case Mode::Capture:
+      shapes_.take();
       x11::set_bounding_shape(w, {});
       x11::set_input_shape(w, {});
       break;
@@ -697,21 +682,17 @@ void QtView::mousePressEvent(QMouseEvent* event) {
   press(bit, event);
 }
 
-// Double clicks are paired here, not by Qt: Qt pairs presses across windows
-// and, after a drag or a click elsewhere, now and then not at all.  Windows
-// pairs two presses of one button on one window within the interval and a
-// few pixels of each other, and so do we, for window and capture events alike.
-bool QtView::pairs_with_last_press(int bit, std::uint32_t time_ms, const QPoint& at) const {
-  const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-  return g_last_press_view == this && last_press_button_ == bit && last_press_ms_ != 0 &&
-         time_ms - last_press_ms_ <= static_cast<std::uint32_t>(interval) && (at - last_press_pos_).manhattanLength() <= 8;
-}
-
-void QtView::note_press(int bit, std::uint32_t time_ms, const QPoint& at, bool paired) {
-  last_press_ms_ = paired ? 0 : (time_ms ? time_ms : 1);
-  last_press_button_ = bit;
-  last_press_pos_ = at;
-  g_last_press_view = this;
+// Window and capture presses alike, by the platform's one pairer.
+bool QtView::pairs(int bit, std::uint32_t server_ms, const QPoint& at) {
+  ClickPairer::Press p;
+  p.window = this;
+  p.button = bit;
+  p.server_ms = server_ms;
+  p.taken_ms = platform_.monotonic_ms();
+  p.x = at.x();
+  p.y = at.y();
+  p.desktop_presses = platform_.button_presses_seen();
+  return platform_.click_pairer().pairs(p);
 }
 
 // Pointer position in client pixels, from the pointer's screen position and
@@ -720,14 +701,13 @@ void QtView::note_press(int bit, std::uint32_t time_ms, const QPoint& at, bool p
 // window queued moves would count the same travel twice.
 QPointF QtView::client_point(const QMouseEvent* event) const {
   const platform::FrameExtentsPx e = framed() ? extents_ : platform::FrameExtentsPx{};
-  return event->globalPosition() - QPointF(outer_.x + e.left, outer_.y + e.top);
+  const RectPx& outer = geometry_.where();
+  return event->globalPosition() - QPointF(outer.x + e.left, outer.y + e.top);
 }
 
 void QtView::press(int bit, QMouseEvent* event) {
   const QPoint at = event->globalPosition().toPoint();
-  const auto time_ms = static_cast<std::uint32_t>(event->timestamp());
-  const bool dbl = pairs_with_last_press(bit, time_ms, at);
-  note_press(bit, time_ms, at, dbl);
+  const bool dbl = pairs(bit, static_cast<std::uint32_t>(event->timestamp()), at);
   const QPointF p = client_point(event);
   deliver(dbl ? platform::MouseKind::DoubleClick : platform::MouseKind::Down, bit, buttons_bits(event->buttons()),
           shift_bits(event->modifiers()), p.x(), p.y());
@@ -760,9 +740,7 @@ void QtView::handle_capture_event(const x11::Event& ev) {
     case x11::EventKind::Press: {
       const int bit = x11::button_bit(ev.detail);
       if (!bit) return;
-      const QPoint at(ev.root_x, ev.root_y);
-      const bool dbl = pairs_with_last_press(bit, ev.time_ms, at);
-      note_press(bit, ev.time_ms, at, dbl);
+      const bool dbl = pairs(bit, ev.time_ms, QPoint(ev.root_x, ev.root_y));
       deliver(dbl ? platform::MouseKind::DoubleClick : platform::MouseKind::Down, bit,
               x11::buttons_from_state(ev.state) | bit, shift, x, y);
       break;

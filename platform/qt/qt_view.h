@@ -1,7 +1,11 @@
 #pragma once
 // The native window of one form: a top-level QWidget that paints the form's
 // display list from a canvas of its own, so the same pixels give the picture,
-// the key-colour shape and the transient drawing.
+// the key-colour shape and the transient drawing.  The jobs with logic of
+// their own live apart and the view wires them to Qt and X: where the
+// window is meant to be and whose doing a move was (GeometryTracker), what
+// of the shape to send (ShapeTracker), which presses pair into double
+// clicks (the platform's ClickPairer), the stroke in progress (StrokeWindow).
 #include <QImage>
 #include <QRegion>
 #include <QTimer>
@@ -9,11 +13,12 @@
 #include <map>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 
 #include "platform/platform.h"
 #include "platform/qt/display_painter.h"
+#include "platform/qt/geometry_tracker.h"
+#include "platform/qt/shape_tracker.h"
 #include "platform/qt/stroke_window.h"
 #include "platform/qt/x11/x11_bridge.h"
 
@@ -31,7 +36,7 @@ class QtView : public QWidget, public platform::View {
 
   // platform::View
   void set_geometry(const platform::RectPx& outer_px) override;
-  platform::RectPx geometry() const override { return outer_; }
+  platform::RectPx geometry() const override { return geometry_.where(); }
   platform::FrameExtentsPx frame_extents() const override;
   void set_visible(bool visible) override;
   void set_caption(const std::string& caption_utf8) override;
@@ -59,7 +64,13 @@ class QtView : public QWidget, public platform::View {
   // stacking.
   void end_stroke();
 
-  // From the platform's native event filter.
+  // From the platform's native event filter, about the window itself: it
+  // was mapped or unmapped; the window system told where it is (synthetic:
+  // the window manager told).  note_configure is true when Qt must not see
+  // that report.
+  void note_mapped(bool mapped) { mapped_ = mapped; }
+  bool note_configure(bool synthetic);
+  // ... and about the capture window.
   x11::WindowId capture_window() const { return capture_mapped_ ? capture_window_ : 0; }
   void handle_capture_event(const x11::Event& event);
   void raise_capture_window();
@@ -73,10 +84,6 @@ class QtView : public QWidget, public platform::View {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void press(int bit, QMouseEvent* event);
-  QPointF client_point(const QMouseEvent* event) const;
-  bool pairs_with_last_press(int bit, std::uint32_t time_ms, const QPoint& at) const;
-  void note_press(int bit, std::uint32_t time_ms, const QPoint& at, bool paired);
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -91,8 +98,7 @@ class QtView : public QWidget, public platform::View {
   void place_client();
   void resize_canvas(const QSize& size);
   void render(const QRegion& area);  // content into the canvas (wipes transient drawing there)
-  enum class ShapeChange { OnlyAdds, Any };
-  void note_shape_change(const QRegion& area, ShapeChange change);
+  void note_shape_change(const QRegion& area, ShapeTracker::Change change);
   void show_transient_frame();
   bool may_draw_stroke_apart() const;
   void apply_shapes();
@@ -100,6 +106,9 @@ class QtView : public QWidget, public platform::View {
   void enter_mode(Mode mode);
   void check_reported_geometry();
   platform::RectPx actual_outer() const;
+  void press(int bit, QMouseEvent* event);
+  bool pairs(int bit, std::uint32_t server_ms, const QPoint& at);
+  QPointF client_point(const QMouseEvent* event) const;
   void deliver(platform::MouseKind kind, int button, int held, int shift, double x, double y);
   std::uint32_t x_cursor_for_capture();
 
@@ -114,15 +123,10 @@ class QtView : public QWidget, public platform::View {
   QRegion requested_updates_;
   bool notify_repainted_ = false;
 
-  platform::RectPx outer_{0, 0, 0, 0};
+  GeometryTracker geometry_;
   mutable platform::FrameExtentsPx extents_{};
   mutable bool extents_known_ = false;
-  struct Request {
-    platform::RectPx outer;
-    std::int64_t at_ms;
-  };
-  std::deque<Request> pending_;
-  QTimer geometry_check_;
+  bool mapped_ = false;
 
   Mode mode_ = Mode::Opaque;
   platform::Layered layered_{};
@@ -138,10 +142,7 @@ class QtView : public QWidget, public platform::View {
   };
   void place_child(Child& c, const platform::RectPx& rect, const platform::RectPx& clip);
   std::map<std::uintptr_t, Child> children_;
-  QRegion shape_adds_;      // where pixels were only added since the last send
-  QRegion shape_changes_;   // where pixels may also have gone
-  bool shape_full_ = true;  // the sent shape must be replaced whole
-  bool shapes_dirty_ = false;
+  ShapeTracker shapes_;
   QTimer shape_timer_;
   static constexpr int kFrameMs = 16;
   QRegion frame_damage_;  // transient drawing not yet shown
@@ -160,10 +161,6 @@ class QtView : public QWidget, public platform::View {
   QImage custom_cursor_image_;
   QPoint custom_hotspot_;
 
-  // Double clicks seen through the capture window.
-  std::uint32_t last_press_ms_ = 0;
-  int last_press_button_ = 0;
-  QPoint last_press_pos_;
   bool top_hint_ = false;
   bool topmost_ = false;
 };

@@ -77,6 +77,11 @@ enum class EventKind {
   Motion,
   KeyboardMapping,
   RootStacking,
+  // About a window of ours itself (its own structure events): `window` was
+  // mapped, unmapped, or configured (`synthetic`: told by the window manager).
+  Mapped,
+  Unmapped,
+  Configured,
   // Raw input (select_raw_input): detail is the keycode or the X button.
   RawKeyPress,
   RawKeyRelease,
@@ -92,6 +97,7 @@ struct Event {
   unsigned state = 0;   // X modifier and button mask before the event
   std::uint32_t time_ms = 0;
   bool swallow = false;  // only we asked for it: Qt should not see it
+  bool synthetic = false;  // sent by another client (the window manager), not the server
 };
 // Decode an xcb_generic_event_t handed to a native event filter.
 Event decode_event(const void* xcb_generic_event);

@@ -65,6 +65,14 @@ Event decode_event(const void* raw) {
     case XCB_GRAVITY_NOTIFY: {
       // All of these carry (event or parent window, window) in the same place.
       const auto* e = static_cast<const xcb_map_notify_event_t*>(raw);
+      if (e->event == e->window && e->window != root_window()) {
+        out.window = e->window;
+        out.synthetic = (generic->response_type & 0x80) != 0;
+        if (type == XCB_MAP_NOTIFY) out.kind = EventKind::Mapped;
+        if (type == XCB_UNMAP_NOTIFY) out.kind = EventKind::Unmapped;
+        if (type == XCB_CONFIGURE_NOTIFY) out.kind = EventKind::Configured;
+        return out;
+      }
       if (e->event == root_window() && e->window != root_window()) {
         out.window = e->window;
         out.kind = (type == XCB_MAP_NOTIFY || type == XCB_CONFIGURE_NOTIFY || type == XCB_CIRCULATE_NOTIFY)
