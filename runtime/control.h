@@ -85,6 +85,10 @@ class Control {
   virtual bool is_container() const { return false; }
   virtual bool takes_mouse() const { return true; }
   virtual bool takes_focus() const { return false; }
+  // A quick second press makes a double click (DblClick instead of
+  // MouseDown, and no Click) only on a control that handles DblClick; on
+  // any other it is a press and a click like the first.
+  virtual bool pairs_presses() const { return static_cast<bool>(OnDblClick); }
   // Bounds in twips relative to the container (lines override this).
   virtual void bounds_twips(double& l, double& t, double& w, double& h) const;
   virtual void render(RenderContext& ctx) const = 0;
@@ -262,6 +266,8 @@ class CommandButton : public WindowedControl {
   std::uint32_t BackColor() const { return back_; }
   void BackColor(std::uint32_t c);
   bool takes_focus() const override { return true; }
+  // A button has no double click: every press is a click.
+  bool pairs_presses() const override { return false; }
   void render(RenderContext& ctx) const override;
   // Looks pressed while the left button is down on it, and takes the focus.
   void left_button(PassKey<Form>, Press press) override;

@@ -541,19 +541,25 @@ void Form::on_mouse(const platform::MouseEvent& e) {
     switch (e.kind) {
       case platform::MouseKind::Down:
       case platform::MouseKind::DoubleClick: {
+        bool paired = false;
         if (buttons_held_ == 0) {
           capture_ = hit_test(x, y);
           capture_form_ = capture_ == nullptr;
           pressed_button_ = capture_;
-          suppress_click_ = e.kind == platform::MouseKind::DoubleClick;
+          // The backend pairs every quick second press; only what handles
+          // a double click takes it as one (a button pressed twice quickly
+          // is clicked twice).
+          paired = e.kind == platform::MouseKind::DoubleClick &&
+                   (capture_ ? capture_->pairs_presses() : Form_HasDblClick());
+          suppress_click_ = paired;
         }
         buttons_held_ = e.buttons_held | e.button;
         Control* target = capture_;
         if (target && e.button == platform::kLeftButton) target->left_button({}, Press::Down);
-        if (e.kind == platform::MouseKind::Down) {
+        if (!paired) {
           fire_mouse(target, 0, e.button);
         } else if (target) {
-          if (target->OnDblClick) target->OnDblClick();
+          if (target->Enabled()) target->OnDblClick();
         } else {
           Form_DblClick();
         }

@@ -128,6 +128,9 @@ class Form : private platform::ViewEvents {
   virtual void Form_Unload(int& Cancel) {}
   virtual void Form_Click() {}
   virtual void Form_DblClick() {}
+  // A form whose Form_DblClick does something says so: only then does a
+  // quick second press on the form itself make a double click.
+  virtual bool Form_HasDblClick() const { return false; }
   virtual void Form_MouseDown(int Button, int Shift, float X, float Y) {}
   virtual void Form_MouseMove(int Button, int Shift, float X, float Y) {}
   virtual void Form_MouseUp(int Button, int Shift, float X, float Y) {}

@@ -38,6 +38,40 @@ TEST_F(MouseTest, ClickAndDoubleClickOrder) {
   EXPECT_EQ(probe->log, want);
 }
 
+// A quick second press is a double click only where DblClick is handled;
+// elsewhere (a command button above all) it is a press and a click again.
+struct QuickPresses {
+  const char* name;
+  double x_px, y_px;
+  bool form_dblclick;
+  std::vector<std::string> log;
+};
+
+class MouseQuickPresses : public MouseTest, public ::testing::WithParamInterface<QuickPresses> {};
+
+TEST_P(MouseQuickPresses, PairOnlyWhereADoubleClickIsHandled) {
+  probe->form_dblclick = GetParam().form_dblclick;
+  runtime::CommandButton button{*probe, "Command1"};
+  button.Move(300, 3300, 1200, 450);
+  button.OnMouseDown = [this](int, int, float, float) { probe->log.push_back("C down"); };
+  button.OnClick = [this] { probe->log.push_back("C click"); };
+  sim.double_click(*view, GetParam().x_px, GetParam().y_px);
+  // Only the clicks and double clicks, in order.
+  std::vector<std::string> got;
+  for (const std::string& line : probe->log)
+    if (line.find("click") != std::string::npos || line == "C down") got.push_back(line);
+  EXPECT_EQ(got, GetParam().log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, MouseQuickPresses,
+    ::testing::Values(QuickPresses{"LabelWithDblClick", 25, 25, false, {"L click", "L dblclick"}},
+                      QuickPresses{"CommandButton", 40, 230, false, {"C down", "C click", "C down", "C click"}},
+                      QuickPresses{"ImageWithoutDblClick", 150, 80, false, {"I click", "I click"}},
+                      QuickPresses{"FormWithoutDblClick", 300, 250, false, {"F click", "F click"}},
+                      QuickPresses{"FormWithDblClick", 300, 250, true, {"F click", "F dblclick"}}),
+    [](const ::testing::TestParamInfo<QuickPresses>& info) { return std::string(info.param.name); });
+
 TEST_F(MouseTest, ADoubleClickThatClosesTheFormEndsThere) {
   probe->Label1.OnDblClick = [this] { probe->Unload(); };
   sim.double_click(*view, 25, 25);

@@ -26,6 +26,7 @@ class ProbeForm : public runtime::Form {
     Label1.OnClick = [this] { log.push_back("L click"); };
     Label1.OnDblClick = [this] { log.push_back("L dblclick"); };
     Image1.OnMouseDown = [this](int b, int s, float x, float y) { log.push_back("I down " + fmt(b, s, x, y)); };
+    Image1.OnClick = [this] { log.push_back("I click"); };
   }
   static std::string fmt(int b, int s, float x, float y) {
     return std::to_string(b) + "," + std::to_string(s) + " " + std::to_string(static_cast<int>(x)) + "," +
@@ -48,6 +49,8 @@ class ProbeForm : public runtime::Form {
   void Form_MouseMove(int b, int s, float x, float y) override { log.push_back("F move " + fmt(b, s, x, y)); }
   void Form_MouseUp(int b, int s, float x, float y) override { log.push_back("F up " + fmt(b, s, x, y)); }
   void Form_Click() override { log.push_back("F click"); }
+  void Form_DblClick() override { log.push_back("F dblclick"); }
+  bool Form_HasDblClick() const override { return form_dblclick; }
 
   runtime::Label Label1{*this, "Label1"};
   runtime::Frame Frame1{*this, "Frame1"};
@@ -58,6 +61,7 @@ class ProbeForm : public runtime::Form {
   int counter = 0;
   bool grow_on_resize = false;
   bool refuse_unload = false;
+  bool form_dblclick = false;  // the form handles DblClick
 };
 
 }  // namespace runtime_test
