@@ -50,10 +50,17 @@ const char* kOfficeBinary = CHALKWISE_LO_PROGRAM_DIR "/soffice.bin";
 [[noreturn]] void cannot_start(const std::string& why) { throw OfficeStartError(why); }
 
 // Whether the process is stopped (state T in /proc/PID/stat).
+// Read from the monitor's thread while another may start a program: the
+// descriptor must not reach it.
 bool process_stopped(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(in, line)) return false;
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[512];
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return false;
+  const std::string line(buf, static_cast<std::size_t>(n));
   auto close_paren = line.rfind(')');
   return close_paren != std::string::npos && close_paren + 2 < line.size() && line[close_paren + 2] == 'T';
 }
@@ -300,7 +307,9 @@ void OfficeProcess::spawn() {
   // the kernel the moment this program dies, even before the watchdog below
   // exists.  Only async-signal-safe calls between fork and exec.
   if (access(kOfficeBinary, X_OK) != 0) cannot_start("找不到程序 soffice.bin");
-  const int null_fd = open("/dev/null", O_RDWR);
+  // Close-on-exec like every descriptor of ours; the child's dup2 copies
+  // are its own.
+  const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
   const pid_t parent = getpid();
   pid_t child = fork();
   if (child == 0) {

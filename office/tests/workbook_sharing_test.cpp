@@ -84,6 +84,23 @@ TEST(WorkbookLock, OpenForEditingHoldsTheOfficeLockFileUntilQuit) {
   EXPECT_EQ(kind_of([&] { viewer.active_workbook().save(); }), SpreadsheetErrorKind::Io);
 }
 
+// A program started while a roster is open (Pagewell or Lumenpane from the
+// toolbar) gets none of our descriptors: a lock it inherited would outlive
+// us and refuse the roster to every later roll call.
+TEST(WorkbookLock, AProgramStartedWhileTheLockIsHeldInheritsNoneOfOurFiles) {
+  TempDir dir;
+  std::string path = dir.copy_fixture("plain.xlsx");
+  XlsxApplication app;
+  Workbook& book = app.workbooks_open(path, "582qwt");
+  book.worksheets("sheet1").set_cell(7, 3, CellValue::number(1));
+  ASSERT_TRUE(fs::exists(lock_of(path)));
+  auto r = test::run({"/bin/ls", "-l", "/proc/self/fd/"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.find(dir.path()), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(".~lock."), std::string::npos) << r.out;
+  app.quit();
+}
+
 TEST(WorkbookLock, OurOwnLockNeverStopsOurOwnSaves) {
   TempDir dir;
   std::string path = dir.copy_fixture("plain.xlsx");
