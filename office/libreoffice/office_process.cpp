@@ -138,9 +138,8 @@ OfficeProcess::OfficeProcess(const OfficeOptions& options) : options_(options) {
   // connecting to its pipe: a write to it then fails instead of ending
   // this program.
   base::process::survive_broken_pipes();
-  std::string tmpl = (std::filesystem::temp_directory_path() / "chalkwise-lo-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) cannot_start("无法创建临时配置目录");
-  profile_dir_ = tmpl;
+  folder_ = std::make_unique<OfficeFolder>();
+  profile_dir_ = folder_->profile();
   std::error_code ec;
   if (!options_.profile_template.empty() && std::filesystem::is_directory(options_.profile_template, ec)) {
     try {
@@ -157,7 +156,6 @@ OfficeProcess::OfficeProcess(const OfficeOptions& options) : options_(options) {
     }
   }
   if (!from_template_) write_profile_settings(profile_dir_, options_.profile_settings);
-  std::filesystem::create_directories(scratch_dir(), ec);
   std::random_device rd;
   pipe_name_ = "chalkwise_" + std::to_string(getpid()) + "_" + std::to_string(rd()) + std::to_string(rd());
   remote_ = std::make_unique<Remote>();
@@ -210,6 +208,7 @@ void OfficeProcess::connect(int timeout_ms) {
       std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
     remote_->desktop = frame::Desktop::create(remote_->context);
+    record_sockets();
   } catch (const uno::Exception&) {
     // What the office says is its own English; the reason here is ours.
     const bool killed = killed_by_deadline();
@@ -295,9 +294,14 @@ void OfficeProcess::spawn() {
   std::vector<std::string> env_store;
   for (char** e = environ; *e; ++e) {
     if (std::strncmp(*e, "SAL_USE_VCLPLUGIN=", 18) == 0) continue;
+    if (std::strncmp(*e, "TMPDIR=", 7) == 0 || std::strncmp(*e, "TMP=", 4) == 0 || std::strncmp(*e, "TEMP=", 5) == 0)
+      continue;
     env_store.emplace_back(*e);
   }
   if (options_.screen == OfficeScreen::X11) env_store.emplace_back("SAL_USE_VCLPLUGIN=gen");
+  // The office's own temporary files (its lu*.tmp folders) go with its
+  // folder, however it ends.
+  env_store.emplace_back("TMPDIR=" + folder_->temporary());
   std::vector<char*> envp;
   for (auto& e : env_store) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -339,9 +343,13 @@ void OfficeProcess::spawn() {
 
 // A small process that ends the office's process group when this program
 // ends without shutting it down (killed, crashed): it waits on a pipe whose
-// only writer is this program and sees end-of-file when it is gone.
+// only writer is this program and sees end-of-file when it is gone.  Then
+// it removes the office's folder and the sockets it was told of, unless
+// told to keep them (an office that ended to restart in the same folder).
 void OfficeProcess::start_watchdog() {
   if (watchdog_pid_ > 0) {  // the one of an office that has exited already
+    static const char keep[] = "keep\n";
+    [[maybe_unused]] ssize_t n = write(watchdog_fd_, keep, sizeof keep - 1);
     close(watchdog_fd_);
     waitpid(watchdog_pid_, nullptr, 0);
     watchdog_pid_ = -1;
@@ -349,16 +357,69 @@ void OfficeProcess::start_watchdog() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
   pid_t group = pid_;
+  char folder[4096] = {};
+  const std::string& path = folder_->path();
+  if (path.size() < sizeof folder) std::memcpy(folder, path.data(), path.size());
   pid_t w = fork();
   if (w == 0) {
     // Only async-signal-safe calls here: the parent has other threads.
     // Keep nothing else open, least of all other watchdogs' pipes.
     if (fds[0] > 3) close_range(3, static_cast<unsigned>(fds[0]) - 1, 0);
     close_range(static_cast<unsigned>(fds[0]) + 1, ~0U, 0);
-    char c;
-    while (read(fds[0], &c, 1) < 0 && errno == EINTR) {
+    static char told[16384];
+    std::size_t have = 0;
+    for (;;) {
+      ssize_t n = read(fds[0], told + have, sizeof told - 1 - have);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      have += static_cast<std::size_t>(n);
+      if (have >= sizeof told - 1) have = 0;  // more than any office tells: start again
     }
     kill(-group, SIGKILL);
+    // Until the office is gone (or a zombie), so that nothing of it writes
+    // into the folder any more.
+    char stat_path[64] = "/proc/";
+    {
+      char digits[16];
+      int len = 0;
+      for (unsigned v = static_cast<unsigned>(group); v > 0 && len < 15; v /= 10) digits[len++] = static_cast<char>('0' + v % 10);
+      std::size_t at = 6;
+      while (len > 0) stat_path[at++] = digits[--len];
+      std::memcpy(stat_path + at, "/stat", 6);
+    }
+    for (int i = 0; i < 300; ++i) {
+      int fd = open(stat_path, O_RDONLY | O_CLOEXEC);
+      if (fd < 0) break;
+      char buf[512];
+      ssize_t n = read(fd, buf, sizeof buf);
+      close(fd);
+      bool zombie = false;
+      for (ssize_t k = n - 1; k > 0; --k) {
+        if (buf[k] == ')') {
+          zombie = k + 2 < n && buf[k + 2] == 'Z';
+          break;
+        }
+      }
+      if (n <= 0 || zombie) break;
+      struct timespec pause = {0, 10 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+    told[have] = '\0';
+    bool keep = false;
+    for (char* line = told; *line;) {
+      char* end = line;
+      while (*end && *end != '\n') ++end;
+      const bool last = *end == '\0';
+      *end = '\0';
+      if (std::strcmp(line, "keep") == 0) {
+        keep = true;
+      } else if (std::strncmp(line, "/tmp/OSL_PIPE_", 14) == 0) {
+        unlink(line);
+      }
+      if (last) break;
+      line = end + 1;
+    }
+    if (!keep && folder[0]) remove_tree_signal_safe(folder);
     _exit(0);
   }
   close(fds[0]);
@@ -368,6 +429,15 @@ void OfficeProcess::start_watchdog() {
   }
   watchdog_pid_ = w;
   watchdog_fd_ = fds[1];
+}
+
+void OfficeProcess::record_sockets() {
+  if (pid_ <= 0 || !folder_) return;
+  folder_->record_sockets(unix_sockets_of(pid_));
+  if (watchdog_fd_ < 0) return;
+  std::string lines;
+  for (const std::string& s : folder_->sockets()) lines += s + "\n";
+  [[maybe_unused]] ssize_t n = write(watchdog_fd_, lines.data(), lines.size());
 }
 
 bool OfficeProcess::reap_locked(int options) {
@@ -484,6 +554,9 @@ void OfficeProcess::shutdown(int deadline_ms) {
     }
   }
   stop_monitor();
+  // The folder first (a profile kept as the template is copied out of it),
+  // then the watchdog, which would otherwise remove it.
+  remove_profile();
   if (watchdog_pid_ > 0) {
     // Closing the pipe lets the watchdog end whatever is left of the group.
     close(watchdog_fd_);
@@ -491,7 +564,6 @@ void OfficeProcess::shutdown(int deadline_ms) {
     watchdog_pid_ = -1;
     watchdog_fd_ = -1;
   }
-  remove_profile();
 }
 
 void OfficeProcess::remove_profile() {
@@ -500,8 +572,7 @@ void OfficeProcess::remove_profile() {
   const bool clean = terminate_answered_ && !killed_by_deadline() && WIFEXITED(exit_status_) &&
                      WEXITSTATUS(exit_status_) == 0;
   if (keep_profile_as_ && clean) keep_profile_as_->adopt(profile_dir_);
-  std::error_code ec;
-  std::filesystem::remove_all(profile_dir_, ec);
+  if (folder_) folder_->remove();
   profile_dir_.clear();
 }
 

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "base/error.h"
+#include "office/libreoffice/office_folder.h"
 #include "office/libreoffice/profile_template.h"
 
 namespace office::libreoffice {
@@ -114,7 +115,7 @@ class OfficeProcess {
   pid_t pid() const { return pid_; }
   // A folder of this instance's own (removed with it) for files the office
   // writes before the engine takes them.
-  std::string scratch_dir() const { return profile_dir_ + "/scratch"; }
+  std::string scratch_dir() const { return folder_ ? folder_->scratch() : std::string(); }
   // Whether the office process has ended (it is reaped then).
   bool exited();
 
@@ -162,6 +163,8 @@ class OfficeProcess {
   void drop_remote();
   void spawn();
   void start_watchdog();
+  // Tells the watchdog of the office's sockets (removed with its folder).
+  void record_sockets();
   void stop_monitor();
   void monitor_loop();
   void remove_profile();
@@ -170,6 +173,9 @@ class OfficeProcess {
   bool reap_locked(int options);
 
   OfficeOptions options_;
+  // The instance's own folder (profile, temporary files, scratch), and its
+  // profile within it while there is one.
+  std::unique_ptr<OfficeFolder> folder_;
   std::string profile_dir_;
   bool from_template_ = false;
   std::optional<ProfileTemplate> keep_profile_as_;

@@ -233,7 +233,11 @@ TEST_F(CalcProfileTemplate, ProgramsRacingToMakeItLeaveOneSoundTemplate) {
       EXPECT_EQ(r.exit_code, 0) << r.err;
       EXPECT_NE(r.out.find("三年二班"), std::string::npos) << r.out;
     }
-    EXPECT_EQ(entries(cache), std::set<std::string>{"calc-profile"});
+    // The template, and the offices' folder when they were kept here (no
+    // runtime folder) with nothing of the four offices left in it.
+    std::set<std::string> beside = entries(cache);
+    if (beside.erase("offices")) EXPECT_EQ(entries(cache + "/offices"), std::set<std::string>{});
+    EXPECT_EQ(beside, std::set<std::string>{"calc-profile"});
     Opening after = open_and_quit(cache, xls_);
     EXPECT_TRUE(after.from_template);
     EXPECT_TRUE(after.keeps_our_locks);
