@@ -466,6 +466,7 @@ const BadPicture kBadPictures[] = {
     {"huge.jpg", "a JPEG whose header claims 65000 x 65000"},
     {"bomb.png", "a 30000 x 30000 PNG of 0.9 MB"},
     {"grey16k.png", "a 16000 x 16000 grey PNG"},
+    {"progressive.jpg", "a progressive JPEG of 20000 x 20000 (its coefficients 1.2 GB)"},
 };
 // What the viewer may hold while refusing one (the decoding budget is
 // 32 megapixels, 128 MB).
@@ -476,7 +477,9 @@ bool make_bad_pictures(const std::string& folder) {
   const std::string png = temp_folder() + "/good-source.png";
   if (std::system(("convert -size 320x200 'xc:rgb(40,160,60)' '" + png + "'").c_str()) != 0) return false;
   const std::string jpeg = make_picture(320, 200, "good-source.jpg");
-  return !jpeg.empty() && std::system(("python3 '" BAD_PICTURES_SCRIPT "' '" + folder + "' '" + png + "' '" + jpeg + "'").c_str()) == 0;
+  return !jpeg.empty() &&
+         std::system(("python3 '" BAD_PICTURES_SCRIPT "' '" + folder + "' '" + png + "' '" + jpeg + "'").c_str()) == 0 &&
+         std::system(("python3 '" LARGE_PICTURES_SCRIPT "' jpeg-progressive 20000 20000 '" + folder + "/progressive.jpg'").c_str()) == 0;
 }
 
 // Types a file name into the focused dialog through XTest.

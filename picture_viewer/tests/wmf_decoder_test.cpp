@@ -52,6 +52,12 @@ const std::string& drawing_wmf() {
   return path;
 }
 
+// A file's bytes, as the loader hands them to a decoder.
+std::unique_ptr<platform_qt::PictureBytes> bytes_of(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  return std::make_unique<platform_qt::PictureBytes>(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+}
+
 const platform_qt::PictureDecoder* wmf_decoder() {
   for (const auto& d : platform_qt::picture_decoders())
     if (std::string(d.name) == "wmf") return &d;
@@ -86,18 +92,18 @@ TEST(WmfDecoder, ReadsAMetafileFromLibreOffice) {
   ASSERT_TRUE(QFile::exists(QString::fromStdString(path))) << "LibreOffice Draw made no metafile";
   const auto* dec = wmf_decoder();
   ASSERT_NE(dec, nullptr);
-  const auto natural = dec->probe(QString::fromStdString(path));
+  const auto natural = dec->probe(*bytes_of(path));
   ASSERT_TRUE(natural.has_value());
   const QSize stated = header_size(path);
   EXPECT_LE(std::abs(natural->width() - stated.width()), 1) << natural->width() << " vs " << stated.width();
   EXPECT_LE(std::abs(natural->height() - stated.height()), 1) << natural->height() << " vs " << stated.height();
 
-  const QImage full = dec->decode(QString::fromStdString(path), *natural);
+  const QImage full = dec->decode(*bytes_of(path), *natural, platform_qt::kMaxPictureBytes);
   EXPECT_EQ(full.size(), *natural);
   expect_drawing(full);
   // Played at a smaller size rather than scaled down afterwards.
   const QSize half = *natural / 2;
-  const QImage small = dec->decode(QString::fromStdString(path), half);
+  const QImage small = dec->decode(*bytes_of(path), half, platform_qt::kMaxPictureBytes);
   EXPECT_EQ(small.size(), half);
   expect_drawing(small);
 }
@@ -107,7 +113,7 @@ TEST(WmfDecoder, TheLoaderPicksItAndPaintsStretched) {
   ASSERT_TRUE(QFile::exists(QString::fromStdString(path)));
   auto pic = platform_qt::QtPicture::load(QString::fromStdString(path), QSize());
   ASSERT_NE(pic, nullptr);
-  EXPECT_EQ(QSize(pic->width_px(), pic->height_px()), *wmf_decoder()->probe(QString::fromStdString(path)));
+  EXPECT_EQ(QSize(pic->width_px(), pic->height_px()), *wmf_decoder()->probe(*bytes_of(path)));
   QImage canvas(600, 200, QImage::Format_RGB32);
   canvas.fill(Qt::black);
   {
@@ -124,7 +130,7 @@ TEST(WmfDecoder, OtherPicturesAndBrokenMetafilesAreRefusedSafely) {
   // A JPEG named .wmf: not a metafile, but the loader still reads it by content.
   const std::string jpeg = dir + "/photo.wmf";
   ASSERT_EQ(std::system(("convert -size 64x48 xc:orange jpeg:'" + jpeg + "'").c_str()), 0);
-  EXPECT_FALSE(dec->probe(QString::fromStdString(jpeg)).has_value());
+  EXPECT_FALSE(dec->probe(*bytes_of(jpeg)).has_value());
   auto photo = platform_qt::QtPicture::load(QString::fromStdString(jpeg), QSize());
   ASSERT_NE(photo, nullptr);
   EXPECT_EQ(photo->width_px(), 64);
@@ -151,10 +157,10 @@ TEST(WmfDecoder, OtherPicturesAndBrokenMetafilesAreRefusedSafely) {
   const std::string empty = dir + "/empty.wmf";
   std::ofstream(empty, std::ios::binary) << "";
   for (const std::string& bad : {cut, noise, empty}) {
-    const auto size = dec->probe(QString::fromStdString(bad));
+    const auto size = dec->probe(*bytes_of(bad));
     if (size) {
       // Whatever the player makes of it, it returns.
-      (void)dec->decode(QString::fromStdString(bad), *size);
+      (void)dec->decode(*bytes_of(bad), *size, platform_qt::kMaxPictureBytes);
     }
     auto pic = platform_qt::QtPicture::load(QString::fromStdString(bad), QSize());
     if (pic) {

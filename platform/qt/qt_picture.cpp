@@ -19,10 +19,7 @@ namespace {
 // The format of the common files by their first bytes.  Told to the reader,
 // it goes straight to its handler; left to guess from the content, it loads
 // and asks every image plugin installed first (milliseconds at start-up).
-QByteArray format_by_signature(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray head = file.read(8);
+QByteArray format_by_signature(const QByteArray& head) {
   if (head.startsWith("\x89PNG\r\n\x1a\n")) return "png";
   if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) return "gif";
   if (head.startsWith("BM")) return "bmp";
@@ -31,19 +28,28 @@ QByteArray format_by_signature(const QString& path) {
   return {};
 }
 
-void prepare(QImageReader& reader, const QString& path) {
-  const QByteArray format = format_by_signature(path);
+QByteArray format_of(PictureBytes& bytes) {
+  const qint64 n = bytes.reach(8);
+  return format_by_signature(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(n)));
+}
+
+void prepare(QImageReader& reader, PictureBytes& bytes) {
+  const QByteArray format = format_of(bytes);
   if (format.isEmpty()) {
     reader.setDecideFormatFromContent(true);
   } else {
     reader.setFormat(format);
     reader.setAutoDetectImageFormat(false);
   }
+  // Never more than a decode may make (the reader refuses larger pictures
+  // before it allocates them).
+  reader.setAllocationLimit(static_cast<int>(kMaxDecodePixels * 4 / (1024 * 1024)));
 }
 
-std::optional<QSize> qt_probe(const QString& path) {
-  QImageReader reader(path);
-  prepare(reader, path);
+std::optional<QSize> qt_probe(PictureBytes& bytes) {
+  PictureDevice device(bytes);
+  QImageReader reader(&device);
+  prepare(reader, bytes);
   if (!reader.canRead()) return std::nullopt;
   QSize size = reader.size();
   if (!size.isValid()) {
@@ -56,23 +62,35 @@ std::optional<QSize> qt_probe(const QString& path) {
 }
 
 // Whole, then reduced to what is wanted (these formats cannot scale while
-// decoding); null when it does not decode to the end.
-QImage qt_decode(const QString& path, const QSize& wanted) {
-  QImageReader reader(path);
-  prepare(reader, path);
+// decoding); null when it does not decode to the end or over the budget.
+QImage qt_decode(PictureBytes& bytes, const QSize& wanted, long long max_bytes) {
+  PictureDevice device(bytes);
+  QImageReader reader(&device);
+  prepare(reader, bytes);
   const QSize natural = reader.size();
-  if (natural.isValid() && static_cast<long long>(natural.width()) * natural.height() > kMaxDecodePixels) return {};
-  reader.setAllocationLimit(static_cast<int>(kMaxDecodePixels * 4 / (1024 * 1024)));
+  if (natural.isValid()) {
+    const long long pixels = static_cast<long long>(natural.width()) * natural.height();
+    // The whole picture as the reader makes it, a 32-bit copy unless it is
+    // one already, and the reduced result.
+    const int read_bytes = std::max(1, QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel() / 8);
+    const long long whole = pixels * (read_bytes == 4 ? 4 : read_bytes + 4);
+    const long long reduced =
+        wanted.isValid() ? std::min(pixels, static_cast<long long>(wanted.width()) * wanted.height()) * 4 : 0;
+    if (pixels > kMaxDecodePixels || whole + reduced > max_bytes) return {};
+  }
   QImage img = reader.read();
   if (img.isNull()) return img;
   const QImage::Format want = img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-  if (img.format() != want) img = img.convertToFormat(want);
+  // In place where the depth allows.
+  if (img.format() != want) img.convertTo(want);
   if (wanted.isValid() && wanted.width() < img.width() && wanted.height() < img.height())
     img = img.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   return img;
 }
 
-QImage jpeg_decode(const QString& path, const QSize& wanted) { return decode_jpeg(path, wanted, kMaxDecodePixels); }
+QImage jpeg_decode(PictureBytes& bytes, const QSize& wanted, long long max_bytes) {
+  return decode_jpeg(bytes, wanted, kMaxDecodePixels, max_bytes);
+}
 
 std::vector<PictureDecoder>& decoders() {
   static std::vector<PictureDecoder> list{PictureDecoder{"jpeg", probe_jpeg, jpeg_decode},
@@ -111,15 +129,19 @@ QSize decode_size_for(const QSize& natural, const QSize& screen) {
 }
 
 std::shared_ptr<QtPicture> QtPicture::load(const QString& path, const QSize& screen) {
+  std::shared_ptr<PictureBytes> bytes = PictureBytes::open(path);
+  if (!bytes) return nullptr;
   for (const PictureDecoder& d : decoders()) {
     if (!d.probe || !d.decode) continue;
-    const std::optional<QSize> size = d.probe(path);
+    const std::optional<QSize> size = d.probe(*bytes);
     if (!size || !size->isValid() || size->isEmpty()) continue;
-    QImage decoded = d.decode(path, decode_size_for(*size, screen));
+    // All that may yet be read of the file counts against the budget.
+    QImage decoded = d.decode(*bytes, decode_size_for(*size, screen), kMaxPictureBytes - bytes->size_limit());
     // The decoder that knows the format has the last word: no other one
     // gets to show a file that broke off as a picture.
-    if (decoded.isNull()) return nullptr;
-    return std::shared_ptr<QtPicture>(new QtPicture(path, *size, d, std::move(decoded)));
+    if (decoded.isNull() || bytes->withheld()) return nullptr;
+    bytes->close();
+    return std::shared_ptr<QtPicture>(new QtPicture(std::move(bytes), *size, d, std::move(decoded)));
   }
   return nullptr;
 }
@@ -127,10 +149,17 @@ std::shared_ptr<QtPicture> QtPicture::load(const QString& path, const QSize& scr
 void QtPicture::ensure_covers(const QSize& need) const {
   if (decoded_.width() >= need.width() && decoded_.height() >= need.height()) return;
   if (decoded_.size() == natural_) return;
-  QImage fresh = decoder_.decode(path_, need.boundedTo(natural_));
-  if (fresh.isNull()) return;  // keep the copy we have (stretched)
-  decoded_ = std::move(fresh);
+  // What failed once fails again: every repaint of a zoom would try it.
+  if (refused_.isValid() && need.width() >= refused_.width() && need.height() >= refused_.height()) return;
+  // The copy scaled for the last size goes: it is made again for the new one.
   scaled_ = QImage();
+  const long long budget = kMaxPictureBytes - bytes_->present() - decoded_.sizeInBytes();
+  QImage fresh = decoder_.decode(*bytes_, need.boundedTo(natural_), budget);
+  if (fresh.isNull()) {
+    refused_ = need;  // keep the copy we have (stretched)
+    return;
+  }
+  decoded_ = std::move(fresh);
 }
 
 void QtPicture::paint(QPainter& painter, const QRect& target) const {
@@ -155,7 +184,10 @@ void QtPicture::paint(QPainter& painter, const QRect& target) const {
 void decode_ahead(const QString& path, const QSize& screen) {
   // Only JPEG, which libjpeg decodes here without Qt's image plugins: those
   // must not be loaded from another thread while the application is made.
-  if (format_by_signature(path) != "jpeg" || !probe_jpeg(path)) return;
+  {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || format_by_signature(file.read(8)) != "jpeg") return;
+  }
   std::lock_guard lock(g_ahead_mutex);
   if (g_ahead) return;
   // Qt takes the first thread that needs its thread data for the main

@@ -1,9 +1,10 @@
 #pragma once
 // A picture file, accepted only once it has really decoded: at load it is
 // decoded whole, at the largest size it can first be shown at (its natural
-// size, or less where that still covers the screen), within the budget
-// below.  A larger size painted later (a zoom) decodes again; if that
-// fails the kept copy is stretched.
+// size, or less where that still covers the screen), within the budget of
+// picture_decoders.h.  A larger size painted later (a zoom) decodes again
+// from the bytes read at load, never from the file; if that fails the kept
+// copy is stretched.
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -14,17 +15,12 @@
 #include <optional>
 
 #include "platform/platform.h"
+#include "platform/qt/picture_bytes.h"
 #include "platform/qt/picture_decoders.h"
 
 class QPainter;
 
 namespace platform_qt {
-
-// No decoding ever holds more than this many pixels at once (128 MB at
-// 4 bytes each).  JPEG decodes at an eighth, a quarter, ... of its size
-// where the screen allows, so a JPEG can be up to 64 times that large on
-// disk; other formats decode at their natural size and must fit whole.
-inline constexpr long long kMaxDecodePixels = 32LL * 1000 * 1000;
 
 class QtPicture : public platform::Picture {
  public:
@@ -43,15 +39,16 @@ class QtPicture : public platform::Picture {
   QSize decoded_size() const { return decoded_.size(); }
 
  private:
-  QtPicture(QString path, QSize natural, PictureDecoder decoder, QImage decoded)
-      : path_(std::move(path)), natural_(natural), decoder_(std::move(decoder)), decoded_(std::move(decoded)) {}
+  QtPicture(std::shared_ptr<PictureBytes> bytes, QSize natural, PictureDecoder decoder, QImage decoded)
+      : bytes_(std::move(bytes)), natural_(natural), decoder_(std::move(decoder)), decoded_(std::move(decoded)) {}
   void ensure_covers(const QSize& need) const;
 
-  QString path_;
+  std::shared_ptr<PictureBytes> bytes_;  // what was read at load, all of it
   QSize natural_;
   PictureDecoder decoder_;
   mutable QImage decoded_;  // the kept copy, at most natural size
   mutable QImage scaled_;   // the last exact size painted, for repeated paints
+  mutable QSize refused_;   // the smallest size a decode failed at
 };
 
 // The size to decode a picture of `natural` pixels at so that it covers a

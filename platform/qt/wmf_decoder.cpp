@@ -7,14 +7,14 @@
 // libwmf renders into an image it keeps private unless asked to write a
 // PNG; the PNG is written to memory and read back with Qt.  A file is played
 // only when its header is a well-formed metafile header, so other pictures
-// never reach libwmf.
-#include <QFile>
+// never reach libwmf, and only as much of it is read as that header says the
+// metafile is long.
 #include <QImage>
 #include <QSize>
 #include <QString>
 
 #include <algorithm>
-#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -41,36 +41,37 @@ std::uint32_t le32(const unsigned char* p) {
 
 // A placeable header (22 bytes, with its checksum) followed by the standard
 // header, or the standard header alone (type 1 or 2, 9 words, version 1 or
-// 3, a file size that fits the file).
-bool looks_like_metafile(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  std::array<unsigned char, 40> h{};
-  const qint64 got = f.read(reinterpret_cast<char*>(h.data()), h.size());
-  const qint64 file_size = f.size();
-  if (got < 18) return false;
-  const unsigned char* std_header = h.data();
-  qint64 body_size = file_size;
-  if (le32(h.data()) == kPlaceableKey) {
-    if (got < 22 + 18) return false;
+// 3, a file size that fits the file).  The metafile's length in bytes,
+// which its header states: no more of the file is read.
+std::optional<qint64> metafile_length(PictureBytes& bytes) {
+  const qint64 got = bytes.reach(40);
+  const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (got < 18) return std::nullopt;
+  const unsigned char* std_header = h;
+  qint64 placeable = 0;
+  if (le32(h) == kPlaceableKey) {
+    if (got < 22 + 18) return std::nullopt;
     std::uint16_t sum = 0;
-    for (int i = 0; i < 10; ++i) sum ^= le16(h.data() + 2 * i);
-    if (sum != le16(h.data() + 20)) return false;
-    const int width = static_cast<std::int16_t>(le16(h.data() + 10)) - static_cast<std::int16_t>(le16(h.data() + 6));
-    const int height = static_cast<std::int16_t>(le16(h.data() + 12)) - static_cast<std::int16_t>(le16(h.data() + 8));
-    if (width == 0 || height == 0 || le16(h.data() + 14) == 0) return false;
-    std_header = h.data() + 22;
-    body_size -= 22;
+    for (int i = 0; i < 10; ++i) sum ^= le16(h + 2 * i);
+    if (sum != le16(h + 20)) return std::nullopt;
+    const int width = static_cast<std::int16_t>(le16(h + 10)) - static_cast<std::int16_t>(le16(h + 6));
+    const int height = static_cast<std::int16_t>(le16(h + 12)) - static_cast<std::int16_t>(le16(h + 8));
+    if (width == 0 || height == 0 || le16(h + 14) == 0) return std::nullopt;
+    std_header = h + 22;
+    placeable = 22;
   }
   const std::uint16_t type = le16(std_header);
   const std::uint16_t header_words = le16(std_header + 2);
   const std::uint16_t version = le16(std_header + 4);
   const std::uint32_t size_words = le32(std_header + 6);
-  if (type != 1 && type != 2) return false;
-  if (header_words != 9) return false;
-  if (version != 0x0100 && version != 0x0300) return false;
-  if (size_words < 9 || static_cast<qint64>(size_words) * 2 > body_size + 2) return false;
-  return true;
+  if (type != 1 && type != 2) return std::nullopt;
+  if (header_words != 9) return std::nullopt;
+  if (version != 0x0100 && version != 0x0300) return std::nullopt;
+  if (size_words < 9) return std::nullopt;
+  // Some writers count a word more than they write.
+  const qint64 length = placeable + static_cast<qint64>(size_words) * 2;
+  if (bytes.reach(length) < length - 2) return std::nullopt;
+  return bytes.present() < length ? bytes.present() : length;
 }
 
 struct ApiCloser {
@@ -78,8 +79,11 @@ struct ApiCloser {
 };
 using Api = std::unique_ptr<wmfAPI, ApiCloser>;
 
-// An API with the raster device, the file opened and scanned.
-Api open_scanned(const QString& path, wmfD_Rect& bbox) {
+// An API with the raster device, the metafile's bytes opened and scanned.
+// The bytes must outlive the API.
+Api open_scanned(PictureBytes& bytes, wmfD_Rect& bbox) {
+  const std::optional<qint64> length = metafile_length(bytes);
+  if (!length) return nullptr;
   wmfAPI* raw = nullptr;
   wmfAPI_Options options{};
   options.function = wmf_gd_function;
@@ -89,8 +93,9 @@ Api open_scanned(const QString& path, wmfD_Rect& bbox) {
     return nullptr;
   }
   Api api(raw);
-  const QByteArray local = QFile::encodeName(path);
-  if (wmf_file_open(api.get(), local.constData()) != wmf_E_None) return nullptr;
+  // libwmf only reads through the pointer it is given.
+  auto* data = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
+  if (wmf_mem_open(api.get(), data, static_cast<long>(*length)) != wmf_E_None) return nullptr;
   if (wmf_scan(api.get(), 0, &bbox) != wmf_E_None) return nullptr;
   return api;
 }
@@ -117,22 +122,33 @@ qsizetype png_length(const char* data) {
   return 0;
 }
 
-std::optional<QSize> probe_wmf(const QString& path) {
-  if (!looks_like_metafile(path)) return std::nullopt;
+std::optional<QSize> probe_wmf(PictureBytes& bytes) {
   wmfD_Rect bbox{};
-  Api api = open_scanned(path, bbox);
+  Api api = open_scanned(bytes, bbox);
   if (!api) return std::nullopt;
   return natural_size(api.get());
 }
 
-QImage decode_wmf(const QString& path, const QSize& wanted) {
-  if (!looks_like_metafile(path)) return {};
+// Playing holds the raster device's picture, the PNG made of it and the
+// image read back from that: about this many bytes for each pixel.
+constexpr long long kPlayBytesPerPixel = 16;
+
+QImage decode_wmf(PictureBytes& bytes, const QSize& wanted, long long max_bytes) {
   wmfD_Rect bbox{};
-  Api api = open_scanned(path, bbox);
+  Api api = open_scanned(bytes, bbox);
   if (!api) return {};
   const auto natural = natural_size(api.get());
   if (!natural) return {};
   QSize size = wanted.isValid() && !wanted.isEmpty() ? wanted.boundedTo(QSize(kMaxSidePx, kMaxSidePx)) : *natural;
+  // Within the budget a metafile is drawn smaller, in its own proportions,
+  // and stretched when shown larger.
+  const long long budget_pixels = std::min(kMaxDecodePixels, max_bytes / kPlayBytesPerPixel);
+  if (budget_pixels < 1) return {};
+  const long long pixels = static_cast<long long>(size.width()) * size.height();
+  if (pixels > budget_pixels) {
+    const double f = std::sqrt(static_cast<double>(budget_pixels) / static_cast<double>(pixels));
+    size = QSize(std::max(1, static_cast<int>(size.width() * f)), std::max(1, static_cast<int>(size.height() * f)));
+  }
   wmf_gd_t* device = WMF_GD_GetData(api.get());
   if (!(device->flags & WMF_GD_SUPPORTS_PNG)) return {};
   device->type = wmf_gd_png;
