@@ -86,7 +86,7 @@ class X11EventFilter : public QAbstractNativeEventFilter {
       case x11::EventKind::RawButtonPress:
       case x11::EventKind::RawButtonRelease:
       case x11::EventKind::RawMotion:
-        platform_.on_raw_input(static_cast<int>(ev.kind), ev.detail);
+        platform_.on_raw_input(static_cast<int>(ev.kind), ev.detail, ev.time_ms);
         return ev.swallow;
       case x11::EventKind::RootStacking: {
         bool ours = false;
@@ -327,7 +327,7 @@ void QtPlatform::seed_input_state() {
   pointer_asked_ms_ = monotonic_ms();
 }
 
-void QtPlatform::on_raw_input(int kind, int detail) {
+void QtPlatform::on_raw_input(int kind, int detail, std::uint32_t time_ms) {
   const auto code = static_cast<std::size_t>(detail);
   if (static_cast<x11::EventKind>(kind) != x11::EventKind::RawMotion) ++input_events_seen_;
   switch (static_cast<x11::EventKind>(kind)) {
@@ -335,7 +335,11 @@ void QtPlatform::on_raw_input(int kind, int detail) {
     case x11::EventKind::RawKeyRelease: keys_.release(code); break;
     case x11::EventKind::RawButtonPress:
       if (detail > 0 && detail < 8) keys_.press(kButtonCodes + code, monotonic_ms());
-      if (detail >= 1 && detail <= 3) ++button_presses_seen_;
+      if (detail >= 1 && detail <= 3) {
+        ++button_presses_seen_;
+        press_times_.push_back(time_ms);
+        if (press_times_.size() > 64) press_times_.pop_front();
+      }
       end_strokes();
       break;
     case x11::EventKind::RawButtonRelease:
@@ -345,6 +349,18 @@ void QtPlatform::on_raw_input(int kind, int detail) {
     case x11::EventKind::RawMotion: pointer_moved_ = true; break;
     default: break;
   }
+}
+
+std::uint64_t QtPlatform::button_presses_through(std::uint32_t server_ms) const {
+  if (!raw_input_) return 0;
+  // Raw events are taken in before Qt hands the window its press, maybe
+  // together with later ones: those stamped after this press do not count.
+  std::uint64_t later = 0;
+  for (auto it = press_times_.rbegin(); it != press_times_.rend(); ++it) {
+    if (static_cast<std::int32_t>(*it - server_ms) <= 0) break;
+    ++later;
+  }
+  return button_presses_seen_ - later;
 }
 
 unsigned QtPlatform::keycode_for(unsigned long keysym) const {

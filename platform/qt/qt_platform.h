@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -95,10 +96,10 @@ class QtPlatform : public platform::Platform {
   // Presses of every view pair into double clicks here, so a press on one
   // window never pairs with one on another.
   ClickPairer& click_pairer() { return *click_pairer_; }
-  // Presses of the left, middle and right buttons anywhere on the desktop so
-  // far (each press counted before any window hears of it); 0 while the
-  // server has no raw input.
-  std::uint64_t button_presses_seen() const { return button_presses_seen_; }
+  // Presses of the left, middle and right buttons anywhere on the desktop up
+  // to the one the server stamped `server_ms`, that one included; 0 while
+  // the server has no raw input.
+  std::uint64_t button_presses_through(std::uint32_t server_ms) const;
   // Our bypassing windows go below an open box or dialog (they would cover
   // it), however they were raised or shown.
   void keep_modals_above();
@@ -113,7 +114,7 @@ class QtPlatform : public platform::Platform {
   QWidget* modal_parent(const platform::View* owner) const;
   bool any_view_topmost() const;
   void restore_lowered_views();
-  void on_raw_input(int kind, int detail);
+  void on_raw_input(int kind, int detail, std::uint32_t time_ms);
   void seed_input_state();
   unsigned keycode_for(unsigned long keysym) const;
 
@@ -137,6 +138,7 @@ class QtPlatform : public platform::Platform {
   mutable bool pointer_moved_ = true;
   std::uint64_t input_events_seen_ = 0;
   std::uint64_t button_presses_seen_ = 0;
+  std::deque<std::uint32_t> press_times_;  // server stamps of the latest presses
   mutable platform::PointPx pointer_{};
   mutable std::int64_t pointer_asked_ms_ = 0;
   static constexpr std::int64_t kPointerRecheckMs = 1000;

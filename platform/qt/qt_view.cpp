@@ -691,7 +691,7 @@ bool QtView::pairs(int bit, std::uint32_t server_ms, const QPoint& at) {
   p.taken_ms = platform_.monotonic_ms();
   p.x = at.x();
   p.y = at.y();
-  p.desktop_presses = platform_.button_presses_seen();
+  p.desktop_presses = platform_.button_presses_through(server_ms);
   return platform_.click_pairer().pairs(p);
 }
 

@@ -1,0 +1,205 @@
+// Forms map where their Load puts them, whatever else is on the screen, and
+// take a click as soon as they show: each border style on an empty screen,
+// over another program's maximised window and over a full-screen one (a
+// slide show).  Quick clicks are all taken.  Under Xvfb + openbox; input
+// is sent once, never repeated.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/qt/qt_platform.h"
+#include "platform/qt/testing/x11_testkit.h"
+#include "runtime/form.h"
+#include "runtime/session.h"
+
+namespace kit = x11_testkit;
+
+namespace {
+
+int g_argc = 1;
+char g_arg0[] = "window_input_x11_tests";
+char* g_argv[] = {g_arg0, nullptr};
+
+platform_qt::QtPlatform& qt() {
+  static platform_qt::QtPlatform p(g_argc, g_argv);
+  return p;
+}
+
+bool pump_until(const std::function<bool()>& done, int deadline_ms = 8000) {
+  return kit::wait_until(done, deadline_ms, [] {
+    qt().process_pending_events();
+    qt().sync_with_server();
+  });
+}
+
+constexpr double kLeft = 1500, kTop = 2250;  // twips: (100, 150) px
+
+// A form the size of the roll call's, placed by its Load: centred on the
+// screen as the roll call is, or at a place of its own.
+class PlacedForm : public runtime::Form {
+ public:
+  PlacedForm(runtime::Session& s, int border, bool centred) : Form(s, "PlacedForm"), centred_(centred) {
+    BorderStyle(border);
+    Caption("放置窗体");
+    ClientSize(6750, 3540);
+    BackColor(0xFFFFFF);
+    Command1.Move(300, 300, 1500, 450);
+    Command1.Caption("按钮");
+    Command1.OnClick = [this] { ++clicks; };
+    Label1.Move(300, 1200, 1500, 450);
+    Label1.Caption("标签");
+    Label1.OnClick = [this] { ++label_clicks; };
+    Label1.OnDblClick = [this] { ++label_double_clicks; };
+  }
+  void Form_Load() override {
+    if (centred_) {
+      Move((session().ScreenWidth() - Width()) / 2, (session().ScreenHeight() - Height()) / 2);
+    } else {
+      Move(kLeft, kTop);
+    }
+    loaded_left = Left();
+    loaded_top = Top();
+  }
+  runtime::CommandButton Command1{*this, "Command1"};
+  runtime::Label Label1{*this, "Label1"};
+  int clicks = 0, label_clicks = 0, label_double_clicks = 0;
+  double loaded_left = 0, loaded_top = 0;
+
+ private:
+  bool centred_;
+};
+
+enum class Cover { None, Maximised, FullScreen };
+
+struct Case {
+  const char* name;
+  int border;
+  bool centred;
+  Cover cover;
+};
+
+class Placement : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kit::display_available());
+    qt();
+    kit::mouse_move(5, 760);
+    const Cover cover = GetParam().cover;
+    if (cover == Cover::None) return;
+    const char* how = cover == Cover::FullScreen ? "fullscreen" : "maximized";
+    const char* state = cover == Cover::FullScreen ? "_NET_WM_STATE_FULLSCREEN" : "_NET_WM_STATE_MAXIMIZED_VERT";
+    cover_pid_ = kit::run_program(COVER_WINDOW, {how, "另一个程序"});
+    ASSERT_GT(cover_pid_, 0);
+    // The window manager has taken it and given it its state and the focus.
+    ASSERT_TRUE(kit::wait_until([&] {
+      for (kit::Window w : kit::find_windows_by_title("另一个程序")) {
+        if (!kit::window_viewable(w)) continue;
+        const auto st = kit::window_net_wm_state(w);
+        if (std::find(st.begin(), st.end(), state) != st.end()) return true;
+      }
+      return false;
+    }, 20000)) << how << " window never showed";
+  }
+  void TearDown() override {
+    if (cover_pid_ > 0) {
+      kit::kill_program(cover_pid_);
+      kit::wait_program(cover_pid_, 5000);
+    }
+  }
+  pid_t cover_pid_ = -1;
+};
+
+TEST_P(Placement, MapsWhereItsLoadPutsItAndTakesTheFirstClick) {
+  runtime::Session session(qt());
+  runtime::FormRef<PlacedForm> form{
+      [&] { return std::make_unique<PlacedForm>(session, GetParam().border, GetParam().centred); }};
+  form->Show();
+  const platform::FrameExtentsPx e = form->view()->frame_extents();
+  // Window edges go to the nearest pixel, halves upwards.
+  const int x0 = static_cast<int>(std::floor(form->loaded_left / 15 + 0.5));
+  const int y0 = static_cast<int>(std::floor(form->loaded_top / 15 + 0.5));
+  const kit::Rect want{x0 + e.left, y0 + e.top, 450, 236};
+  const auto win = static_cast<kit::Window>(form->hWnd());
+  ASSERT_TRUE(pump_until([&] { return kit::window_viewable(win); }));
+  const auto mapped_at = kit::window_geometry(win);
+  ASSERT_TRUE(mapped_at);
+  EXPECT_EQ(*mapped_at, want) << "mapped at " << mapped_at->x << "," << mapped_at->y << " " << mapped_at->width << "x"
+                              << mapped_at->height;
+
+  // The window manager stacks the new window above the other program's
+  // (the full-screen one leaves its layer once it loses the focus): until
+  // then a click there is the other window's.
+  if (cover_pid_ > 0) {
+    ASSERT_TRUE(kit::wait_until([&] {
+      const auto order = kit::stacking_order();
+      const auto at = [&](kit::Window w) { return std::find(order.begin(), order.end(), kit::top_level_of(w)) - order.begin(); };
+      for (kit::Window c : kit::find_windows_by_title("另一个程序"))
+        if (kit::window_viewable(c) && at(c) > at(win)) return false;
+      return true;
+    }, 8000)) << "the new window stayed below the other program's";
+  }
+  // A click on the button as soon as the window shows: taken, once.
+  kit::click(mapped_at->x + (300 + 750) / 15, mapped_at->y + (300 + 225) / 15);
+  EXPECT_TRUE(pump_until([&] { return form->clicks == 1; })) << "the first click was lost";
+  EXPECT_EQ(form->clicks, 1);
+  // The window manager's answers were not taken for the user's moves.
+  EXPECT_EQ(form->Left(), form->loaded_left);
+  EXPECT_EQ(form->Top(), form->loaded_top);
+  EXPECT_EQ(kit::window_geometry(win), want);
+  form.Unload();
+  pump_until([&] { return !kit::window_viewable(win); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, Placement,
+    ::testing::Values(Case{"BorderlessOnAnEmptyScreen", 0, false, Cover::None},
+                      Case{"FixedCentredOnAnEmptyScreen", 1, true, Cover::None},
+                      Case{"SizableOnAnEmptyScreen", 2, false, Cover::None},
+                      Case{"BorderlessOverAMaximisedWindow", 0, true, Cover::Maximised},
+                      Case{"FixedCentredOverAMaximisedWindow", 1, true, Cover::Maximised},
+                      Case{"SizableOverAMaximisedWindow", 2, false, Cover::Maximised},
+                      Case{"BorderlessOverAFullScreenWindow", 0, false, Cover::FullScreen},
+                      Case{"FixedCentredOverAFullScreenWindow", 1, true, Cover::FullScreen},
+                      Case{"SizableOverAFullScreenWindow", 2, true, Cover::FullScreen}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Quick clicks, each sent once: on a button every one is a click (ten
+// quick 左移 clicks move the page ten steps); on a label that handles
+// double clicks two make a click and a double click.
+struct Quick {
+  const char* name;
+  int target_top_twips;  // the button's or the label's
+  int presses;
+  int clicks, label_clicks, label_double_clicks;
+};
+
+class QuickClicks : public ::testing::TestWithParam<Quick> {};
+
+TEST_P(QuickClicks, EveryPressCountsAsItsTargetTakesIt) {
+  ASSERT_TRUE(kit::display_available());
+  kit::mouse_move(5, 760);
+  runtime::Session session(qt());
+  runtime::FormRef<PlacedForm> form{[&] { return std::make_unique<PlacedForm>(session, 0, false); }};
+  form->Show();
+  const auto win = static_cast<kit::Window>(form->hWnd());
+  ASSERT_TRUE(pump_until([&] { return kit::window_viewable(win); }));
+  const auto g = kit::window_geometry(win);
+  ASSERT_TRUE(g);
+  const int x = g->x + (300 + 750) / 15, y = g->y + (GetParam().target_top_twips + 225) / 15;
+  for (int i = 0; i < GetParam().presses; ++i) kit::click(x, y);
+  const Quick& want = GetParam();
+  EXPECT_TRUE(pump_until([&] {
+    return form->clicks == want.clicks && form->label_clicks == want.label_clicks &&
+           form->label_double_clicks == want.label_double_clicks;
+  })) << "button clicks " << form->clicks << ", label clicks " << form->label_clicks << ", double clicks "
+      << form->label_double_clicks;
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, QuickClicks,
+                         ::testing::Values(Quick{"TenOnAButton", 300, 10, 10, 0, 0},
+                                           Quick{"TwoOnALabelWithADoubleClick", 1200, 2, 0, 1, 1}),
+                         [](const ::testing::TestParamInfo<Quick>& info) { return std::string(info.param.name); });
+
+}  // namespace
