@@ -22,6 +22,16 @@ enum MouseButtons : int { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 }
 // Shift bits: 1 Shift, 2 Ctrl, 4 Alt.
 enum ShiftBits : int { kShift = 1, kCtrl = 2, kAlt = 4 };
 
+// Keys that reach the focused window, by virtual-key code (0x20 Space,
+// 0x0D Return and keypad Enter, 0x1B Escape, 0x09 Tab).  A held key's
+// repeats come as further Downs marked repeat.
+enum class KeyKind { Down, Up };
+struct KeyEvent {
+  KeyKind kind = KeyKind::Down;
+  int virtual_key = 0;
+  bool repeat = false;
+};
+
 struct MouseEvent {
   MouseKind kind = MouseKind::Move;
   int button = 0;  // the button that changed (Down/Up/DoubleClick); 0 for Move
@@ -38,6 +48,8 @@ class ViewEvents {
  public:
   virtual ~ViewEvents() = default;
   virtual void on_mouse(const MouseEvent& event) = 0;
+  // A key went down or up while the view had the keyboard focus.
+  virtual void on_key(const KeyEvent& event) {}
   // The user or the window manager moved or sized the window (outer frame,
   // screen pixels).  Not called for geometry that the runtime itself asked for
   // and got.

@@ -399,6 +399,26 @@ void CommandButton::left_button(PassKey<Form>, Press press) {
   }
   if (p && Enabled() && effectively_visible()) owner_.set_focus_control(form_key(), this);
 }
+void CommandButton::key(PassKey<Form>, const platform::KeyEvent& event) {
+  constexpr int kSpace = 0x20, kReturn = 0x0D;
+  if (event.virtual_key == kSpace) {
+    if (event.kind == platform::KeyKind::Down) {
+      if (event.repeat || space_down_) return;
+      space_down_ = true;
+      pressed_ = true;
+      changing();
+      return;
+    }
+    if (!space_down_) return;
+    space_down_ = false;
+    pressed_ = false;
+    changing();
+    if (OnClick) OnClick();
+  } else if (event.virtual_key == kReturn && event.kind == platform::KeyKind::Down && !event.repeat) {
+    if (OnClick) OnClick();
+  }
+}
+
 void CommandButton::render(RenderContext& ctx) const {
   platform::ButtonItem item;
   item.rect = ctx.rect(Left(), Top(), Width(), Height());

@@ -107,6 +107,8 @@ class Control {
   // The left button went down (also the press of a double click) or up on
   // this control as the mouse target, before its mouse procedures run.
   virtual void left_button(PassKey<Form>, Press press) {}
+  // A key went down or up while this enabled, shown control had the focus.
+  virtual void key(PassKey<Form>, const platform::KeyEvent& event) {}
 
  protected:
   // Call before a change to how the control looks or where it is, so the
@@ -271,11 +273,16 @@ class CommandButton : public WindowedControl {
   void render(RenderContext& ctx) const override;
   // Looks pressed while the left button is down on it, and takes the focus.
   void left_button(PassKey<Form>, Press press) override;
+  // Focused, it is pressed from the keyboard as users and presenter remotes
+  // expect: Space clicks when it comes up (looking pressed while down),
+  // Return and keypad Enter click at once.  A held key clicks once.
+  void key(PassKey<Form>, const platform::KeyEvent& event) override;
 
  private:
   std::string caption_;
   std::uint32_t back_ = 0x8000000F;
   bool pressed_ = false;
+  bool space_down_ = false;
 };
 
 class TextBox : public WindowedControl {

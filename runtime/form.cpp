@@ -600,6 +600,14 @@ void Form::on_mouse(const platform::MouseEvent& e) {
   });
 }
 
+void Form::on_key(const platform::KeyEvent& e) {
+  session_.dispatch([this, e] {
+    if (!loaded_ || !enabled_) return;
+    Control* c = focus_;
+    if (c && c->Enabled() && c->effectively_visible()) c->key({}, e);
+  });
+}
+
 void Form::on_geometry_changed(const platform::RectPx& outer_px) {
   session_.dispatch([this, outer_px] {
     if (!loaded_) return;

@@ -188,6 +188,7 @@ class Form : private platform::ViewEvents {
   platform::DisplayList build_display_list() const;
   Control* hit_test(double x_twips, double y_twips) const;
   void on_mouse(const platform::MouseEvent& e) override;
+  void on_key(const platform::KeyEvent& e) override;
   void on_geometry_changed(const platform::RectPx& outer_px) override;
   void on_close_requested() override;
   void on_repainted() override;

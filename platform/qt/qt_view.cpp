@@ -2,6 +2,7 @@
 
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -43,6 +44,18 @@ int button_bit(Qt::MouseButton b) {
     case Qt::LeftButton: return platform::kLeftButton;
     case Qt::RightButton: return platform::kRightButton;
     case Qt::MiddleButton: return platform::kMiddleButton;
+    default: return 0;
+  }
+}
+
+// The virtual-key code of the keys a form is told of, 0 for the others.
+int virtual_key_of(int qt_key) {
+  switch (qt_key) {
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;  // keypad Enter is Return, as on Windows
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Tab: return 0x09;
     default: return 0;
   }
 }
@@ -100,6 +113,7 @@ QtView::QtView(QtPlatform& platform, const platform::ViewSpec& view_spec, platfo
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);  // keys reach the form's focused control through the view
   setWindowTitle(QString::fromStdString(view_spec.caption));
   // A window that bypasses the window manager has nobody to show its icon.
   if (!view_spec.icon_path.empty() && view_spec.management != platform::WindowManagement::Bypass)
@@ -730,6 +744,26 @@ void QtView::mouseDoubleClickEvent(QMouseEvent* event) {
   const int bit = button_bit(event->button());
   if (!bit) return;
   press(bit, event);
+}
+
+void QtView::keyPressEvent(QKeyEvent* event) {
+  const int vk = virtual_key_of(event->key());
+  if (!vk) return QWidget::keyPressEvent(event);
+  platform::KeyEvent e;
+  e.kind = platform::KeyKind::Down;
+  e.virtual_key = vk;
+  e.repeat = event->isAutoRepeat();
+  events_.on_key(e);
+}
+
+void QtView::keyReleaseEvent(QKeyEvent* event) {
+  const int vk = virtual_key_of(event->key());
+  // A held key repeats as release and press pairs: only the last release counts.
+  if (!vk || event->isAutoRepeat()) return QWidget::keyReleaseEvent(event);
+  platform::KeyEvent e;
+  e.kind = platform::KeyKind::Up;
+  e.virtual_key = vk;
+  events_.on_key(e);
 }
 
 void QtView::handle_capture_event(const x11::Event& ev) {

@@ -430,6 +430,18 @@ void SimPlatform::click(SimView& v, double x_px, double y_px, int button) {
   mouse_down(v, button, x_px, y_px);
   mouse_up(v, button, x_px, y_px);
 }
+void SimPlatform::key_down(SimView& v, int virtual_key) {
+  platform::KeyEvent e;
+  e.kind = platform::KeyKind::Down;
+  e.virtual_key = virtual_key;
+  v.events().on_key(e);
+}
+void SimPlatform::key_up(SimView& v, int virtual_key) {
+  platform::KeyEvent e;
+  e.kind = platform::KeyKind::Up;
+  e.virtual_key = virtual_key;
+  v.events().on_key(e);
+}
 void SimPlatform::double_click(SimView& v, double x_px, double y_px) {
   // A handler may close the window half-way (a double-click that closes it);
   // the rest of the gesture then reaches nothing, as on a real desktop.

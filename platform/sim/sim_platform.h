@@ -181,6 +181,9 @@ class SimPlatform : public platform::Platform {
   void mouse_up(SimView& v, int button, double x_px, double y_px, int shift = 0);
   void double_click(SimView& v, double x_px, double y_px);  // down, up, double, up
   void click(SimView& v, double x_px, double y_px, int button = platform::kLeftButton);
+  // ---- keys that reach the view with the keyboard focus (virtual-key codes)
+  void key_down(SimView& v, int virtual_key);
+  void key_up(SimView& v, int virtual_key);
   // Queues an action for the next process_pending_events() (or advance()).
   void post(std::function<void()> action) { posted_.push_back(std::move(action)); }
 

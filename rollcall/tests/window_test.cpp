@@ -216,6 +216,31 @@ TEST(RollCallWindow, ButtonStatesThroughARound) {
   EXPECT_EQ(f.DrawSeq, 0);
 }
 
+// The focus moves between 动态播放 and 随机点名, so a round goes on from the
+// keyboard (or a presenter remote) alone.
+TEST(RollCallWindow, TheFocusedButtonTakesSpaceAndReturn) {
+  Rig r;
+  r.toolbar_button();
+  auto& f = r.f();
+  r.choose(r.copy("v_c3_above_c2.xlsx"));
+  r.press(f.Command3);
+  ASSERT_EQ(r.focused(), "Command4");
+  constexpr int kSpace = 0x20, kReturn = 0x0D;
+  r.sim.key_down(*r.view(), kReturn);
+  r.sim.key_up(*r.view(), kReturn);
+  EXPECT_EQ(f.DrawnCount, 1);
+  EXPECT_EQ(r.focused(), "Command3");
+  r.sim.key_down(*r.view(), kSpace);
+  EXPECT_FALSE(f.Timer1.Enabled());  // Space clicks when it comes up
+  r.sim.key_up(*r.view(), kSpace);
+  EXPECT_TRUE(f.Timer1.Enabled());
+  EXPECT_EQ(r.focused(), "Command4");
+  r.sim.key_down(*r.view(), kSpace);
+  r.sim.key_up(*r.view(), kSpace);
+  EXPECT_EQ(f.DrawnCount, 2);
+  EXPECT_EQ(r.buttons(), "-E-E");
+}
+
 TEST(RollCallWindow, AnimationFlashesTrimmedStudentsAndReassertsTopmostEvery101Ticks) {
   Rig r;
   r.open_and_load(r.copy("roster40.xlsx"));

@@ -131,3 +131,68 @@ TEST_F(MouseTest, CustomPointerShowsOverTheControl) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys reach the focused control: a focused button is pressed by Space
+// (clicked when it comes up), Return and keypad Enter (clicked at once).
+struct KeyCase {
+  const char* name;
+  bool focused, enabled;
+  std::vector<std::pair<platform::KeyKind, int>> keys;
+  int clicks;
+};
+
+class ButtonKeys : public MouseTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(ButtonKeys, FocusedButtonClicksFromTheKeyboard) {
+  runtime::CommandButton button{*probe, "Command1"};
+  button.Move(300, 3300, 1200, 450);
+  int clicks = 0;
+  button.OnClick = [&] { ++clicks; };
+  if (GetParam().focused) button.SetFocus();
+  button.Enabled(GetParam().enabled);
+  for (const auto& [kind, vk] : GetParam().keys) {
+    if (kind == platform::KeyKind::Down) {
+      sim.key_down(*view, vk);
+    } else {
+      sim.key_up(*view, vk);
+    }
+  }
+  EXPECT_EQ(clicks, GetParam().clicks);
+}
+
+constexpr auto kDown = platform::KeyKind::Down, kUp = platform::KeyKind::Up;
+constexpr int kSpace = 0x20, kReturn = 0x0D, kEscape = 0x1B;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ButtonKeys,
+    ::testing::Values(KeyCase{"SpaceClicksWhenItComesUp", true, true, {{kDown, kSpace}}, 0},
+                      KeyCase{"SpacePressAndRelease", true, true, {{kDown, kSpace}, {kUp, kSpace}}, 1},
+                      KeyCase{"ReturnClicksAtOnce", true, true, {{kDown, kReturn}}, 1},
+                      KeyCase{"ReturnHeldClicksOnce", true, true, {{kDown, kReturn}, {kUp, kReturn}}, 1},
+                      KeyCase{"OtherKeysDoNothing", true, true, {{kDown, kEscape}, {kUp, kEscape}}, 0},
+                      KeyCase{"ASpaceUpAloneDoesNothing", true, true, {{kUp, kSpace}}, 0},
+                      KeyCase{"NotFocused", false, true, {{kDown, kReturn}, {kDown, kSpace}, {kUp, kSpace}}, 0},
+                      KeyCase{"Disabled", true, false, {{kDown, kReturn}, {kDown, kSpace}, {kUp, kSpace}}, 0}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MouseTest, AHeldSpaceRepeatsButClicksOnce) {
+  runtime::CommandButton button{*probe, "Command1"};
+  button.Move(300, 3300, 1200, 450);
+  int clicks = 0;
+  button.OnClick = [&] { ++clicks; };
+  button.SetFocus();
+  platform::KeyEvent e;
+  e.virtual_key = 0x20;
+  view->events().on_key(e);
+  e.repeat = true;
+  view->events().on_key(e);
+  view->events().on_key(e);
+  e.kind = platform::KeyKind::Up;
+  e.repeat = false;
+  view->events().on_key(e);
+  EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace

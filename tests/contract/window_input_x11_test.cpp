@@ -9,6 +9,9 @@
 #include <cmath>
 #include <string>
 
+#include <QGuiApplication>
+#include <QWindow>
+
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/testing/x11_testkit.h"
 #include "runtime/form.h"
@@ -201,5 +204,27 @@ INSTANTIATE_TEST_SUITE_P(Targets, QuickClicks,
                          ::testing::Values(Quick{"TenOnAButton", 300, 10, 10, 0, 0},
                                            Quick{"TwoOnALabelWithADoubleClick", 1200, 2, 0, 1, 1}),
                          [](const ::testing::TestParamInfo<Quick>& info) { return std::string(info.param.name); });
+
+// A focused button is pressed from the keyboard, each key sent once.
+class ButtonKeys : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ButtonKeys, AFocusedButtonIsClickedByTheKey) {
+  ASSERT_TRUE(kit::display_available());
+  kit::mouse_move(5, 760);
+  runtime::Session session(qt());
+  runtime::FormRef<PlacedForm> form{[&] { return std::make_unique<PlacedForm>(session, 1, true); }};
+  form->Show();
+  form->Command1.SetFocus();
+  // The window manager has given the window the keyboard.
+  ASSERT_TRUE(pump_until([&] {
+    QWindow* focus = QGuiApplication::focusWindow();
+    return focus && focus->winId() == form->hWnd();
+  })) << "the window never had the keyboard";
+  ASSERT_TRUE(kit::key_tap(GetParam()));
+  EXPECT_TRUE(pump_until([&] { return form->clicks == 1; })) << GetParam() << " did not click the button";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ButtonKeys, ::testing::Values("space", "Return", "KP_Enter"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
