@@ -132,7 +132,7 @@ void FScrM1::Timer1_Timer() {
   if (!loaded()) return;
   if (hotkey(kVkClear)) clear_drawings();
   if (!loaded()) return;
-  if (hotkey(kVkHide)) toggle_shown();
+  if (hide_press_.pressed(hotkey(kVkHide))) toggle_shown();
   if (!loaded()) return;
   if (hotkey(kVkHelp)) show_help();
   if (!loaded()) return;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "annotate/annotation_style.h"
+#include "annotate/press_once.h"
 #include "common/toolbar_link.h"
 #include "runtime/form.h"
 #include "runtime/session.h"
@@ -73,6 +74,9 @@ class FScrM1 : public runtime::Form {
   common::ToolbarLink& toolbar_;
   AnnotationForms& forms_;
   bool shown_once_ = false;
+  // Y toggles: a normal press outlasts a tick, and a second toggle would
+  // undo the first.  The other keys act on every tick they see held.
+  PressOnce hide_press_;
 };
 
 }  // namespace annotate

@@ -189,19 +189,21 @@ TEST_F(Annotation, RightHandCtrlOrAltTriggersNothing) {
   EXPECT_EQ(overlay().layered().flags, platform::kColourKey);
 }
 
-TEST_F(Annotation, HoldingYFlipsVisibilityEveryTick) {
+// Y toggles once per press however long a normal press lasts (a second
+// toggle on the next tick would undo it); a tap between two ticks counts.
+TEST_F(Annotation, YTogglesTheDrawingOncePerPress) {
   hotkey({annotate::kVkRect});
   std::vector<bool> shown;
-  sim.set_key(annotate::kVkLeftCtrl, true);
-  sim.set_key(annotate::kVkLeftAlt, true);
-  sim.set_key(annotate::kVkHide, true);
-  for (int i = 0; i < 4; ++i) {
-    sim.advance(100);
+  for (int hold_ms : {30, 120, 300, 80}) {
+    sim.set_key(annotate::kVkLeftCtrl, true);
+    sim.set_key(annotate::kVkLeftAlt, true);
+    sim.set_key(annotate::kVkHide, true);
+    sim.advance(hold_ms);
+    sim.release_all_keys();
+    sim.advance(300);
     shown.push_back(overlay().visible() && surface().visible());
     EXPECT_EQ(overlay().visible(), surface().visible());
   }
-  sim.release_all_keys();
-  sim.advance(300);
   EXPECT_EQ(shown, (std::vector<bool>{false, true, false, true}));
   EXPECT_EQ(m1().RectMode, 1);  // modes and layering untouched
   EXPECT_EQ(overlay().layered().flags, platform::kAlpha);
@@ -210,6 +212,7 @@ TEST_F(Annotation, HoldingYFlipsVisibilityEveryTick) {
 TEST_F(Annotation, YBeforeAnyModeShowsBothFormsSeeThrough) {
   hotkey({annotate::kVkHide});
   EXPECT_FALSE(overlay().visible());
+  sim.advance(100);  // a tick sees the keys up: the next press is a new one
   hotkey({annotate::kVkHide});
   EXPECT_TRUE(overlay().visible());
   EXPECT_TRUE(surface().visible());
@@ -455,6 +458,7 @@ TEST_F(Annotation, HideAndShowWipeStrokesButKeepFigures) {
   drag(100, 300, 200, 350);
   ASSERT_GT(strokes(), 0u);
   hotkey({annotate::kVkHide});
+  sim.advance(100);  // a tick sees the keys up: the next press is a new one
   hotkey({annotate::kVkHide});
   EXPECT_EQ(strokes(), 0u);
   EXPECT_EQ(visible_shapes(), std::vector<int>{1});

@@ -56,7 +56,7 @@ struct AnnotationX11 : ::testing::Test {
     ASSERT_TRUE(toolbar_driver::bar_at_y(2 - kBarH)) << "the toolbar did not dock";
   }
   void TearDown() override {
-    for (const char* k : {"Control_L", "Alt_L", "k", "q", "r", "t"}) key_release(k);
+    for (const char* k : {"Control_L", "Alt_L", "k", "q", "r", "t", "y"}) key_release(k);
     mouse_release(1);
     for (pid_t p : pids) {
       kill_program(p);
@@ -181,6 +181,38 @@ TEST_F(AnnotationX11, DrawsOverAnotherWindowCapturesTheMouseAndGivesItBack) {
   ASSERT_TRUE(wait_until([&] { return probe_presses() == 3; }, 5000));
   start_annotation();
   ASSERT_TRUE(hotkey("k", [&] { return drawing(); }));
+}
+
+// Ctrl+Alt+Y held as long as a normal press (longer than one 100 ms tick)
+// hides the drawing once: watched all through the hold and for three
+// ticks after, the surface goes once and stays gone; the next press shows
+// it again.
+TEST_F(AnnotationX11, YHeldAsANormalPressTogglesTheDrawingOnce) {
+  start_annotation();
+  ASSERT_TRUE(hotkey("k", [&] { return drawing(); }));
+  drag(400, 300, 600, 400);
+  ASSERT_TRUE(wait_until([] { return red_in({398, 340, 12, 20}); }, 5000));
+  for (int hold_ms : {120, 300}) {
+    const bool shown_before = form_viewable("SCRMARKQVN2");
+    int toggles = 0;
+    bool shown = shown_before;
+    auto watch = [&] {
+      const bool now = form_viewable("SCRMARKQVN2");
+      if (now != shown) ++toggles;
+      shown = now;
+      return false;
+    };
+    key_press("Control_L");
+    key_press("Alt_L");
+    key_press("y");
+    wait_until(watch, hold_ms);  // the hold itself
+    key_release("y");
+    key_release("Alt_L");
+    key_release("Control_L");
+    wait_until(watch, 300);  // three ticks more
+    EXPECT_EQ(toggles, 1) << "held " << hold_ms << " ms";
+    EXPECT_NE(shown, shown_before) << "held " << hold_ms << " ms";
+  }
 }
 
 // A freehand stroke over the window beneath shows exactly while the pen
