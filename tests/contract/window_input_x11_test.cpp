@@ -25,9 +25,10 @@ int g_argc = 1;
 char g_arg0[] = "window_input_x11_tests";
 char* g_argv[] = {g_arg0, nullptr};
 
+// Made once and never destroyed: at exit Qt's own statics may go first.
 platform_qt::QtPlatform& qt() {
-  static platform_qt::QtPlatform p(g_argc, g_argv);
-  return p;
+  static platform_qt::QtPlatform* p = new platform_qt::QtPlatform(g_argc, g_argv);
+  return *p;
 }
 
 bool pump_until(const std::function<bool()>& done, int deadline_ms = 8000) {
