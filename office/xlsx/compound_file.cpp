@@ -90,6 +90,10 @@ CompoundFileReader::CompoundFileReader(std::string_view bytes) : bytes_(bytes) {
       entry.left = in.u32(at + 68);
       entry.right = in.u32(at + 72);
       entry.child = in.u32(at + 76);
+      entry.clsid = std::string(in.bytes(at + 80, 16));
+      entry.state_bits = in.u32(at + 96);
+      entry.created = in.u64(at + 100);
+      entry.modified = in.u64(at + 108);
       entry.start = in.u32(at + 116);
       entry.size = in.u32(at + 120);
       if (major == 4) entry.size |= static_cast<std::uint64_t>(in.u32(at + 124)) << 32;
@@ -199,12 +203,68 @@ bool CompoundFileReader::has_stream(const std::vector<std::string>& path) const 
   return id && entries_[*id].type == 2;
 }
 
+std::string CompoundFileReader::read_entry(const Entry& e) const {
+  if (e.size < mini_cutoff_) return read_mini(e.start, e.size);
+  return read_regular(e.start, e.size);
+}
+
 std::optional<std::string> CompoundFileReader::read_stream(const std::vector<std::string>& path) const {
   auto id = find(path);
   if (!id || entries_[*id].type != 2) return std::nullopt;
-  const Entry& e = entries_[*id];
-  if (e.size < mini_cutoff_) return read_mini(e.start, e.size);
-  return read_regular(e.start, e.size);
+  return read_entry(entries_[*id]);
+}
+
+CompoundNode CompoundFileReader::tree() const {
+  std::vector<bool> placed(entries_.size(), false);
+  std::uint64_t total = 0;
+  auto node_of = [&](const Entry& e) {
+    CompoundNode n;
+    n.name = e.name;
+    n.is_storage = e.type != 2;
+    n.clsid = e.clsid;
+    n.state_bits = e.state_bits;
+    n.created = e.created;
+    n.modified = e.modified;
+    return n;
+  };
+  std::function<void(std::uint32_t, CompoundNode&)> fill = [&](std::uint32_t storage, CompoundNode& out) {
+    for (std::uint32_t id : children(storage)) {
+      const Entry& e = entries_[id];
+      if (e.type != 1 && e.type != 2) continue;  // unused entries
+      if (placed[id]) damaged(kWhat, "目录项出现了两次");
+      placed[id] = true;
+      CompoundNode n = node_of(e);
+      if (e.type == 2) {
+        total += e.size;
+        if (total > bytes_.size()) damaged(kWhat, "流的总大小超出文件");
+        n.data = read_entry(e);
+      } else {
+        fill(id, n);
+      }
+      out.children.push_back(std::move(n));
+    }
+  };
+  placed[0] = true;
+  CompoundNode root = node_of(entries_[0]);
+  fill(0, root);
+  return root;
+}
+
+CompoundNode* find_stream(CompoundNode& root, const std::vector<std::string>& path) {
+  CompoundNode* cur = &root;
+  for (const std::string& name : path) {
+    std::string want = ascii_lower(name);
+    CompoundNode* hit = nullptr;
+    for (CompoundNode& c : cur->children) {
+      if (ascii_lower(c.name) == want) {
+        hit = &c;
+        break;
+      }
+    }
+    if (!hit) return nullptr;
+    cur = hit;
+  }
+  return cur != &root && !cur->is_storage ? cur : nullptr;
 }
 
 std::vector<std::string> CompoundFileReader::root_names() const {
@@ -218,6 +278,7 @@ std::vector<std::string> CompoundFileReader::root_names() const {
 namespace {
 
 struct FlatEntry {
+  const CompoundNode* node = nullptr;  // for the fields kept as read
   std::u16string name;
   std::uint8_t type = 0;  // 1 storage, 2 stream, 5 root
   std::uint8_t colour = 1;  // 0 red, 1 black
@@ -251,7 +312,17 @@ bool sibling_less(const std::u16string& a, const std::u16string& b) {
 }  // namespace
 
 std::string write_compound_file(const std::vector<CompoundNode>& root) {
+  CompoundNode top;
+  top.name = "Root Entry";
+  top.is_storage = true;
+  top.children = root;
+  return write_compound_file(top);
+}
+
+std::string write_compound_file(const CompoundNode& top) {
+  const std::vector<CompoundNode>& root = top.children;
   std::vector<FlatEntry> flat(1);
+  flat[0].node = &top;
   flat[0].name = u"Root Entry";
   flat[0].type = 5;
 
@@ -263,6 +334,7 @@ std::string write_compound_file(const std::vector<CompoundNode>& root) {
     std::vector<std::uint32_t> ids;
     for (const CompoundNode& n : nodes) {
       FlatEntry e;
+      e.node = &n;
       e.name = to_u16(n.name);
       if (e.name.size() > 31) {
         throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat, "复合文件条目名太长");
@@ -364,8 +436,16 @@ std::string write_compound_file(const std::vector<CompoundNode>& root) {
         .u8(e.colour)
         .u32(e.left)
         .u32(e.right)
-        .u32(e.child)
-        .zeros(16 + 4 + 8 + 8)  // class id, state bits, creation and modification times
+        .u32(e.child);
+    const std::string& clsid = e.node->clsid;
+    if (clsid.size() == 16) {
+      dir.bytes(clsid);
+    } else {
+      dir.zeros(16);
+    }
+    dir.u32(e.node->state_bits)
+        .u64(e.node->created)
+        .u64(e.node->modified)
         .u32(e.type == 1 ? 0 : e.start)
         .u32(static_cast<std::uint32_t>(e.size))
         .u32(0);

@@ -31,6 +31,7 @@ sys::HashKind kind_of(std::string_view name, const std::string& shown) {
   if (name == "SHA384") return sys::HashKind::Sha384;
   if (name == "SHA256") return sys::HashKind::Sha256;
   if (name == "SHA1" || name == "SHA-1") return sys::HashKind::Sha1;
+  if (name == "MD5") return sys::HashKind::Md5;  // only the legacy binary workbooks' RC4 keys
   unsupported("不支持的散列算法 " + shown);
 }
 

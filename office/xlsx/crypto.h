@@ -19,8 +19,8 @@ using Direction = platform::os::crypto::Direction;
 
 class Hash {
  public:
-  // "SHA512", "SHA384", "SHA256", "SHA1" (or "SHA-1"); UnsupportedFormat
-  // for any other name.
+  // "SHA512", "SHA384", "SHA256", "SHA1" (or "SHA-1"), "MD5";
+  // UnsupportedFormat for any other name.
   explicit Hash(std::string_view name);
   std::size_t size() const { return size_; }
   const std::string& name() const { return name_; }

@@ -11,7 +11,7 @@
 
 namespace platform::os::crypto {
 
-enum class HashKind { Sha1, Sha256, Sha384, Sha512 };
+enum class HashKind { Md5, Sha1, Sha256, Sha384, Sha512 };
 std::size_t hash_size(HashKind kind);
 
 // One hash, reusable: begin, update any number of times, finish; again.

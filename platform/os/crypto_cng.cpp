@@ -18,6 +18,7 @@ bool ok(NTSTATUS status) { return status >= 0; }
 
 const wchar_t* algorithm_of(HashKind kind) {
   switch (kind) {
+    case HashKind::Md5: return BCRYPT_MD5_ALGORITHM;
     case HashKind::Sha1: return BCRYPT_SHA1_ALGORITHM;
     case HashKind::Sha256: return BCRYPT_SHA256_ALGORITHM;
     case HashKind::Sha384: return BCRYPT_SHA384_ALGORITHM;
@@ -26,11 +27,13 @@ const wchar_t* algorithm_of(HashKind kind) {
   return BCRYPT_SHA256_ALGORITHM;
 }
 
-// index: the hash kind, + 4 for its HMAC flavour.
+constexpr int kHashKinds = 5;
+
+// index: the hash kind, + kHashKinds for its HMAC flavour.
 BCRYPT_ALG_HANDLE hash_provider(HashKind kind, bool for_hmac) {
-  static BCRYPT_ALG_HANDLE providers[8] = {};
-  static std::once_flag once[8];
-  const int i = static_cast<int>(kind) + (for_hmac ? 4 : 0);
+  static BCRYPT_ALG_HANDLE providers[2 * kHashKinds] = {};
+  static std::once_flag once[2 * kHashKinds];
+  const int i = static_cast<int>(kind) + (for_hmac ? kHashKinds : 0);
   std::call_once(once[i], [&] {
     BCRYPT_ALG_HANDLE h = nullptr;
     if (ok(BCryptOpenAlgorithmProvider(&h, algorithm_of(kind), nullptr, for_hmac ? BCRYPT_ALG_HANDLE_HMAC_FLAG : 0))) {
@@ -62,6 +65,7 @@ BCRYPT_ALG_HANDLE aes_provider(CipherMode mode) {
 
 std::size_t hash_size(HashKind kind) {
   switch (kind) {
+    case HashKind::Md5: return 16;
     case HashKind::Sha1: return 20;
     case HashKind::Sha256: return 32;
     case HashKind::Sha384: return 48;

@@ -12,6 +12,7 @@ namespace {
 
 const char* name_of(HashKind kind) {
   switch (kind) {
+    case HashKind::Md5: return "MD5";
     case HashKind::Sha1: return "SHA1";
     case HashKind::Sha256: return "SHA256";
     case HashKind::Sha384: return "SHA384";
@@ -24,6 +25,7 @@ const char* name_of(HashKind kind) {
 
 std::size_t hash_size(HashKind kind) {
   switch (kind) {
+    case HashKind::Md5: return 16;
     case HashKind::Sha1: return 20;
     case HashKind::Sha256: return 32;
     case HashKind::Sha384: return 48;
