@@ -1,15 +1,20 @@
 // The application the suite uses: the embedded engine for everything it can
-// read and save, the legacy engine (LibreOffice Calc) for binary workbooks,
-// started only when such a file is opened, and for package workbooks the
-// embedded engine cannot answer for as the spreadsheet application would:
-// those are handed over at the first cell that needs it, with the edits made
-// so far.
+// read and save (packages and legacy binary workbooks), and the legacy
+// engine (LibreOffice Calc), started only when needed, for what the embedded
+// engine refuses: binary workbooks it does not read (BIFF5, XOR
+// obfuscation), and cells it cannot answer for as the spreadsheet
+// application would: those workbooks are handed over at the first such
+// cell, with the edits made so far.
 #include <deque>
+#include <filesystem>
 #include <optional>
+#include <set>
 
 #include "office/legacy_engine.h"
 #include "office/spreadsheet.h"
 #include "office/workbook_file.h"
+#include "office/xls/xls_workbook.h"
+#include "office/xlsx/crypto.h"
 #include "office/xlsx/limits.h"
 #include "office/xlsx/xlsx_application.h"
 #include "office/xlsx/xlsx_workbook.h"
@@ -17,18 +22,144 @@
 namespace office {
 namespace {
 
+namespace fs = std::filesystem;
+
 class DefaultApplication;
 
-// A package workbook that starts in the embedded engine and may move to
-// the legacy engine.  References to it and its sheets stay valid either way.
+// The embedded engine's side of a workbook that may move to the legacy
+// engine: a package (whose file the legacy engine takes over, lock and
+// all) or a binary workbook (reopened there from its file).
+class Embedded {
+ public:
+  virtual ~Embedded() = default;
+  virtual Workbook& book() = 0;
+  virtual xlsx::CellDifficulty difficulty(const std::string& sheet, int row, int column, bool for_write) = 0;
+  // The same workbook in `legacy`, or null when it cannot move (opened from
+  // bytes).  On success this side lets go of the workbook.  On failure
+  // book() may be a new object over the same file (reopened(); the edits
+  // are to be made again), or gone (alive() false).
+  virtual Workbook* hand_over(detail::LegacyEngine& legacy, const std::string& password) = 0;
+  virtual bool alive() const { return true; }
+  virtual bool reopened() const { return false; }
+  // SaveCopyAs, which the embedded engine may not write itself.
+  virtual void save_as(const std::string& path, const std::string& password) = 0;
+};
+
+class EmbeddedPackage : public Embedded {
+ public:
+  EmbeddedPackage(xlsx::XlsxApplication& app, xlsx::XlsxWorkbook& book) : app_(app), book_(book) {}
+  Workbook& book() override { return book_; }
+  xlsx::CellDifficulty difficulty(const std::string& sheet, int row, int column, bool for_write) override {
+    return book_.difficulty(sheet, row, column, for_write);
+  }
+  Workbook* hand_over(detail::LegacyEngine& legacy, const std::string& password) override {
+    WorkbookFile* file = book_.file();
+    if (!file) return nullptr;
+    Workbook& moved = legacy.take_over(*file, password, book_.is_protected(), book_.sheet_names());
+    app_.close(book_);
+    return &moved;
+  }
+  void save_as(const std::string& path, const std::string&) override { book_.save_as(path); }
+
+ private:
+  xlsx::XlsxApplication& app_;
+  xlsx::XlsxWorkbook& book_;
+};
+
+// A private folder for a copy of a workbook that another engine reads.
+class PrivateFolder {
+ public:
+  PrivateFolder() {
+    std::string name;
+    for (unsigned char c : xlsx::random_bytes(8)) name += "0123456789abcdef"[c % 16];
+    path_ = fs::temp_directory_path() / ("chalkwise-" + name);
+    fs::create_directory(path_);
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::replace);
+  }
+  ~PrivateFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+class EmbeddedBinary : public Embedded {
+ public:
+  explicit EmbeddedBinary(std::unique_ptr<xls::XlsWorkbook> book) : book_(std::move(book)) {}
+  Workbook& book() override { return *book_; }
+  xlsx::CellDifficulty difficulty(const std::string& sheet, int row, int column, bool for_write) override {
+    return book_->difficulty(sheet, row, column, for_write);
+  }
+  Workbook* hand_over(detail::LegacyEngine& legacy, const std::string& password) override {
+    WorkbookFile* file = book_->file();
+    if (!file) return nullptr;
+    // What the legacy engine loads must be what was read here.  Its open
+    // takes the lock again, so ours goes first; if the move fails, the
+    // workbook comes back here.
+    file->check_unchanged();
+    const std::string path = file->path();
+    const OpenMode mode = file->mode();
+    book_.reset();
+    try {
+      return &legacy.workbooks_open(path, password, mode);
+    } catch (const SpreadsheetError&) {
+      reopened_ = true;
+      book_ = xls::XlsWorkbook::open(WorkbookFile(path, mode, WorkbookFile::Locking::Take, xlsx::kMaxFileBytes),
+                                     password);
+      throw;
+    }
+  }
+  bool alive() const override { return book_ != nullptr; }
+  bool reopened() const override { return reopened_; }
+  // The engine writes no packages: a copy of the workbook as it is now
+  // (edits and password included) goes through a legacy engine of its own.
+  void save_as(const std::string& path, const std::string& password) override {
+    // What a new package would be refused for, before any office starts.
+    std::string ext = fs::path(path).extension().string();
+    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (ext != ".xlsx") throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat, "另存的文件名必须以 .xlsx 结尾");
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec))) {
+      throw SpreadsheetError(SpreadsheetErrorKind::AlreadyExists, "同名文件已经存在：" + path);
+    }
+    std::unique_ptr<detail::LegacyEngine> legacy = detail::create_legacy_engine();
+    if (!legacy) {
+      throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat,
+                             "没有安装 LibreOffice，旧版工作簿（.xls）不能另存为 .xlsx");
+    }
+    PrivateFolder folder;
+    const std::string copy = folder.file("workbook.xls");
+    create_file(copy, book_->build_file());
+    legacy->set_display_alerts(false);
+    legacy->workbooks_open(copy, password, OpenMode::ReadOnly).save_as(path);
+    legacy->quit();
+  }
+
+ private:
+  std::unique_ptr<xls::XlsWorkbook> book_;
+  bool reopened_ = false;
+};
+
+// A workbook that starts in the embedded engine and may move to the legacy
+// engine.  References to it and its sheets stay valid either way.
 class SwitchingWorkbook : public Workbook {
  public:
-  SwitchingWorkbook(DefaultApplication& app, xlsx::XlsxWorkbook& embedded, std::string password)
-      : app_(app), embedded_(&embedded), password_(std::move(password)), path_(embedded.path()) {}
+  SwitchingWorkbook(DefaultApplication& app, std::unique_ptr<Embedded> embedded, std::string password)
+      : app_(app), embedded_(std::move(embedded)), password_(std::move(password)), path_(embedded_->book().path()) {}
 
   Worksheet& worksheets(std::string_view name) override;
   void save() override { current().save(); }
-  void save_as(const std::string& path) override { current().save_as(path); }
+  void save_as(const std::string& path) override {
+    if (embedded_) {
+      if (!embedded_->alive()) throw *handover_failed_;
+      embedded_->save_as(path, password_);
+    } else {
+      legacy_->save_as(path);
+    }
+  }
   const std::string& path() const override { return path_; }
 
  private:
@@ -59,13 +190,16 @@ class SwitchingWorkbook : public Workbook {
   };
 
   Workbook& current() {
-    if (embedded_) return *embedded_;
+    if (embedded_ && !embedded_->alive()) throw *handover_failed_;
+    if (embedded_) return embedded_->book();
     return *legacy_;
   }
   void hand_over_if(const std::string& sheet, int row, int column, bool for_write);
+  // Points every sheet handed out at `book` and makes the edits again.
+  void attach(Workbook& book);
 
   DefaultApplication& app_;
-  xlsx::XlsxWorkbook* embedded_;  // null once handed over
+  std::unique_ptr<Embedded> embedded_;  // null once handed over
   Workbook* legacy_ = nullptr;
   std::string password_;
   std::string path_;
@@ -82,16 +216,12 @@ class DefaultApplication : public Application {
     for (auto& s : switching_) {
       if (s->path() == path) return *(active_ = s.get());
     }
-    try {
-      xlsx::XlsxWorkbook& book = embedded_.open(path, password, mode);
-      switching_.push_back(std::make_unique<SwitchingWorkbook>(*this, book, password));
-      return *(active_ = switching_.back().get());
-    } catch (const SpreadsheetError& e) {
-      if (e.kind() != SpreadsheetErrorKind::UnsupportedFormat || !is_legacy(filename)) throw;
-      if (!legacy()) throw;
-      active_ = &legacy_->workbooks_open(filename, password, mode);
-      return *active_;
-    }
+    if (legacy_paths_.count(path)) return *(active_ = &legacy_->workbooks_open(path, password, mode));
+    if (is_legacy(path)) return open_binary(path, password, mode);
+    xlsx::XlsxWorkbook& book = embedded_.open(path, password, mode);
+    switching_.push_back(
+        std::make_unique<SwitchingWorkbook>(*this, std::make_unique<EmbeddedPackage>(embedded_, book), password));
+    return *(active_ = switching_.back().get());
   }
   void set_display_alerts(bool on) override {
     check_running();
@@ -119,7 +249,6 @@ class DefaultApplication : public Application {
   }
   ~DefaultApplication() override { quit(); }
 
-  xlsx::XlsxApplication& embedded() { return embedded_; }
   // The legacy engine, started on first use; null when this build has none.
   detail::LegacyEngine* legacy() {
     if (!legacy_) {
@@ -130,9 +259,29 @@ class DefaultApplication : public Application {
   }
 
  private:
-  static bool is_legacy(const std::string& filename) {
+  // A binary workbook: the embedded engine unless it refuses the format.
+  Workbook& open_binary(const std::string& path, const std::string& password, OpenMode mode) {
+    std::unique_ptr<xls::XlsWorkbook> book;
     try {
-      std::string bytes = read_workbook_file(resolve_workbook_path(filename), xlsx::kMaxFileBytes);
+      book = xls::XlsWorkbook::open(WorkbookFile(path, mode, WorkbookFile::Locking::Take, xlsx::kMaxFileBytes),
+                                    password);
+    } catch (const SpreadsheetError& e) {
+      if (e.kind() != SpreadsheetErrorKind::UnsupportedFormat) throw;
+      if (!legacy()) {
+        throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat,
+                               std::string(e.what()) + "；没有安装 LibreOffice，打不开这个工作簿");
+      }
+      Workbook& opened = legacy_->workbooks_open(path, password, mode);
+      legacy_paths_.insert(path);
+      return *(active_ = &opened);
+    }
+    switching_.push_back(
+        std::make_unique<SwitchingWorkbook>(*this, std::make_unique<EmbeddedBinary>(std::move(book)), password));
+    return *(active_ = switching_.back().get());
+  }
+  static bool is_legacy(const std::string& path) {
+    try {
+      std::string bytes = read_workbook_file(path, xlsx::kMaxFileBytes);
       return xlsx::detect_file_kind(bytes) == xlsx::FileKind::LegacyBinary;
     } catch (const SpreadsheetError&) {
       return false;
@@ -144,6 +293,7 @@ class DefaultApplication : public Application {
 
   xlsx::XlsxApplication embedded_;
   std::unique_ptr<detail::LegacyEngine> legacy_;
+  std::set<std::string> legacy_paths_;  // binary workbooks opened there directly
   std::vector<std::unique_ptr<SwitchingWorkbook>> switching_;
   Workbook* active_ = nullptr;
   bool display_alerts_ = true;
@@ -159,29 +309,36 @@ Worksheet& SwitchingWorkbook::worksheets(std::string_view name) {
   return sheets_.back();
 }
 
-// The embedded engine reads a formula nobody has computed as empty and
-// refuses to write over a shared formula's first cell; the spreadsheet
-// application computes the one and rewrites the other.  The legacy engine
-// does both, so the workbook moves there.
+// The embedded engine reads a formula nobody has computed as its stored
+// value (empty, or what a library wrote) and refuses to write over a
+// shared formula's first cell or among records it cannot place; the
+// spreadsheet application computes the one and rewrites the others.  The
+// legacy engine does both, so the workbook moves there.
 void SwitchingWorkbook::hand_over_if(const std::string& sheet, int row, int column, bool for_write) {
   if (!embedded_) return;
   if (embedded_->difficulty(sheet, row, column, for_write) == xlsx::CellDifficulty::None) return;
   if (handover_failed_) throw *handover_failed_;
   detail::LegacyEngine* legacy = app_.legacy();
-  WorkbookFile* file = embedded_->file();
-  if (!legacy || !file) return;  // nothing better to offer: the embedded answer stands
+  if (!legacy) return;  // nothing better to offer: the embedded answer stands
+  Workbook* moved = nullptr;
   try {
-    legacy_ = &legacy->take_over(*file, password_, embedded_->is_protected(), embedded_->sheet_names());
+    moved = embedded_->hand_over(*legacy, password_);
   } catch (const SpreadsheetError& e) {
     handover_failed_ = e;
+    if (embedded_->alive() && embedded_->reopened()) attach(embedded_->book());
     throw;
   }
-  app_.embedded().close(*embedded_);
-  embedded_ = nullptr;
+  if (!moved) return;
+  legacy_ = moved;
+  embedded_.reset();
+  attach(*legacy_);
+}
+
+void SwitchingWorkbook::attach(Workbook& book) {
   for (Sheet& s : sheets_) {
-    s.current_ = &legacy_->worksheets(s.name_);
+    s.current_ = &book.worksheets(s.name_);
     for (const auto& e : s.edits_) s.current_->set_cell(e.row, e.column, e.value);
-    s.edits_.clear();
+    if (!embedded_) s.edits_.clear();
   }
 }
 

@@ -247,7 +247,7 @@ TEST(CalcEngine, OfficesStartedOneAfterAnotherTakeNoFilesOfTheProgram) {
   ::close(held);
 }
 
-TEST(DefaultApplication, SendsLegacyWorkbooksToCalcAndPackagesToTheEmbeddedEngine) {
+TEST(DefaultApplication, OpensLegacyWorkbooksAndPackagesInTheEmbeddedEngine) {
   if (!test::have_libreoffice_fixtures()) GTEST_SKIP() << "LibreOffice is not installed";
   TempDir dir;
   std::string xls = dir.copy_fixture("lo_protected.xls");
@@ -415,7 +415,7 @@ TEST(DefaultApplication, TheCommonCaseNeverStartsLibreOffice) {
   const char* old = std::getenv("TMPDIR");
   std::string saved = old ? old : "";
   ::setenv("TMPDIR", tmp.path().c_str(), 1);  // where an office instance would put its profile
-  for (const char* fixture : {"plain.xlsx", "rich.xlsx"}) {
+  for (const char* fixture : {"plain.xlsx", "rich.xlsx", "xlwt_roster.xls", "xlwt_cryptoapi.xls", "DEMO.XLS"}) {
     std::string path = dir.copy_fixture(fixture);
     auto app = create_application();
     Worksheet& sheet = app->workbooks_open(path, "582qwt").worksheets("sheet1");

@@ -165,9 +165,10 @@ TEST_F(OfficeFolders, WhatAProgramKilledWithItsWatchdogLeftIsSweptByTheNextOne) 
   ::waitpid(program, nullptr, 0);
   ASSERT_TRUE(eventually([&] { return !test::process_exists(office); }));
   ASSERT_TRUE(fs::exists(s.folder));
-  // The next program that starts an office.
+  // The next program that starts an office (for a workbook in the format
+  // before BIFF8, which the tool's own engine leaves to the office).
   const char* bin = std::getenv("SUITE_BIN_DIR");
-  auto r = test::run({std::string(bin ? bin : "build/bin") + "/rostertool", "show", xls_});
+  auto r = test::run({std::string(bin ? bin : "build/bin") + "/rostertool", "show", dir_.copy_fixture("biff5.xls")});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(all_gone(s)) << s.folder;
   EXPECT_EQ(names_in(run_ + "/chalkwise/offices"), std::set<std::string>{});

@@ -211,10 +211,13 @@ TEST_F(CalcProfileTemplate, NoneIsKeptInACacheFolderOthersCanWrite) {
 
 // Programs started at once, each opening a workbook the slow way, leave one
 // sound template between them and nothing else; the same when they find an
-// unsound one to replace.
+// unsound one to replace.  (A workbook in the format before BIFF8: the
+// tool's engine reads BIFF8 itself and sends only what it refuses to the
+// office.)
 TEST_F(CalcProfileTemplate, ProgramsRacingToMakeItLeaveOneSoundTemplate) {
   const char* bin = std::getenv("SUITE_BIN_DIR");
   const std::string tool = std::string(bin ? bin : "build/bin") + "/rostertool";
+  const std::string biff5 = dir_.copy_fixture("biff5.xls", "点名 文件夹/旧名单.xls");
   TempDir config;
   ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
   ::setenv("XDG_CACHE_HOME", dir_.path().c_str(), 1);  // the tool's cache is dir/chalkwise
@@ -227,7 +230,7 @@ TEST_F(CalcProfileTemplate, ProgramsRacingToMakeItLeaveOneSoundTemplate) {
     }
     std::vector<test::RunResult> results(4);
     std::vector<std::thread> racers;
-    for (auto& r : results) racers.emplace_back([&r, &tool, this] { r = test::run({tool, "show", xls_}); });
+    for (auto& r : results) racers.emplace_back([&r, &tool, &biff5] { r = test::run({tool, "show", biff5}); });
     for (auto& t : racers) t.join();
     for (const auto& r : results) {
       EXPECT_EQ(r.exit_code, 0) << r.err;

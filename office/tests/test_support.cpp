@@ -127,8 +127,12 @@ namespace {
 
 std::string make_fixtures() {
   std::string scripts;
-  for (const char* s : {"make_openpyxl.py", "make_handwritten.py", "make_bad.py", "lo_tool.py"}) scripts += read_file(tool(s));
-  return cached_fixture_dir("office-fixtures", scripts, [](const std::string& dir) {
+  for (const char* s : {"make_openpyxl.py", "make_handwritten.py", "make_bad.py", "lo_tool.py", "xls_tool.py"}) {
+    scripts += read_file(tool(s));
+  }
+  const std::string demo = tool("../../../assets/rollcall/DEMO.XLS");
+  scripts += read_file(demo);
+  return cached_fixture_dir("office-fixtures", scripts, [demo](const std::string& dir) {
     fs::create_directories(dir);
     auto must = [](const RunResult& r, const char* what) {
       if (r.exit_code != 0) throw std::runtime_error(std::string(what) + " failed: " + r.err);
@@ -136,9 +140,28 @@ std::string make_fixtures() {
     must(run({python(), tool("make_openpyxl.py"), dir}), "make_openpyxl.py");
     must(run({python(), tool("make_handwritten.py"), dir + "/hand.xlsx"}), "make_handwritten.py");
     must(run({python(), tool("make_bad.py"), dir}), "make_bad.py");
+    // Legacy binary workbooks: xlwt's, one in the format before BIFF8, the
+    // sample roster, and what the format tool makes of them and of
+    // LibreOffice's (the spreadsheet application's row index, RC4
+    // CryptoAPI, the fixed password).
+    auto xls = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), {python(), tool("xls_tool.py")});
+      must(run(args), ("xls_tool.py " + args[2]).c_str());
+    };
+    xls({"make-xlwt", dir});
+    xls({"make-biff5", dir + "/biff5.xls"});
+    xls({"encrypt", dir + "/xlwt_roster.xls", dir + "/xlwt_cryptoapi.xls", "582qwt", "cryptoapi128"});
+    xls({"encrypt", dir + "/xlwt_roster.xls", dir + "/xlwt_rc4.xls", "582qwt", "rc4"});
+    xls({"encrypt", dir + "/xlwt_roster.xls", dir + "/velvet.xls", "VelvetSweatshop", "cryptoapi128"});
+    xls({"encrypt", dir + "/xlwt_roster.xls", dir + "/xlwt_properties.xls", "582qwt", "cryptoapi128",
+         "with-encryption-stream"});
+    fs::copy_file(demo, dir + "/DEMO.XLS");
     if (fs::exists("/usr/lib/libreoffice/program/soffice")) {
       must(run({python(), tool("lo_tool.py"), "make-fixtures", dir + "/lo_source.xlsx", dir, "582qwt"}),
            "lo_tool.py make-fixtures");
+      xls({"add-index", dir + "/lo_rich.xls", dir + "/rich_indexed.xls"});
+      xls({"encrypt", dir + "/rich_indexed.xls", dir + "/rich_cryptoapi.xls", "582qwt", "cryptoapi128"});
+      xls({"encrypt", dir + "/lo_plain.xls", dir + "/plain_cryptoapi40.xls", "582qwt", "cryptoapi40"});
     }
   });
 }

@@ -104,8 +104,8 @@ TEST_P(BadInput, RostertoolStaysUnderTheMemoryCeiling) {
   const BadCase& c = GetParam();
   std::string n = c.name;
   if (needs_libreoffice(n) && !test::have_libreoffice_fixtures()) GTEST_SKIP() << "LibreOffice is not installed";
-  // .xls goes to LibreOffice, a process of its own; the rest stays here.
-  if (n == "lo_plain.xls") GTEST_SKIP() << "not read by the embedded engine";
+  // The package engine refuses an .xls, the tool's binary engine reads it.
+  if (n == "lo_plain.xls") GTEST_SKIP() << "not a bad input for the tool";
   TempDir dir;
   std::string path = make_bad(dir, n);
   ::setenv("CHALKWISE_ROSTER_PASSWORD", n == "lo_standard.xlsx" ? "wrong" : "582qwt", 1);

@@ -41,6 +41,7 @@ enum class CellDifficulty {
   None,
   FormulaWithoutValue,  // a formula nobody has computed yet
   FormulaMaster,        // writing would cut off cells that share its formula
+  UnknownLayout,        // the sheet holds records among its cells that a write could not put back in place
 };
 
 class SheetDocument {

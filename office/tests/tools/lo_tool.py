@@ -113,6 +113,47 @@ def make_fixtures(office, source, outdir, password):
     store(doc, os.path.join(outdir, "lo_protected.xls"), "MS Excel 97", [prop("Password", password)])
     doc.close(True)
     make_cell_kinds(office, os.path.join(outdir, "lo_cells.xls"))
+    rich = os.path.join(outdir, "rich.xlsx")
+    if os.path.exists(rich):
+        make_rich_xls(office, rich, os.path.join(outdir, "lo_rich.xls"))
+        make_rich_xls(office, rich, os.path.join(outdir, "lo_rich_protected.xls"), password)
+
+
+def make_rich_xls(office, source, path, password=None):
+    """A legacy workbook with more than the roster: other sheets (one of
+    them first), formats, a chart, a drawing, a comment, merged cells, a
+    formula filled down (shared), numbers side by side (one record for a
+    run of them) and formatted empty cells."""
+    doc = office.load(source)
+    if doc is None:
+        raise SystemExit("cannot load " + source)
+    sheet = doc.Sheets.getByName("Sheet1")
+
+    def cell(row, col):
+        return sheet.getCellByPosition(col - 1, row - 1)
+
+    for r in range(6, 46):
+        cell(r, 5).setFormula("=A%d&B%d" % (r, r))
+    for c in range(4, 10):
+        cell(50, c).setValue(c * 10)
+        cell(51, c).CellBackColor = 0xFFFF00
+    cell(52, 1).setString("合并")
+    sheet.getCellRangeByName("A52:B52").merge(True)
+    sheet.getAnnotations().insertNew(cell(6, 2).CellAddress, "班长")
+    shape = doc.createInstance("com.sun.star.drawing.RectangleShape")
+    size = uno.createUnoStruct("com.sun.star.awt.Size")
+    size.Width, size.Height = 2000, 1000
+    shape.Size = size
+    sheet.DrawPage.add(shape)
+    other = doc.Sheets
+    other.insertNewByName("成绩", other.Count)
+    grades = other.getByName("成绩")
+    for r in range(30):
+        grades.getCellByPosition(0, r).setString("学生%d" % (r + 1))
+        grades.getCellByPosition(1, r).setValue(60 + r)
+    extra = [prop("Password", password)] if password else []
+    store(doc, path, "MS Excel 97", extra)
+    doc.close(True)
 
 
 def make_cell_kinds(office, path):

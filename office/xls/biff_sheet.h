@@ -1,0 +1,119 @@
+#pragma once
+// One worksheet substream of a BIFF8 workbook stream, from its BOF to the
+// next substream: its cells found by row and column, read as text, and
+// written.  Only the cell table is laid out again for a write (the written
+// cells' records, the row records and the row blocks' DBCELL records, in
+// the order the sheet had them), with the INDEX and DIMENSIONS records that
+// describe it; every other record keeps its bytes.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "office/spreadsheet.h"
+#include "office/xls/shared_string_table.h"
+#include "office/xlsx/sheet_document.h"
+
+namespace office::xls {
+
+// The cells of a sheet that BIFF8 can hold (1-based).
+inline constexpr int kMaxBiffRow = 65536;
+inline constexpr int kMaxBiffColumn = 256;
+
+// A substream read nowhere else, placed `delta` bytes from where it was:
+// its INDEX record's stream positions moved with it.
+std::string moved_substream(std::string_view segment, std::int64_t delta);
+
+class BiffSheet {
+ public:
+  // segment: the substream's bytes (decrypted), found at `start` in the
+  // workbook stream; they must outlive this object.  Damaged when its
+  // records are broken; UnsupportedFormat when it is not a worksheet.
+  BiffSheet(std::string_view segment, std::size_t start, SharedStringTable& strings);
+
+  // Rows and columns from 1, within the limits of any workbook
+  // (kInvalidProcedureCall otherwise); cells beyond BIFF8's limits read "".
+  std::string cell_text(int row, int column);
+  // UnsupportedFormat for a cell beyond BIFF8's limits, text longer than a
+  // cell record holds, a cell that heads a shared or array formula, or a
+  // sheet whose cell table holds records this engine cannot lay out.
+  void set_cell(int row, int column, const CellValue& value);
+  // formulas_computed: whether the workbook's writer computed formula
+  // values (a spreadsheet application does; some libraries write none).
+  xlsx::CellDifficulty difficulty(int row, int column, bool for_write, bool formulas_computed);
+
+  bool modified() const { return modified_; }
+  // The substream, placed at `start` in the new workbook stream (the INDEX
+  // record holds positions in the stream).  The original bytes, but for
+  // the INDEX record's positions, while nothing was written.
+  std::string serialise(std::size_t start) const;
+
+  // Every cell that has a record, (row, column) from 1.
+  std::vector<std::pair<int, int>> cells() const;
+
+ private:
+  // A run of whole records in the segment, or bytes made here.
+  struct Bytes {
+    std::string_view view;
+    std::string own;
+    bool owned = false;
+    std::string_view get() const { return owned ? std::string_view(own) : view; }
+    void set(std::string b) {
+      own = std::move(b);
+      owned = true;
+    }
+  };
+  // A cell record (one cell, or a run of cells of one row in a MULRK or
+  // MULBLANK), with the records that belong to it (a formula's shared or
+  // array part, its string result).
+  struct Cell {
+    std::uint16_t first = 0, last = 0;  // columns, from 0
+    std::uint16_t type = 0;
+    bool heads_formula = false;         // followed by SHRFMLA, ARRAY or TABLE
+    Bytes bytes;
+  };
+  struct Row {
+    std::optional<Bytes> record;  // the ROW record
+    std::vector<Cell> cells;      // by column
+  };
+  struct Range {
+    std::uint32_t row_first = 0, row_last = 0;  // inclusive, from 0
+    std::uint16_t col_first = 0, col_last = 0;
+    bool empty = true;
+    void add(std::uint32_t row, std::uint16_t col);
+  };
+
+  void parse();
+  void add_cell(std::uint32_t row, Cell cell);
+  Cell* find(std::uint32_t row, std::uint16_t col, Row** in_row);
+  std::uint16_t default_xf(std::uint32_t row, std::uint16_t col) const;
+  std::string cell_text_of(const Cell& cell, std::uint16_t col);
+  std::string cell_table(std::size_t base, std::vector<std::size_t>& dbcells) const;
+  std::size_t block_count() const;
+
+  std::string_view segment_;
+  SharedStringTable& strings_;
+  std::size_t original_start_ = 0;
+
+  // Layout: the records before the cell table, the table, those after it.
+  std::size_t table_begin_ = 0, table_end_ = 0;
+  std::optional<std::size_t> index_at_, dimensions_at_, defcolwidth_at_;  // record offsets in the segment
+  std::uint16_t default_row_height_ = 0x00FF;
+  struct ColInfo {
+    std::uint16_t first, last, xf;
+  };
+  std::vector<ColInfo> col_info_;
+  bool blocked_ = true;          // row records come in runs ahead of their cells
+  bool row_records_ = false;     // rows have ROW records
+  bool dbcells_ = false;         // the table has DBCELL records
+  bool unknown_records_ = false;  // the table holds records we cannot place
+
+  std::map<std::uint32_t, Row> rows_;
+  Range written_;  // cells added by writes, for DIMENSIONS and INDEX
+  bool modified_ = false;
+};
+
+}  // namespace office::xls
