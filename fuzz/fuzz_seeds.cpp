@@ -1,9 +1,12 @@
 #include "fuzz_seeds.h"
 
 #include <cstdlib>
+#include <optional>
 #include <fstream>
 #include <string>
 
+#include "office/xls/biff_encryption.h"
+#include "office/xls/biff_records.h"
 #include "office/xlsx/bytes.h"
 #include "office/xlsx/compound_file.h"
 #include "office/xlsx/xlsx_workbook.h"
@@ -77,6 +80,76 @@ std::string tiny_package() {
   return out.take();
 }
 
+// A worksheet substream with a cell of every kind, row records, a row
+// block's DBCELL and the INDEX that points at it, for sheet at `start`.
+std::string tiny_sheet(std::size_t start) {
+  using office::xlsx::ByteWriter;
+  namespace rt = office::xls::rt;
+  std::string out;
+  auto rec = [&](std::uint16_t type, const ByteWriter& body) { office::xls::append_record(out, type, body.str()); };
+  rec(rt::kBof, ByteWriter().u16(0x0600).u16(0x0010).u32(0).u32(0).u32(0));
+  const std::size_t index_at = out.size();
+  rec(rt::kIndex, ByteWriter().u32(0).u32(1).u32(8).u32(0).u32(0));
+  rec(rt::kDefColWidth, ByteWriter().u16(8));
+  rec(rt::kDimensions, ByteWriter().u32(1).u32(8).u16(0).u16(6).u16(0));
+  const std::size_t first_row = out.size();
+  for (std::uint16_t r = 1; r < 8; ++r) {
+    rec(rt::kRow, ByteWriter().u16(r).u16(0).u16(6).u16(255).u16(0).u16(0).u16(0x0100).u16(15));
+  }
+  rec(rt::kNumber, ByteWriter().u16(1).u16(2).u16(15).u64(0x4044000000000000ull));   // C2 = 40
+  rec(rt::kRk, ByteWriter().u16(2).u16(2).u16(15).u32((5u << 2) | 2));                // C3 = 5
+  rec(rt::kLabelSst, ByteWriter().u16(3).u16(2).u16(15).u32(0));                      // C4
+  rec(rt::kMulRk, ByteWriter().u16(4).u16(2).u16(15).u32((1u << 2) | 2).u16(15).u32(0x3FF00000).u16(3));
+  rec(rt::kMulBlank, ByteWriter().u16(5).u16(0).u16(15).u16(16).u16(17).u16(2));
+  rec(rt::kLabel, ByteWriter().u16(5).u16(3).u16(15).u16(2).u8(1).u16(0x5F20).u16(0x4E09));
+  rec(rt::kBoolErr, ByteWriter().u16(6).u16(0).u16(15).u8(1).u8(0));
+  rec(rt::kFormula, ByteWriter().u16(6).u16(1).u16(15).u64(0xFFFF000000000000ull).u16(0).u32(0).u16(3)
+                        .u8(0x1E).u16(1));
+  rec(rt::kString, ByteWriter().u16(3).u8(0).bytes("abc"));
+  rec(rt::kBoolErr, ByteWriter().u16(7).u16(0).u16(15).u8(0x2A).u8(1));
+  const std::size_t dbcell_at = out.size();
+  rec(rt::kDbCell, ByteWriter().u32(static_cast<std::uint32_t>(dbcell_at - first_row)).u16(120).u16(14).u16(14)
+                       .u16(14).u16(50).u16(18).u16(65));
+  rec(0x023E, ByteWriter().u16(0x06B6).u16(0).u16(0).u16(64).u16(0).u16(0).u32(0));  // WINDOW2
+  rec(rt::kEof, ByteWriter());
+  ByteWriter w(std::move(out));
+  w.set_u32(index_at + 4 + 12, static_cast<std::uint32_t>(start + index_at + 4 + 20));
+  w.set_u32(index_at + 4 + 16, static_cast<std::uint32_t>(start + dbcell_at));
+  return w.take();
+}
+
+// The smallest legacy binary workbook around tiny_sheet(), optionally with
+// the older RC4 open password "582qwt".
+std::string tiny_xls(bool encrypted) {
+  using office::xlsx::ByteWriter;
+  namespace rt = office::xls::rt;
+  std::string globals;
+  auto rec = [&](std::uint16_t type, const ByteWriter& body) { office::xls::append_record(globals, type, body.str()); };
+  rec(rt::kBof, ByteWriter().u16(0x0600).u16(0x0005).u32(0).u32(0).u32(0));
+  std::optional<office::xls::BiffKey> key;
+  if (encrypted) {
+    auto enc = office::xls::parse_file_pass(ByteWriter().u16(1).u16(1).u16(1).zeros(48).str());
+    key.emplace(office::xls::BiffKey::reseal(enc, "582qwt"));
+    office::xls::append_record(globals, rt::kFilePass, enc.body);
+  }
+  rec(rt::kRecalcId, ByteWriter().u16(0x01C1).u16(0).u32(0x0001E2BA));
+  const std::size_t sheet_at = globals.size();
+  rec(rt::kBoundSheet, ByteWriter().u32(0).u8(0).u8(0).u8(6).u8(0).bytes("sheet1"));
+  // Two strings, the second continued with a new option byte.
+  rec(rt::kSst, ByteWriter().u32(2).u32(2).u16(2).u8(1).u16(0x4E09).u16(0x5E74).u16(4).u8(1).u16(0x73ED));
+  rec(rt::kContinue, ByteWriter().u8(0).bytes("abc"));
+  rec(rt::kEof, ByteWriter());
+  const std::size_t start = globals.size();
+  ByteWriter w(std::move(globals));
+  w.set_u32(sheet_at + 4, static_cast<std::uint32_t>(start));
+  std::string stream = w.take() + tiny_sheet(start);
+  if (key) office::xls::crypt_workbook_stream(stream, *key);
+  office::xlsx::CompoundNode workbook;
+  workbook.name = "Workbook";
+  workbook.data = stream;
+  return office::xlsx::write_compound_file(std::vector<office::xlsx::CompoundNode>{workbook});
+}
+
 void put(const std::string& dir, const std::string& name, const std::string& bytes) {
   std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
 }
@@ -100,6 +173,9 @@ void write_seeds_if_asked() {
   header.u32(16).bytes(std::string(16, 's')).bytes(std::string(16, 'v')).u32(20).bytes(std::string(32, 'h'));
   std::string standard = header.take();
   put(dir, "standard.info", standard);
+  put(dir, "tiny.xls", tiny_xls(false));
+  put(dir, "tiny_rc4.xls", tiny_xls(true));
+  put(dir, "sheet.biff", tiny_sheet(0));
 }
 
 }  // namespace fuzz

@@ -41,5 +41,5 @@ echo "== fuzz targets (brief run)"
 fuzz_dir="$here/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz_dir" -G Ninja -DSUITE_FUZZ=ON -DSUITE_WITH_QT=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$fuzz_dir" -j "$jobs" --target fuzz_package fuzz_sheet fuzz_compound_file fuzz_encryption_info
+cmake --build "$fuzz_dir" -j "$jobs" --target fuzz_package fuzz_sheet fuzz_compound_file fuzz_encryption_info fuzz_xls fuzz_biff_sheet
 ctest --test-dir "$fuzz_dir" -L fuzz -j 3 --timeout 300
