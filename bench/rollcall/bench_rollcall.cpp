@@ -104,21 +104,13 @@ Round one_round(const std::map<std::string, std::string>& env, const std::string
 
   for (int i = 1; i <= kDraws; ++i) {
     if (i > 1) {
-      if (!wait_until([&] {
-            if (rc.enabled(Button::Play)) rc.press(Button::Play);
-            return rc.buttons_become("--EE", 1000);
-          }, 20000))
-        return result;
+      if (!rc.press_when_enabled(Button::Play, "--EE")) return result;
     } else if (!rc.buttons_become("--EE")) {
       return result;
     }
     const Rect draw = rc.button_rect(Button::Draw);
     if (i < kDraws) {
-      if (!wait_until([&] {
-            if (rc.enabled(Button::Draw)) rc.press(Button::Draw);
-            return rc.buttons_become("-E-E", 1000);
-          }, 20000))
-        return result;
+      if (!rc.press_when_enabled(Button::Draw, "-E-E")) return result;
       continue;
     }
     const ino_t before = inode_of(path);

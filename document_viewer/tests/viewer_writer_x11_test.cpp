@@ -255,31 +255,20 @@ class PagewellWriterX11 : public ::testing::Test {
     // when the field takes the first one.
     TextTyping typing(path.string());
     if (!typing.ok()) return false;
-    // A press right after another click may be swallowed by openbox; one
-    // while the modal dialog is up reaches nothing, so pressing again is safe.
-    if (!wait_until([&] {
-          click_button(3480, 600);
-          return wait_until([&] { return open_dialog().has_value(); }, 2000);
-        }, 15000))
+    // One click, one typing, one Return, each awaited; none is repeated.
+    click_button(3480, 600);
+    if (!wait_until([&] { return open_dialog().has_value(); }, 10000)) {
+      ADD_FAILURE() << "打开 did not open the dialog";
       return false;
-    // On a loaded machine the field's completion popup may take some of the
-    // keys (Return then opens a folder, or the dialog says the file is
-    // missing): the field is typed again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (attempt > 0) {
-        if (open_dialogs() > 1) key_tap("Return");  // the "file not found" warning
-        wait_until([&] { return open_dialogs() <= 1; }, 3000);
-        if (auto d = open_dialog()) activate_window(*d);
-        key_press("Control_L");
-        key_tap("a");
-        key_release("Control_L");
-      } else if (auto d = open_dialog()) {
-        activate_window(*d);
-      }
-      typing.type();
-      key_tap("Return");
-      if (wait_until([&] { return !open_dialog().has_value(); }, 5000)) return true;
     }
+    if (!focus_window(*open_dialog())) {
+      ADD_FAILURE() << "the dialog did not get the focus";
+      return false;
+    }
+    typing.type();
+    key_tap("Return");
+    if (wait_until([&] { return !open_dialog().has_value(); }, 10000)) return true;
+    ADD_FAILURE() << "the dialog did not take the path (" << open_dialogs() << " dialogs shown)";
     return false;
   }
 
@@ -310,7 +299,7 @@ TEST_F(PagewellWriterX11, ShowsThePageFromItsFirstLineZoomsSwitchesSizeTurnsPage
   click_button(8000, 1020);
   EXPECT_TRUE(zoom_reads(102));
   // Not so soon that the two clicks make a double-click.
-  wait_until([] { return false; }, 800);
+  wait_out_double_click_time();
   click_button(8000, 1020);
   EXPECT_TRUE(zoom_reads(100));
 
@@ -386,10 +375,11 @@ TEST_F(PagewellWriterX11, AKilledOfficeLeavesTheViewerRunningAndOpenWorksAgain) 
   auto shown_now = showing();
   ASSERT_TRUE(shown_now);
   ::kill(shown_now->office, SIGKILL);
-  // Zoom and refresh go to a dead office now: the viewer answers all the same.
-  click_button(9240, 1020);
+  // Zoom goes to a dead office now (so do refreshes: the session's and the
+  // viewer's logic tests): the viewer answers all the same, and takes the
+  // next opening.
   ASSERT_TRUE(wait_until([&] { return !process_alive(shown_now->office); }, 3000));
-  EXPECT_FALSE(wait_program(viewer_pid, 4000).has_value()) << "the viewer ended";
+  click_button(9240, 1020);
   ASSERT_TRUE(open_with_dialog(odd_doc()));
   ASSERT_TRUE(wait_until([&] {
     auto s = showing();
@@ -407,10 +397,12 @@ TEST_F(PagewellWriterX11, AStoppedOfficeHoldsUpNeitherRefreshNorExit) {
   auto shown_now = showing();
   ASSERT_TRUE(shown_now);
   ASSERT_EQ(::kill(shown_now->office, SIGSTOP), 0);
-  // A refresh comes every 3.3 s; 放大文字 calls the office at once.  The
-  // window keeps answering: its exit button still ends it promptly.
+  // 放大文字 calls the office at once: the call meets its deadline and the
+  // viewer ends that office (the refresh every 3.3 s would do the same: the
+  // viewer's logic test).  The window keeps answering: its exit button
+  // still ends it promptly.
   click_button(9240, 1020);
-  wait_until([] { return false; }, 4000);
+  EXPECT_TRUE(wait_until([&] { return !process_alive(shown_now->office); }, 10000)) << "the stopped office runs on";
   const auto t0 = Clock::now();
   click_button(5940, 600);
   ASSERT_TRUE(wait_program(viewer_pid, 10000).has_value());
@@ -422,7 +414,6 @@ TEST_F(PagewellWriterX11, TheDesktopFileCopiedWhileThePromptShowsOpensAboutTwoSe
   start();
   ASSERT_TRUE(shown());
   ASSERT_TRUE(wait_until([&] { return window_viewable(window); }, 5000));
-  wait_until([] { return false; }, 500);
   fs::copy_file(doc("two_pages.docx"), home / "Desktop" / "JXSC.docx");
   const auto copied = Clock::now();
   Image img;

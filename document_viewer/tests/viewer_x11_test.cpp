@@ -134,17 +134,6 @@ class PagewellX11 : public ::testing::Test {
     const Rect c = client();
     click(c.x + static_cast<int>((l + w / 2) / kTpp), c.y + static_cast<int>((t + h / 2) / kTpp));
   }
-  void double_click_at(int x, int y) {
-    const auto pause = [] { wait_until([] { return false; }, 40); };
-    mouse_move(x, y);
-    pause();
-    for (int i = 0; i < 2; ++i) {
-      mouse_press(1);
-      pause();
-      mouse_release(1);
-      pause();
-    }
-  }
   bool geometry_is(const Rect& want, int deadline_ms = 5000) {
     return wait_until([&] {
       const Rect c = client();
@@ -169,13 +158,13 @@ class PagewellX11 : public ::testing::Test {
     const std::string box = message_box_text("Pagewell").value_or("");
     EXPECT_NE(box.find("　　对不起，当前计算机中安装的Word没有成功激活，程序将自动终止！"), std::string::npos) << box;
     // The box carries the program's name; OK (Return) ends the program.
-    std::optional<int> status;
-    for (int i = 0; i < 20 && !status; ++i) {
-      if (const Window w = message_box_window("Pagewell")) activate_window(w);
-      wait_until([] { return false; }, 100);
-      key_tap("Return");
-      status = wait_program(p, 400);
+    if (!focus_window(message_box_window("Pagewell"))) {
+      ADD_FAILURE() << "the notice did not get the focus";
+      return false;
     }
+    key_tap("Return");
+    const std::optional<int> status = wait_program(p, 10000);
+    EXPECT_TRUE(status.has_value()) << "the program did not end after OK";
     return status == 0;
   }
   fs::path make_document(const std::string& name) {
@@ -257,19 +246,14 @@ TEST_F(PagewellX11, ADoubleClickOnTheHintParksTheWindowAtTheRightEdge) {
   start();
   ASSERT_TRUE(settled());
   const Rect before = client();
-  const int x = before.x + 20, y = before.y + 5450 / 15;
-  bool parked = false;
-  for (int attempt = 0; attempt < 2 && !parked; ++attempt) {
-    double_click_at(x, y);
-    parked = geometry_is(Rect{kScreenW - 18, before.y, before.width, before.height}, attempt == 0 ? 2000 : 5000);
-    if (!parked) std::printf("NOTE: double-click %d did not park the window (%d,%d)\n", attempt, client().x, client().y);
-  }
-  ASSERT_TRUE(parked);
+  double_click(before.x + 20, before.y + 5450 / 15);
+  ASSERT_TRUE(geometry_is(Rect{kScreenW - 18, before.y, before.width, before.height}))
+      << "the double-click did not park the window: " << client().x << "," << client().y;
   // 18 pixels stay on screen, and the strip's pixels are the window's.
   EXPECT_EQ(kScreenW - client().x, 18);
   // A second double-click, on the grey band's visible end, brings it back.
   const Rect p = client();
-  double_click_at(p.x + 10, p.y + 5250 / 15);
+  double_click(p.x + 10, p.y + 5250 / 15);
   EXPECT_TRUE(geometry_is(before));
 }
 

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -53,17 +52,6 @@ std::string make_picture(int w, int h, const std::string& name) {
   return path;
 }
 
-// Output of a command, or "" when it fails.
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    if (pclose(p) != 0) return "";
-  }
-  return out;
-}
-
 // Whether a toolbar runs on this test's display (the viewer then starts
 // below it); toolbars of other tests' displays do not count.
 bool toolbar_running() { return !find_windows_by_title("Chalkwise").empty(); }
@@ -108,10 +96,8 @@ class ViewerX11 : public ::testing::Test {
   // takes clicks on its buttons).
   bool active() { return active_window() == window; }
   static Window active_window() {
-    const std::string out = output_of("xprop -root -notype _NET_ACTIVE_WINDOW 2>/dev/null");
-    const auto hash = out.find('#');
-    if (hash == std::string::npos) return 0;
-    return std::strtoul(out.c_str() + hash + 2, nullptr, 16);
+    const std::vector<long> active = window_longs(root_window(), "_NET_ACTIVE_WINDOW");
+    return active.empty() ? 0 : static_cast<Window>(active[0]);
   }
   // Shown, painted and given the focus by the window manager: from then on
   // it takes clicks as a user's (a click in the first moments after mapping
@@ -140,6 +126,16 @@ class ViewerX11 : public ::testing::Test {
           c.y + bar_top + static_cast<int>((top_twips + height_twips / 2) / kTpp));
   }
   void click_button(double left_twips) { click_in_bar(left_twips, 540, 45, 330); }
+  // An enabled button of the bar has a black caption; a disabled one grey.
+  bool button_enabled(double left_twips) {
+    const Rect c = client();
+    const Image img = grab_rect(Rect{c.x + static_cast<int>(left_twips / kTpp) + 6, c.y + c.height - kBarPx + 3 + 4,
+                                     static_cast<int>(540 / kTpp) - 12, static_cast<int>(330 / kTpp) - 8});
+    int dark = 0;
+    for (std::uint32_t p : img.pixels)
+      if (((p >> 16) & 0xFF) < 60 && ((p >> 8) & 0xFF) < 60 && (p & 0xFF) < 60) ++dark;
+    return dark > 10;
+  }
   // Moves the window away from where it is (through the window manager, as
   // another client would) and waits until it has gone there.
   bool displace(int dx, int dy) {
@@ -229,9 +225,39 @@ Window shown_window(const std::string& title) {
   return 0;
 }
 
+// Types a file name into the open dialog and Return, each key once, once
+// the dialog has the focus; the dialog must then close.
+bool enter_file_name(Window dialog, const std::string& name) {
+  TextTyping typing(name);
+  if (!typing.ok()) return false;
+  if (!focus_window(dialog)) {
+    ADD_FAILURE() << "the dialog did not get the focus";
+    return false;
+  }
+  typing.type();
+  key_tap("Return");
+  if (wait_until([&] { return shown_window("打开") == 0; }, 10000)) return true;
+  ADD_FAILURE() << "the dialog did not take the name";
+  return false;
+}
+
+// Answers a box with Return, once it has the focus; the box must then go.
+bool answer_box(Window box) {
+  if (!focus_window(box)) {
+    ADD_FAILURE() << "the box did not get the focus";
+    return false;
+  }
+  key_tap("Return");
+  if (wait_until([&] { return !window_viewable(box); }, 10000)) return true;
+  ADD_FAILURE() << "the box stayed after Return";
+  return false;
+}
+
 TEST_F(ViewerX11, TheOpenDialogAndItsBoxStayAboveAViewerFittedToTheScreen) {
-  // A wide picture fills the screen's width; the viewer is topmost and
-  // re-raises itself every 6.1 s.  The dialog starts in the desktop folder,
+  // A wide picture fills the screen's width; the viewer is topmost.  (Its
+  // re-raising every 6.1 s is timer logic, tested in virtual time, and a
+  // topmost window's re-raise while a box is open leaves the box above it:
+  // the platform's own test.)  The dialog starts in the desktop folder,
   // which holds a file that is no picture.
   const std::string home = temp_folder() + "/home";
   std::filesystem::create_directories(home + "/Desktop");
@@ -247,37 +273,19 @@ TEST_F(ViewerX11, TheOpenDialogAndItsBoxStayAboveAViewerFittedToTheScreen) {
     const Rgb middle = pixel_at(g->x + g->width / 2, g->y + g->height / 2);
     return stands_above(over, window) && !near(middle, kBackground) && !near(middle, kCentre);
   };
-  // Long enough for the viewer's periodic keep-on-top to have run.
-  constexpr int kReRaiseMs = 6500;
-
   click_button(90);  // 打开
   Window dialog = 0;
   ASSERT_TRUE(wait_until([&] { return (dialog = shown_window("打开")) != 0; }, 10000)) << "no open dialog";
   EXPECT_EQ(window_transient_for(dialog), window);
   EXPECT_TRUE(wait_until([&] { return covers_the_picture(dialog); }, 5000)) << "the dialog is not above the viewer";
-  EXPECT_FALSE(wait_until([&] { return !covers_the_picture(dialog); }, kReRaiseMs)) << "the viewer covered the dialog";
-  ASSERT_TRUE(wait_until([&] {
-    activate_window(dialog);
-    return wait_until([&] { return active_window() == dialog; }, 300);
-  }, 10000));
-  for (char c : std::string("broken.jpg")) key_tap(c == '.' ? "period" : std::string(1, c));
-  // The name's completion list may take the first Return.
-  ASSERT_TRUE(wait_until([&] {
-    key_tap("Return");
-    return wait_until([&] { return shown_window("打开") == 0; }, 500);
-  }, 10000)) << "the dialog did not take the name";
+  ASSERT_TRUE(enter_file_name(dialog, "broken.jpg"));
 
   Window box = 0;
   ASSERT_TRUE(wait_until([&] { return (box = message_box_window("Lumenpane")) != 0; }, 10000)) << "no box";
   EXPECT_EQ(message_box_text("Lumenpane"), "对不起，无法打开该图像文件！");
   EXPECT_EQ(window_transient_for(box), window);
   EXPECT_TRUE(wait_until([&] { return covers_the_picture(box); }, 5000)) << "the box is not above the viewer";
-  EXPECT_FALSE(wait_until([&] { return !covers_the_picture(box); }, kReRaiseMs)) << "the viewer covered the box";
-  ASSERT_TRUE(wait_until([&] {
-    activate_window(box);
-    key_tap("Return");
-    return wait_until([&] { return message_box_window("Lumenpane") == 0; }, 300);
-  }, 10000));
+  ASSERT_TRUE(answer_box(box));
   // The picture stays, and so does the viewer.
   EXPECT_TRUE(viewer().has_value());
 }
@@ -376,11 +384,11 @@ TEST_F(ViewerX11, ResizingEnablesRestoreAndRestoreReturnsToTheFittedSize) {
   ASSERT_TRUE(settled());
   const Rect fitted_client = client();
   const Rect fitted_frame = frame();
-  // Disabled after opening: a click on it leaves a displaced window there.
+  // Disabled after opening (a disabled button takes no click: the
+  // runtime's own test), enabled by a resize.
+  EXPECT_TRUE(wait_until([&] { return !button_enabled(757) && button_enabled(90); }, 5000))
+      << "restore is not disabled after opening";
   ASSERT_TRUE(displace(-120, 40));
-  const Rect displaced = frame();
-  click_button(757);
-  EXPECT_FALSE(wait_until([&] { return frame() != displaced; }, 700)) << "restore is disabled after opening";
   char cmd[128];
   std::snprintf(cmd, sizeof cmd, "xdotool windowsize %lu 500 300", window);
   ASSERT_EQ(std::system(cmd), 0);
@@ -392,7 +400,8 @@ TEST_F(ViewerX11, ResizingEnablesRestoreAndRestoreReturnsToTheFittedSize) {
            near(pixel_at(rx(480), ry(300 - kBarPx - 10)), kBackground) &&
            near(pixel_at(rx(135), ry(78)), kCentre) && near(pixel_at(rx(115), ry(58)), kBackground);
   }, 5000));
-  click_button(757);  // 复原, enabled by the resize
+  ASSERT_TRUE(wait_until([&] { return button_enabled(757); }, 5000)) << "the resize did not enable restore";
+  click_button(757);  // 复原
   EXPECT_TRUE(client_is(fitted_client.width, fitted_client.height));
   // Centred (never below the toolbar: that is for start-up only).
   auto centred = [&] {
@@ -402,10 +411,7 @@ TEST_F(ViewerX11, ResizingEnablesRestoreAndRestoreReturnsToTheFittedSize) {
   };
   EXPECT_TRUE(wait_until(centred, 5000)) << frame().x << "," << frame().y;
   // Disabled again by the restore.
-  ASSERT_TRUE(displace(100, -30));
-  const Rect again = frame();
-  click_button(757);
-  EXPECT_FALSE(wait_until([&] { return frame() != again; }, 700)) << "restore is disabled after restoring";
+  EXPECT_TRUE(wait_until([&] { return !button_enabled(757); }, 5000)) << "restore is not disabled after restoring";
 }
 
 TEST_F(ViewerX11, BitmapsGifsAndIconsOpenAtTheirNaturalSize) {
@@ -438,133 +444,48 @@ TEST_F(ViewerX11, AMissingFileShowsTheNoticeAndEndsAfterOk) {
   ASSERT_TRUE(wait_until([&] { return message_box_text("Lumenpane").has_value(); }, 10000));
   EXPECT_EQ(message_box_text("Lumenpane"), "对不起，文件不存在！");
   EXPECT_FALSE(viewer().has_value());
-  activate_window(message_box_window("Lumenpane"));
-  std::optional<int> status;
-  ASSERT_TRUE(wait_until([&] {
-    key_tap("Return");
-    status = wait_program(pid, 200);
-    return status.has_value();
-  }, 10000));
+  ASSERT_TRUE(focus_window(message_box_window("Lumenpane")));
+  key_tap("Return");
+  const std::optional<int> status = wait_program(pid, 10000);
+  ASSERT_TRUE(status.has_value()) << "the viewer did not end after OK";
   EXPECT_EQ(*status, 0);
   pid = -1;
   struct stat st {};
   EXPECT_NE(::stat(log.c_str(), &st), 0) << "the program wrote " << log;
 }
 
-// ---------------------------------------------------------------- pictures that do not decode
+// ---------------------------------------------------------------- a picture that does not decode
 
-// Files that claim to be pictures but do not decode to the end, or would
-// decode to far more pixels than the viewer takes on; made in `folder`.
-struct BadPicture {
-  const char* name;
-  const char* what;
-};
-const BadPicture kBadPictures[] = {
-    {"broken.JPG", "a fifth of a PNG under a JPEG's name"},
-    {"half.png", "half a PNG"},
-    {"half.jpg", "half a JPEG"},
-    {"huge.jpg", "a JPEG whose header claims 65000 x 65000"},
-    {"bomb.png", "a 30000 x 30000 PNG of 0.9 MB"},
-    {"grey16k.png", "a 16000 x 16000 grey PNG"},
-    {"progressive.jpg", "a progressive JPEG of 20000 x 20000 (its coefficients 1.2 GB)"},
-};
-// What the viewer may hold while refusing one (the decoding budget is
-// 32 megapixels, 128 MB).
-constexpr long kMemoryCeilingKib = 200 * 1024;
-
-bool make_bad_pictures(const std::string& folder) {
-  std::filesystem::create_directories(folder);
-  const std::string png = temp_folder() + "/good-source.png";
-  if (std::system(("convert -size 320x200 'xc:rgb(40,160,60)' '" + png + "'").c_str()) != 0) return false;
-  const std::string jpeg = make_picture(320, 200, "good-source.jpg");
-  return !jpeg.empty() &&
-         std::system(("python3 '" BAD_PICTURES_SCRIPT "' '" + folder + "' '" + png + "' '" + jpeg + "'").c_str()) == 0 &&
-         std::system(("python3 '" LARGE_PICTURES_SCRIPT "' jpeg-progressive 20000 20000 '" + folder + "/progressive.jpg'").c_str()) == 0;
-}
-
-// Types a file name into the focused dialog through XTest.
-void type_name(const std::string& name) {
-  for (char c : name) {
-    if (c == '.') {
-      key_tap("period");
-    } else if (std::isupper(static_cast<unsigned char>(c))) {
-      key_press("Shift_L");
-      key_tap(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(c)))));
-      key_release("Shift_L");
-    } else {
-      key_tap(std::string(1, c));
-    }
-  }
-}
-
-TEST_F(ViewerX11, APictureThatDoesNotDecodeOnTheCommandLineLeavesTheSampleAndTheNotice) {
-  const std::string folder = temp_folder() + "/bad-cmdline";
-  ASSERT_TRUE(make_bad_pictures(folder));
-  for (const BadPicture& bad : kBadPictures) {
-    SCOPED_TRACE(bad.what);
-    start({folder + "/" + bad.name});
-    Window box = 0;
-    ASSERT_TRUE(wait_until([&] { return (box = message_box_window("Lumenpane")) != 0; }, 15000))
-        << "no notice; the viewer " << (wait_program(pid, 0) ? "ended" : "runs") << ", its window "
-        << (viewer() ? "is shown" : "is not shown");
-    EXPECT_EQ(message_box_text("Lumenpane"), "对不起，无法打开该图像文件！");
-    EXPECT_LT(resident_kib(pid), kMemoryCeilingKib);
-    // Behind it the viewer, laid out around the sample of its design.
-    ASSERT_TRUE(shown());
-    EXPECT_TRUE(client_is(418, 260 + kBarPx)) << client().width << "x" << client().height;
-    ASSERT_TRUE(wait_until([&] {
-      activate_window(box);
-      key_tap("Return");
-      return wait_until([&] { return message_box_window("Lumenpane") == 0; }, 300);
-    }, 10000));
-    EXPECT_TRUE(viewer().has_value()) << "the viewer went with the notice";
-    EXPECT_FALSE(wait_program(pid, 0).has_value());
-    kill_program(pid);
-    wait_program(pid, 3000);
-    pid = -1;
-  }
-}
+// The picture loader's own table test has every kind of picture that must
+// be refused; here the real viewer meets one of them from its open dialog:
+// a progressive JPEG of 20000 x 20000, whose coefficients alone would take
+// 1.2 GB.  What the viewer may hold while refusing it (a picture's budget
+// is 200 MB):
+constexpr long kMemoryCeilingKib = 256 * 1024;
 
 TEST_F(ViewerX11, APictureThatDoesNotDecodeFromOpenLeavesThePreviousPictureAndTheNotice) {
   const std::string home = temp_folder() + "/bad-home";
-  ASSERT_TRUE(make_bad_pictures(home + "/Desktop"));
+  std::filesystem::create_directories(home + "/Desktop");
+  ASSERT_EQ(std::system(("python3 '" LARGE_PICTURES_SCRIPT "' jpeg-progressive 20000 20000 '" + home +
+                         "/Desktop/progressive.jpg'").c_str()),
+            0);
   const std::string pic = make_picture(640, 400, "shown.jpg");
   start({pic}, {{"HOME", home}});
   ASSERT_TRUE(settled());
   const Rect before = client();
-  for (const BadPicture& bad : kBadPictures) {
-    SCOPED_TRACE(bad.what);
-    // 打开, which starts on the desktop.  Right after a box closed, openbox
-    // may still be busy with its focus and swallow the click: click again.
-    Window dialog = 0;
-    ASSERT_TRUE(wait_until([&] {
-      if (!wait_until([&] { return active(); }, 2000)) return false;
-      click_button(90);
-      return wait_until([&] { return (dialog = shown_window("打开")) != 0; }, 2000);
-    }, 15000)) << "no open dialog";
-    ASSERT_TRUE(wait_until([&] {
-      activate_window(dialog);
-      return wait_until([&] { return active_window() == dialog; }, 300);
-    }, 10000));
-    type_name(bad.name);
-    // The name's completion list may take the first Return.
-    ASSERT_TRUE(wait_until([&] {
-      key_tap("Return");
-      return wait_until([&] { return shown_window("打开") == 0; }, 500);
-    }, 10000)) << "the dialog did not take the name";
-    Window box = 0;
-    ASSERT_TRUE(wait_until([&] { return (box = message_box_window("Lumenpane")) != 0; }, 15000)) << "no notice";
-    EXPECT_EQ(message_box_text("Lumenpane"), "对不起，无法打开该图像文件！");
-    EXPECT_LT(resident_kib(pid), kMemoryCeilingKib);
-    ASSERT_TRUE(wait_until([&] {
-      activate_window(box);
-      key_tap("Return");
-      return wait_until([&] { return message_box_window("Lumenpane") == 0; }, 300);
-    }, 10000));
-    // The picture that was shown is still shown, at its size.
-    EXPECT_TRUE(client_is(before.width, before.height));
-    EXPECT_TRUE(wait_until([&] { return near(pixel_at(rx(before.width / 2), ry((before.height - kBarPx) / 2)), kCentre); }, 5000));
-  }
+  // 打开, which starts on the desktop.
+  click_button(90);
+  Window dialog = 0;
+  ASSERT_TRUE(wait_until([&] { return (dialog = shown_window("打开")) != 0; }, 10000)) << "no open dialog";
+  ASSERT_TRUE(enter_file_name(dialog, "progressive.jpg"));
+  Window box = 0;
+  ASSERT_TRUE(wait_until([&] { return (box = message_box_window("Lumenpane")) != 0; }, 15000)) << "no notice";
+  EXPECT_EQ(message_box_text("Lumenpane"), "对不起，无法打开该图像文件！");
+  EXPECT_LT(resident_kib(pid), kMemoryCeilingKib);
+  ASSERT_TRUE(answer_box(box));
+  // The picture that was shown is still shown, at its size.
+  EXPECT_TRUE(client_is(before.width, before.height));
+  EXPECT_TRUE(wait_until([&] { return near(pixel_at(rx(before.width / 2), ry((before.height - kBarPx) / 2)), kCentre); }, 5000));
 }
 
 }  // namespace

@@ -204,25 +204,11 @@ TEST_F(ReminderX11, SeeThroughClockFromTheToolbar) {
   ASSERT_TRUE(stays_at(pulled, 600));
   grip = digit_point(pulled);
   ASSERT_TRUE(grip);
-  // A double-click as a hand makes it: a few tens of milliseconds between
-  // the events.  Four XTest events with no gap at all can meet the window
-  // manager's own handling of the first press on a loaded machine and lose
-  // the second; one more double-click is allowed then, and reported.
-  bool closed = false;
-  const auto pause = [] { wait_until([] { return false; }, 40); };
-  for (int attempt = 0; attempt < 2 && !closed; ++attempt) {
-    mouse_move(grip->first, grip->second);
-    pause();
-    for (int i = 0; i < 2; ++i) {
-      mouse_press(1);
-      pause();
-      mouse_release(1);
-      pause();
-    }
-    closed = wait_until([&] { return !clock_window().has_value(); }, attempt == 0 ? 2000 : 5000);
-    if (!closed) std::printf("NOTE: the first double-click at %d,%d did not close the clock\n", grip->first, grip->second);
-  }
-  EXPECT_TRUE(closed);
+  // One double-click (each press waits until the window manager has passed
+  // it on): the clock must close.
+  double_click(grip->first, grip->second);
+  EXPECT_TRUE(wait_until([&] { return !clock_window().has_value(); }, 10000))
+      << "the double-click at " << grip->first << "," << grip->second << " did not close the clock";
   EXPECT_FALSE(wait_program(bar, 0).has_value());
 }
 

@@ -113,14 +113,10 @@ class RollCall {
       failure_ = "too few spare keycodes for the path";
       return false;
     }
-    // openbox now and then swallows a synthetic press that follows another
-    // click at once; a press while the modal dialog is up reaches nothing,
-    // so pressing again is safe.
-    const bool opened = wait_until([&] {
-      press(Button::Roster);
-      return wait_until([&] { return window_titled(kDialogTitle, toolbar_).has_value(); }, 2000);
-    }, 15000);
-    if (!opened) {
+    // One press, one typing, one Return, each awaited; none is repeated,
+    // so a lost click or key fails the test.
+    press(Button::Roster);
+    if (!wait_until([&] { return window_titled(kDialogTitle, toolbar_).has_value(); }, 10000)) {
       failure_ = "the file dialog did not open";
       return false;
     }
@@ -130,31 +126,17 @@ class RollCall {
       const auto at = [&](Window w) { return std::find(order.begin(), order.end(), top_level_of(w)) - order.begin(); };
       dialog_above_ = at(*dialog) > at(*window());
     }
-    // Now and then, on a loaded machine, the field's completion popup opens
-    // just as the keys arrive and the field ends up with less than was
-    // typed (Return then opens a folder, or the dialog reports the file
-    // missing): the field is typed again, at most twice more.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (attempt > 0) {
-        if (count_titled(kDialogTitle) > 1) key_tap("Return");  // the "file not found" warning
-        wait_until([&] { return count_titled(kDialogTitle) <= 1; }, 3000);
-        if (auto dialog = window_titled(kDialogTitle, toolbar_)) activate_window(*dialog);
-        key_press("Control_L");
-        key_tap("a");
-        key_release("Control_L");
-      }
-      typing.type();
-      key_tap("Return");
-      if (wait_until([&] { return !window_titled(kDialogTitle, toolbar_).has_value(); }, 5000)) {
-        retyped_ = attempt;
-        return true;
-      }
+    if (!focus_window(*window_titled(kDialogTitle, toolbar_))) {
+      failure_ = "the file dialog did not get the focus";
+      return false;
     }
-    failure_ = "the file dialog stayed open (screen saved as " + save_screen(grab_screen()) + ")";
+    typing.type();
+    key_tap("Return");
+    if (wait_until([&] { return !window_titled(kDialogTitle, toolbar_).has_value(); }, 10000)) return true;
+    failure_ = "the file dialog stayed open, " + std::to_string(count_titled(kDialogTitle)) +
+               " window(s) titled " + kDialogTitle + " (screen saved as " + save_screen(grab_screen()) + ")";
     return false;
   }
-  // How often the last choose() had to type the path again.
-  int retyped() const { return retyped_; }
 
   // Why the last choose() failed.
   const std::string& failure() const { return failure_; }
@@ -164,17 +146,23 @@ class RollCall {
   const std::vector<std::string>& notices() const { return notices_; }
   bool notice_up() const { return window_titled(kNoticeTitle, toolbar_).has_value(); }
 
-  // Answers the open notice of the roll call with OK (Return); that box
-  // only, so a notice that follows at once stays for the next call.
+  // Answers the open notice of the roll call with OK (Return, once it has
+  // the focus); that box only, so a notice that follows at once stays for
+  // the next call.
   bool answer_notice(int deadline_ms = 10000) const {
     if (!wait_until([&] { return window_titled(kNoticeTitle, toolbar_).has_value(); }, deadline_ms)) return false;
     const Window box = *window_titled(kNoticeTitle, toolbar_);
     notices_.push_back(window_text_property(box, kMessageTextProperty).value_or("(no text)"));
-    return wait_until([&] {
-      activate_window(box);
-      key_tap("Return");
-      return wait_until([&] { return !window_viewable(box); }, 500);
-    }, deadline_ms);
+    if (!focus_window(box, deadline_ms)) return false;
+    key_tap("Return");
+    return wait_until([&] { return !window_viewable(box); }, deadline_ms);
+  }
+  // Presses a button once it shows enabled, and waits for the buttons to
+  // become `after`; the press is never repeated.
+  bool press_when_enabled(Button b, const std::string& after, int deadline_ms = 10000) const {
+    if (!wait_until([&] { return enabled(b); }, deadline_ms)) return false;
+    press(b);
+    return buttons_become(after, deadline_ms);
   }
 
  private:
@@ -189,7 +177,6 @@ class RollCall {
   mutable bool dialog_above_ = false;
   mutable std::vector<std::string> notices_;
   mutable std::string failure_;
-  mutable int retyped_ = 0;
 };
 
 }  // namespace rollcall_driver

@@ -61,19 +61,17 @@ struct RollCallX11 : ::testing::Test {
     ASSERT_TRUE(rc.shown()) << "no roll-call window";
     ASSERT_TRUE(rc.buttons_become("E--E")) << rc.buttons();
   }
-  // 动态播放 until the animation runs (the display boxes leave their "?").
-  void play() {
-    ASSERT_TRUE(wait_until([&] {
-      if (rc.enabled(Button::Play)) rc.press(Button::Play);
-      return rc.buttons_become("--EE", 1000);
-    }, 20000)) << rc.buttons();
-  }
-  // 随机点名 until the student is shown (or the round is over).
+  // 动态播放, once: the animation runs.
+  void play() { ASSERT_TRUE(rc.press_when_enabled(Button::Play, "--EE")) << rc.buttons(); }
+  // 随机点名, once: the student is shown (or the round is over).
   void draw(bool last) {
-    ASSERT_TRUE(wait_until([&] {
-      if (rc.enabled(Button::Draw)) rc.press(Button::Draw);
-      return last ? wait_until([&] { return rc.notice_up(); }, 1000) : rc.buttons_become("-E-E", 1000);
-    }, 20000)) << rc.buttons();
+    if (!last) {
+      ASSERT_TRUE(rc.press_when_enabled(Button::Draw, "-E-E")) << rc.buttons();
+      return;
+    }
+    ASSERT_TRUE(wait_until([&] { return rc.enabled(Button::Draw); }, 10000)) << rc.buttons();
+    rc.press(Button::Draw);
+    ASSERT_TRUE(wait_until([&] { return rc.notice_up(); }, 10000)) << rc.buttons();
   }
   // A whole round of `draws` draws, ended with OK on its notice.
   void round(int draws) {
@@ -125,7 +123,6 @@ void whole_round(RollCallX11& t, const std::string& fixture, const std::string& 
   const Image question = rc.box(Box::Name);
 
   ASSERT_TRUE(rc.choose(path)) << rc.failure();
-  if (rc.retyped() > 0) std::printf("the path was typed %d more time(s)\n", rc.retyped());
   EXPECT_TRUE(rc.dialog_was_above()) << "the file dialog opened beneath the topmost roll call";
   EXPECT_TRUE(rc.buttons_become("-E-E")) << rc.buttons();
 

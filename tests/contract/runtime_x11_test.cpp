@@ -28,7 +28,15 @@ bool pump_until(const std::function<bool()>& done, int deadline_ms = 4000) {
   });
 }
 
-void settle(int ms) { pump_until([] { return false; }, ms); }
+// Everything asked of the server and the window manager so far has been
+// done, and what came back of it has been handled.
+void settle() {
+  qt().process_pending_events();
+  qt().sync_with_server();
+  kit::wait_for_window_manager();
+  qt().process_pending_events();
+  qt().sync_with_server();
+}
 
 // An opaque blue window that records the presses it gets.
 class Below : public runtime::Form {
@@ -106,17 +114,19 @@ TEST_F(RuntimeX11, RedKeyShowsTheWindowBeneathAndTheDigitsAndLetsClicksThrough) 
 TEST_F(RuntimeX11, RightButtonDragMovesByExactlyThePointersDelta) {
   keyed->Show();
   ASSERT_TRUE(pump_until([&] { return kit::window_viewable(keyed->hWnd()); }));
-  settle(200);
+  settle();
   const auto g0 = kit::window_geometry(keyed->hWnd());
   ASSERT_TRUE(g0);
   const int px = g0->x + 40, py = g0->y + 30;  // on the label
   kit::mouse_move(px, py);
-  settle(50);
   kit::mouse_press(3);
-  settle(50);
+  // Each step once the window has followed the one before.
   for (int i = 1; i <= 4; ++i) {
     kit::mouse_move(px + 10 * i, py - 5 * i);
-    settle(30);
+    ASSERT_TRUE(pump_until([&] {
+      auto g = kit::window_geometry(keyed->hWnd());
+      return g && g->x == g0->x + 10 * i && g->y == g0->y - 5 * i;
+    })) << "step " << i;
   }
   kit::mouse_release(3);
   ASSERT_TRUE(pump_until([&] {
@@ -130,16 +140,14 @@ TEST_F(RuntimeX11, RightButtonDragMovesByExactlyThePointersDelta) {
 TEST_F(RuntimeX11, FastDragDoesNotCountQueuedMovesTwice) {
   keyed->Show();
   ASSERT_TRUE(pump_until([&] { return kit::window_viewable(keyed->hWnd()); }));
-  settle(200);
+  settle();
   const auto g0 = kit::window_geometry(keyed->hWnd());
   ASSERT_TRUE(g0);
   const int px = g0->x + 40, py = g0->y + 30;
   kit::mouse_move(px, py);
-  settle(50);
   kit::mouse_press(1);
   for (int i = 1; i <= 6; ++i) kit::mouse_move(px + 10 * i, py - 7 * i);  // no pause: moves queue up
   kit::mouse_release(1);
-  settle(300);
   ASSERT_TRUE(pump_until([&] {
     auto g = kit::window_geometry(keyed->hWnd());
     return g && g->x == g0->x + 60 && g->y == g0->y - 42;
@@ -150,16 +158,16 @@ TEST_F(RuntimeX11, KeepOnTopChangesNeitherPositionNorSizeAlsoPartlyOffScreen) {
   keyed->Move(-60 * 15, 300 * 15);
   keyed->Show();
   ASSERT_TRUE(pump_until([&] { return kit::window_viewable(keyed->hWnd()); }));
-  settle(300);
+  settle();
   const auto g0 = kit::window_geometry(keyed->hWnd());
   ASSERT_TRUE(g0);
   for (int i = 0; i < 3; ++i) {
     common::keep_on_top(*keyed);
-    settle(100);
+    settle();
   }
   EXPECT_EQ(kit::window_geometry(keyed->hWnd()), g0);
   common::not_topmost(*keyed);
-  settle(100);
+  settle();
   EXPECT_EQ(kit::window_geometry(keyed->hWnd()), g0);
 }
 
@@ -177,10 +185,10 @@ TEST_F(RuntimeX11, KeyStateSeesOnlyTheLeftModifiers) {
   kit::key_press("Alt_L");
   kit::key_press("k");
   kit::sync();
-  settle(100);
-  EXPECT_FALSE(qt().key_down(0xA2));
-  EXPECT_TRUE(qt().key_down(0xA4));
-  EXPECT_TRUE(qt().key_down('K'));
+  // The left Control key's tap before is told once, at a poll; from then
+  // on it reads up while the right one is held (held for ever if the right
+  // key counted as the left one).
+  EXPECT_TRUE(pump_until([] { return !qt().key_down(0xA2) && qt().key_down(0xA4) && qt().key_down('K'); }, 2000));
   kit::key_release("k");
   kit::key_release("Alt_L");
   kit::key_release("Control_R");
@@ -205,14 +213,15 @@ TEST_F(RuntimeX11, CaptureTakesEveryClickAndSeeThroughLetsThemThrough) {
   common::make_see_through(*overlay, 0xFFFFFF, 0, platform::kColourKey);
   overlay->Show();
   common::keep_on_top(*overlay);
-  settle(300);
+  ASSERT_TRUE(pump_until([&] { return kit::window_viewable(overlay->hWnd()); }));
+  settle();
   int b0 = below->presses;
   kit::click(400, 300);  // over the blue window
   EXPECT_TRUE(pump_until([&] { return below->presses == b0 + 1; }));
   EXPECT_EQ(overlay->presses, 0);
 
   common::make_see_through(*overlay, 0, 1, platform::kAlpha);  // capture
-  settle(200);
+  settle();
   b0 = below->presses;
   kit::click(400, 300);
   EXPECT_TRUE(pump_until([&] { return overlay->presses == 1; }));
@@ -223,7 +232,7 @@ TEST_F(RuntimeX11, CaptureTakesEveryClickAndSeeThroughLetsThemThrough) {
   EXPECT_EQ(kit::pixel_at(400, 300), (kit::Rgb{0, 0, 255}));
 
   common::make_see_through(*overlay, 0xFFFFFF, 0, platform::kColourKey);
-  settle(200);
+  settle();
   kit::click(400, 300);
   EXPECT_TRUE(pump_until([&] { return below->presses == b0 + 1; }));
   EXPECT_EQ(overlay->presses, 2);

@@ -140,6 +140,8 @@ void sync() {
   if (dpy()) XSync(dpy(), False);
 }
 
+Window root_window() { return dpy() ? DefaultRootWindow(dpy()) : 0; }
+
 Rect screen_rect() {
   if (!dpy()) return {};
   return {0, 0, DisplayWidth(dpy(), DefaultScreen(dpy())), DisplayHeight(dpy(), DefaultScreen(dpy()))};
@@ -446,9 +448,8 @@ Window window_property(Window w, Atom property) {
 }
 
 
-// The window manager has handled every event the server gave it before
-// now: it answers a frame-extents request for a window of the kit's own
-// (never mapped) in the order of its events.  Nothing to wait for without one.
+// It answers a frame-extents request for a window of the kit's own (never
+// mapped) in the order of its events.
 void window_manager_round_trip() {
   static Window probe = 0;
   if (!dpy() || !window_manager_running()) return;
@@ -470,6 +471,23 @@ void window_manager_round_trip() {
 }
 
 }  // namespace
+
+void wait_for_window_manager() { window_manager_round_trip(); }
+
+bool has_input_focus(Window w) {
+  if (!dpy() || !w) return false;
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(dpy(), &focus, &revert);
+  if (focus == None || focus == PointerRoot) return false;
+  return top_level_of(focus) == top_level_of(w);
+}
+
+bool focus_window(Window w, int deadline_ms) {
+  if (has_input_focus(w)) return true;
+  activate_window(w);
+  return wait_until([&] { return has_input_focus(w); }, deadline_ms);
+}
 
 bool window_manager_running() {
   if (!dpy()) return false;
@@ -504,15 +522,30 @@ bool button_down(int button) {
   return (mask & (Button1Mask << (button - 1))) != 0;
 }
 
+namespace {
+std::chrono::steady_clock::time_point g_last_click{};
+}  // namespace
+
 void click(int x, int y, int button) {
   mouse_move(x, y);
   mouse_press(button);
   mouse_release(button);
+  g_last_click = std::chrono::steady_clock::now();
   // A window manager's passive grab freezes the pointer until it has looked
   // at the press: the release waits in the server meanwhile, and a press
   // sent now would meet the frozen pointer.  The click is over once the
   // server holds the button up.
   wait_until([&] { return !button_down(button); }, 2000);
+}
+
+void wait_out_double_click_time(int double_click_ms) {
+  const auto paired_until = g_last_click + std::chrono::milliseconds(double_click_ms + 50);
+  wait_until([&] { return std::chrono::steady_clock::now() >= paired_until; }, double_click_ms + 50);
+}
+
+void double_click(int x, int y, int button) {
+  click(x, y, button);
+  click(x, y, button);
 }
 
 bool key_press(const std::string& keysym_name) { return key_event(keysym_name, true); }

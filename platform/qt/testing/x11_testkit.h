@@ -44,6 +44,8 @@ bool display_available();
 void sync();
 // Screen size in pixels.
 Rect screen_rect();
+// The root window of the default screen (0 without a display).
+Window root_window();
 // A window manager runs: its check window exists and names itself.
 bool window_manager_running();
 
@@ -102,6 +104,14 @@ void destroy_window(Window window);
 void close_window(Window window);
 // Asks the window manager to activate the window and gives it the input focus.
 void activate_window(Window window);
+// The X input focus is on the window or inside its top-level window: keys sent now reach it.
+bool has_input_focus(Window window);
+// Gives the window the input focus (activate_window, once, unless it has it) and waits until it has it; false if
+// it did not get it by the deadline.  Never sends the request twice: a window that does not take the focus fails.
+bool focus_window(Window window, int deadline_ms = 10000);
+// Returns once the window manager has handled every event the server had for it before now (its focus and
+// stacking after a click or a mapped window included); at once when none runs.
+void wait_for_window_manager();
 // Number of rectangles in the window's bounding shape (1 for an unshaped window), or -1.
 int bounding_shape_rectangles(Window window);
 
@@ -126,6 +136,12 @@ bool button_down(int button);
 // Moves to (x, y), presses and releases `button`; returns once the server holds the button up again (a window
 // manager's grab may keep it down a while), or after 2 s.
 void click(int x, int y, int button = 1);
+// Two clicks as click() makes them, at (x, y): one double-click.
+void double_click(int x, int y, int button = 1);
+// The programs pair a second press on a window within the double-click time (Qt's default, 400 ms) into a
+// double-click: waits until that time, and a little more, has passed since the kit's last click, so that the
+// next click on the same spot is a click of its own.
+void wait_out_double_click_time(int double_click_ms = 400);
 // Presses the key of a keysym name ("Control_L", "Alt_L", "k", "Return"); false if the name is unknown.
 bool key_press(const std::string& keysym_name);
 // Releases the key of a keysym name.

@@ -176,4 +176,44 @@ TEST(Pictures, NoPictureTakesMoreThan256MBToOpenOrToZoom) {
   }
 }
 
+// Files that claim to be pictures but do not decode to the end, or whose
+// header claims far more than the budget: refused, cheaply, when opened and
+// when decoded ahead (as the viewer does with its command line's picture).
+// The real viewer meets one such picture in its own test.
+struct Damaged {
+  const char* name;
+  const char* what;
+};
+const Damaged kDamaged[] = {
+    {"broken.JPG", "a fifth of a PNG under a JPEG's name"},
+    {"half.png", "half a PNG"},
+    {"half.jpg", "half a JPEG"},
+    {"huge.jpg", "a JPEG whose header claims 65000 x 65000"},
+    {"bomb.png", "a 30000 x 30000 PNG of 0.9 MB"},
+    {"grey16k.png", "a 16000 x 16000 grey PNG"},
+};
+
+bool make_damaged(const Folder& folder) {
+  const std::string png = folder.file("good.png"), jpeg = folder.file("good.jpg");
+  return convert("'rgb(40,160,60)'", 320, 200, png) && convert("'rgb(230,200,20)'", 320, 200, jpeg) &&
+         shell("/usr/bin/python3 '" BAD_PICTURES_SCRIPT "' '" + folder.path.string() + "' '" + png + "' '" + jpeg + "'");
+}
+
+TEST(Pictures, WhatDoesNotDecodeToTheEndOrClaimsTooMuchIsRefusedCheaply) {
+  constexpr long kCeilingKib = 256 * 1024;
+  Folder folder;
+  ASSERT_TRUE(make_damaged(folder));
+  for (const Damaged& d : kDamaged) {
+    SCOPED_TRACE(d.what);
+    const Probe p = probe(folder.file(d.name), {});
+    ASSERT_TRUE(p.ended && p.peak_kib > 0) << p.output;
+    EXPECT_EQ(p.output, "refused\n");
+    if (SUITE_MEASURES_MEMORY) EXPECT_LT(p.peak_kib, kCeilingKib);
+    const QString path = QString::fromStdString(folder.file(d.name));
+    platform_qt::decode_ahead(path, kScreen);
+    const auto ahead = platform_qt::take_decoded_ahead(path);
+    if (ahead) EXPECT_EQ(*ahead, nullptr) << "decoded ahead";
+  }
+}
+
 }  // namespace
