@@ -52,11 +52,15 @@ function(suite_include_root target)
   endif()
 endfunction()
 
-# suite_test(NAME SOURCES... LIBS ... [LABELS ...])
+# suite_test(NAME SOURCES... LIBS ... [LABELS ...] [SHARDS n])
 # A GoogleTest executable registered with CTest.  Real-window tests carry the
-# label "x11" and run against the Xvfb display the test script starts.
+# label "x11" and run against an Xvfb display of their own.  SHARDS splits a
+# real-window binary into n CTest entries NAME.0 ... NAME.(n-1), each running
+# every n-th of its tests (GoogleTest's sharding) on a display of its own, so
+# a parallel run spreads a long binary over several processors and a failure
+# reruns only its part (the Windows build runs it whole, under Wine).
 function(suite_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -77,18 +81,32 @@ function(suite_test name)
     set_tests_properties(${name} PROPERTIES LABELS "wine;${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT 600
                          PROCESSORS ${processors} FIXTURES_REQUIRED wine_prefix)
   elseif("x11" IN_LIST T_LABELS)
-    # Real-window tests drive the pointer and keyboard of a whole X server,
-    # so each binary gets a private Xvfb + openbox of its own.
-    add_test(NAME ${name}
-      COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display.sh $<TARGET_FILE:${name}>
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    # Each counts as three processors (server, window manager, program), so a
-    # parallel run does not crowd the machine with displays.
     # A real backend inside the test binary itself ends it on an error no
     # event procedure handled, so the test fails (programs the test kit
     # starts get the same from the kit).
     list(APPEND env "CHALKWISE_END_ON_UNHANDLED_ERROR=1")
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT 600 PROCESSORS 3)
+    if(NOT T_SHARDS)
+      set(T_SHARDS 1)
+    endif()
+    math(EXPR last "${T_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      # Real-window tests drive the pointer and keyboard of a whole X
+      # server, so each binary (each shard) gets a private Xvfb + openbox.
+      set(entry ${name})
+      set(shard_env ${env})
+      if(T_SHARDS GREATER 1)
+        set(entry ${name}.${shard})
+        list(APPEND shard_env "GTEST_TOTAL_SHARDS=${T_SHARDS}" "GTEST_SHARD_INDEX=${shard}")
+      endif()
+      add_test(NAME ${entry}
+        COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display.sh $<TARGET_FILE:${name}>
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      # Each counts as three processors (server, window manager, program),
+      # so a parallel run does not crowd the machine with displays.
+      set_tests_properties(${entry} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${shard_env}" TIMEOUT 600 PROCESSORS 3)
+    endforeach()
+  elseif(T_SHARDS)
+    message(FATAL_ERROR "suite_test(${name}): SHARDS is for real-window tests (the others are one entry per test)")
   else()
     # Discovered tests keep only one environment entry (the list passes
     # through a generated script); scripts/test.sh exports the others.

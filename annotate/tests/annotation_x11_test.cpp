@@ -83,11 +83,9 @@ struct AnnotationX11 : ::testing::Test {
   bool answer_box() {
     if (!wait_until([&] { return box_open(); }, 10000)) return false;
     box_texts.push_back(message_box_text(annotate::kHelpTitle).value_or("(no text)"));
-    return wait_until([&] {
-      for (Window w : find_windows_by_title(annotate::kHelpTitle)) activate_window(w);
-      key_tap("Return");
-      return wait_until([&] { return !box_open(); }, 300);
-    }, 10000);
+    if (!focus_window(message_box_window(annotate::kHelpTitle))) return false;
+    key_tap("Return");
+    return wait_until([&] { return !box_open(); }, 10000);
   }
   // Holds left Ctrl + left Alt + the letter until `done` holds.
   bool hotkey(const char* letter, const std::function<bool()>& done) {

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <sys/file.h>
+#include <sys/inotify.h>
 
 #include <chrono>
 #include <filesystem>
@@ -117,13 +119,35 @@ TEST(WorkbookLock, OurOwnLockNeverStopsOurOwnSaves) {
   EXPECT_TRUE(fs::exists(lock_of(path)));
 }
 
+// Sees a waiter of WorkbookLock::acquire find the lock file held: each of
+// its tries opens the file to read, tries its flock and closes it again.
+class LockWaiterWatch {
+ public:
+  explicit LockWaiterWatch(const std::string& lock_path) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    if (fd_ >= 0) ::inotify_add_watch(fd_, lock_path.c_str(), IN_CLOSE_NOWRITE);
+  }
+  ~LockWaiterWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // True once someone has closed the lock file after reading it.
+  bool seen_a_try(int deadline_ms) {
+    pollfd p{fd_, POLLIN, 0};
+    return fd_ >= 0 && ::poll(&p, 1, deadline_ms) == 1;
+  }
+
+ private:
+  int fd_;
+};
+
 TEST(WorkbookLock, ASecondWriterWaitsUntilTheFirstHasSavedAndQuit) {
   TempDir dir;
   std::string path = dir.copy_fixture("plain.xlsx");
   XlsxApplication first;
   first.workbooks_open(path, "582qwt").worksheets("sheet1").set_cell(7, 3, CellValue::number(1));
+  LockWaiterWatch watch(lock_of(path));
   std::thread finisher([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Once the second has found the file held, and so waits.
+    EXPECT_TRUE(watch.seen_a_try(10000)) << "the second writer never tried the lock";
     first.active_workbook().save();
     first.quit();
   });

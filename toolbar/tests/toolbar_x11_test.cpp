@@ -142,13 +142,10 @@ TEST_F(TutorbarX11, SecondStartShowsTheNoticeAndEndsWhileTheFirstStaysPut) {
     const pid_t second = start({{"DISPLAY", spelling}}, {"XDG_RUNTIME_DIR"});
     ASSERT_TRUE(wait_until([&] { return message_box_text("Chalkwise提示：").has_value(); }, 10000));
     EXPECT_EQ(message_box_text("Chalkwise提示："), "      您好，Chalkwise已运行、贴边隐藏于屏幕顶端！   \r\n");
-    auto status = std::optional<int>{};
-    ASSERT_TRUE(wait_until([&] {
-      for (Window w : find_windows_by_title("Chalkwise提示：")) activate_window(w);
-      key_tap("Return");
-      status = wait_program(second, 300);
-      return status.has_value();
-    }, 10000));
+    ASSERT_TRUE(focus_window(message_box_window("Chalkwise提示：")));
+    key_tap("Return");
+    const std::optional<int> status = wait_program(second, 10000);
+    ASSERT_TRUE(status.has_value()) << "the second start did not end after OK";
     EXPECT_EQ(*status, 0);
   }
   auto g = bar_geometry();

@@ -964,8 +964,10 @@ TEST_F(QtPlatformX11, BoxesAndDialogsStandAboveTheTopmostFullScreenWindowThatOpe
         qt().process_pending_events();
         qt().sync_with_server();
       }
-      EXPECT_FALSE(settle([&] { return !stands_above(box, xwin(*owner)) || !shows_over_green(box); }, 500))
-          << "re-raising covered the box";
+      // Once the window manager has done what was asked of it.
+      kit::wait_for_window_manager();
+      qt().process_pending_events();
+      EXPECT_TRUE(stands_above(box, xwin(*owner)) && shows_over_green(box)) << "re-raising covered the box";
     };
     MessageBoxRequest r;
     r.text = "对不起，无法打开该图像文件！";
