@@ -117,7 +117,10 @@ def stop(proc_or_pid):
 def main():
     work = tempfile.mkdtemp(prefix="chalkwise-installed-")
     env = dict(os.environ)
-    env.pop("FONTCONFIG_FILE", None)
+    # As a user starts them: what the programs set for Qt in themselves is
+    # not in their environment, and must not reach what they start.
+    for name in ("FONTCONFIG_FILE", "QT_QPA_PLATFORM", "QT_ENABLE_HIGHDPI_SCALING"):
+        env.pop(name, None)
     env["HOME"] = os.path.join(work, "home")
     env["XDG_CONFIG_HOME"] = os.path.join(work, "home", ".config")
     os.makedirs(env["XDG_CONFIG_HOME"])
@@ -147,7 +150,8 @@ def main():
             viewer = wait_until(lambda: pids_of(f"{PROGRAM_DIR}/Lumenpane"))
             if check(bool(viewer), "图像浏览 starts Lumenpane from the program folder"):
                 names = [e.split("=", 1)[0] for e in environment_of(viewer[0])]
-                check("FONTCONFIG_FILE" not in names, "a program the toolbar starts gets no FONTCONFIG_FILE")
+                for name in ("FONTCONFIG_FILE", "QT_QPA_PLATFORM", "QT_ENABLE_HIGHDPI_SCALING"):
+                    check(name not in names, f"a program the toolbar starts gets no {name}")
                 wait_until(lambda: windows_of(viewer[0]))
                 stop(viewer[0])
     stop(bar)

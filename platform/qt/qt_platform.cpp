@@ -11,7 +11,9 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPainter>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -143,8 +145,30 @@ namespace {
 // margins, as openbox's default theme draws them.
 constexpr int kTitleBarChromePx = 64;
 
+// The environment the user started this program with: what the programs
+// it starts get.  What prepare_environment sets is for Qt in this process,
+// and the office's bootstrap variable for its own calls; a browser or a
+// viewer started with QT_QPA_PLATFORM=xcb or without a session bus
+// ("disabled:") would not work as the user's own.
+const QProcessEnvironment& user_environment() {
+  static const QProcessEnvironment env = [] {
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    // The notice of this program's own start, which Qt answers.
+    e.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+    e.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+    return e;
+  }();
+  return env;
+}
+
+// How long xdg-open takes at most to find that nothing can show the help
+// (0.12 s here): a failure after that is the end of a browser it started,
+// which showed the help, not a failure to show it.
+constexpr int kBrowserStartMs = 5000;
+
 // The environment Qt has to see before the application object exists.
 void prepare_environment() {
+  (void)user_environment();  // as it is before anything here changes it
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   // Everything is in device pixels, as the forms are: no Qt scaling.
   if (!std::getenv("QT_ENABLE_HIGHDPI_SCALING")) ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
@@ -584,7 +608,11 @@ bool QtPlatform::start_program(const std::string& path, const std::vector<std::s
   if (!info.isFile() || !info.isExecutable()) return false;
   QStringList list;
   for (const std::string& a : args) list << QString::fromStdString(a);
-  return QProcess::startDetached(info.absoluteFilePath(), list);
+  QProcess process;
+  process.setProgram(info.absoluteFilePath());
+  process.setArguments(list);
+  process.setProcessEnvironment(user_environment());
+  return process.startDetached();
 }
 
 bool QtPlatform::show_help(const std::string& path) {
@@ -596,11 +624,14 @@ bool QtPlatform::show_help(const std::string& path) {
   // xdg-open answers whether the desktop could open the document by its
   // exit status, possibly only after it has tried every browser it knows:
   // watch it instead of starting it detached, and show our own window when
-  // it fails.  Where it runs the viewer in the foreground it simply keeps
-  // running.
+  // it could not start one.  Without a desktop it runs the browser in the
+  // foreground and ends with it, with the browser's status: a browser that
+  // crashes, or that the teacher ends, minutes later has shown the help,
+  // and our window popping up then would be a surprise.
   auto* process = new QProcess(app_.get());
   process->setProgram(opener);
   process->setArguments({doc});
+  process->setProcessEnvironment(user_environment());
   process->setStandardOutputFile(QProcess::nullDevice());
   process->setStandardErrorFile(QProcess::nullDevice());
   QObject::connect(process, &QProcess::errorOccurred, process, [process, doc](QProcess::ProcessError error) {
@@ -608,10 +639,14 @@ bool QtPlatform::show_help(const std::string& path) {
     show_help_window(doc);
     process->deleteLater();
   });
-  QObject::connect(process, &QProcess::finished, process, [process, doc](int code, QProcess::ExitStatus status) {
-    if (status != QProcess::NormalExit || code != 0) show_help_window(doc);
-    process->deleteLater();
-  });
+  QElapsedTimer running;
+  running.start();
+  QObject::connect(process, &QProcess::finished, process,
+                   [process, doc, running](int code, QProcess::ExitStatus status) {
+                     const bool failed = status != QProcess::NormalExit || code != 0;
+                     if (failed && running.elapsed() < kBrowserStartMs) show_help_window(doc);
+                     process->deleteLater();
+                   });
   process->start();
   return true;
 }

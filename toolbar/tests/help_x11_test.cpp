@@ -59,11 +59,29 @@ struct HelpWindowX11 : ::testing::Test {
     }
     fs::remove_all(dir);
   }
-  // Clicks 帮助信息 and checks that our window shows the help document.
-  void expect_help_window() {
+  // Starts the toolbar and clicks 帮助信息.
+  void click_help() {
     pids.push_back(run_program("Tutorbar", {}, env, unset));
     ASSERT_TRUE(wait_until([] { return toolbar_driver::bar_geometry().has_value(); }, 10000));
     ASSERT_TRUE(toolbar_driver::click_button(5));
+  }
+  bool help_window_shown() {
+    for (Window w : find_windows_by_title("帮助信息"))
+      if (window_viewable(w)) return true;
+    return false;
+  }
+  // An opener of our own on the PATH: it records its environment, does
+  // `then` and ends.
+  void fake_opener(const std::string& then) {
+    std::ofstream s(dir / "path" / "xdg-open");
+    s << "#!/bin/sh\n/usr/bin/env > '" << (dir / "opener.env").string() << "'\n" << then << "\n";
+    s.close();
+    fs::permissions(dir / "path" / "xdg-open", fs::perms::owner_all);
+    env["PATH"] = (dir / "path").string();
+  }
+  // Clicks 帮助信息 and checks that our window shows the help document.
+  void expect_help_window() {
+    click_help();
     std::optional<Rect> shown;
     std::optional<std::string> notice;
     std::string text;  // what the window says it shows
@@ -97,8 +115,10 @@ struct HelpWindowX11 : ::testing::Test {
 
   fs::path dir;
   std::map<std::string, std::string> env;
+  // No desktop, and none of what the toolbar sets for Qt in itself.
   std::vector<std::string> unset{"BROWSER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-                                 "GNOME_DESKTOP_SESSION_ID", "XDG_SESSION_DESKTOP"};
+                                 "GNOME_DESKTOP_SESSION_ID", "XDG_SESSION_DESKTOP", "QT_QPA_PLATFORM",
+                                 "QT_ENABLE_HIGHDPI_SCALING", "DBUS_SESSION_BUS_ADDRESS"};
   std::vector<pid_t> pids;
 };
 
@@ -126,6 +146,28 @@ TEST_F(HelpWindowX11, TheDesktopsOpenerWithNoBrowserShowsOurHelpWindow) {
   ASSERT_TRUE(fs::exists(dir / "path" / "xdg-open"));
   env["PATH"] = (dir / "path").string();
   expect_help_window();
+}
+
+TEST_F(HelpWindowX11, AnOpenerThatFailsAtOnceShowsOurHelpWindowAndHasTheUsersEnvironment) {
+  // As xdg-open does when the desktop's handler for the document is gone.
+  fake_opener("exit 4");
+  env["CHALKWISE_USERS_OWN"] = "kept";
+  expect_help_window();
+  std::string opener_env = "\n" + read_file(dir / "opener.env");
+  EXPECT_NE(opener_env.find("\nCHALKWISE_USERS_OWN=kept\n"), std::string::npos) << opener_env;
+  for (const char* name : {"QT_QPA_PLATFORM=", "QT_ENABLE_HIGHDPI_SCALING=", "DBUS_SESSION_BUS_ADDRESS="})
+    EXPECT_EQ(opener_env.find(std::string("\n") + name), std::string::npos) << opener_env;
+}
+
+TEST_F(HelpWindowX11, ABrowserThatEndsWithAFailureLaterBringsNoWindowOfOurs) {
+  // Without a desktop xdg-open runs the browser in the foreground and ends
+  // with it: here one that shows the help for 6 s and then crashes.
+  const fs::path ended = dir / "browser.ended";
+  fake_opener("/bin/sleep 6\n: > '" + ended.string() + "'\nexit 139");
+  click_help();
+  ASSERT_TRUE(wait_until([&] { return fs::exists(ended); }, 15000));
+  EXPECT_FALSE(wait_until([&] { return help_window_shown(); }, 2000)) << "our help window came after the browser";
+  EXPECT_FALSE(message_box_text("Chalkwise提示：").has_value());
 }
 
 }  // namespace

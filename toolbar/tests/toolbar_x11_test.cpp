@@ -36,7 +36,9 @@ struct ProgramFolder {
       fs::copy_file(e.path(), dir / name);
     }
     std::ofstream s(dir / "Lumenpane");
-    s << "#!/bin/sh\necho \"started $#\" > \"$(dirname \"$0\")/lumenpane.started\"\n";
+    // Its environment first, then that it started.
+    s << "#!/bin/sh\nenv > \"$(dirname \"$0\")/lumenpane.env\"\n"
+         "echo \"started $#\" > \"$(dirname \"$0\")/lumenpane.started\"\n";
     s.close();
     fs::permissions(dir / "Lumenpane", fs::perms::owner_all);
   }
@@ -163,12 +165,19 @@ TEST_F(TutorbarX11, QtsOwnOptionsOnTheCommandLineChangeNothing) {
 }
 
 TEST_F(TutorbarX11, PictureViewerButtonStartsItFromTheToolbarsFolderAndExitEnds) {
-  const pid_t bar = start();
+  // Started as a user would be: none of what the toolbar sets for Qt in
+  // itself, which the viewer must not get either.
+  const pid_t bar = start({{"CHALKWISE_USERS_OWN", "kept"}},
+                          {"QT_QPA_PLATFORM", "QT_ENABLE_HIGHDPI_SCALING", "DBUS_SESSION_BUS_ADDRESS"});
   ASSERT_TRUE(bar_at_y(2 - kBarH));
   click_button(1);
   const fs::path marker = folder.dir / "lumenpane.started";
   ASSERT_TRUE(wait_until([&] { return fs::exists(marker) && !read_file(marker).empty(); }, 10000));
   EXPECT_EQ(read_file(marker), "started 0\n");  // no arguments
+  const std::string env = "\n" + read_file(folder.dir / "lumenpane.env");
+  EXPECT_NE(env.find("\nCHALKWISE_USERS_OWN=kept\n"), std::string::npos) << env;
+  for (const char* name : {"QT_QPA_PLATFORM=", "QT_ENABLE_HIGHDPI_SCALING=", "DBUS_SESSION_BUS_ADDRESS="})
+    EXPECT_EQ(env.find(std::string("\n") + name), std::string::npos) << env;
   ASSERT_TRUE(bar_at_y(2 - kBarH));            // the click hid the toolbar
   mouse_move(683, 600);
   click_button(6);  // 退出程序
