@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds the suite into build/ (programs in build/bin/).
+# Configures and builds the suite into build/, or the folder BUILD_DIR names
+# (programs in its bin/).
 # Extra arguments go to the configure step, e.g. -DSUITE_SANITIZE=ON.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"

@@ -5,6 +5,10 @@
 
 namespace base::process {
 
+// The path of the running executable (/proc/self/exe), whatever name or
+// link it was started by; empty if it cannot be read.
+std::string program_path();
+
 // The folder of the running executable (/proc/self/exe) without a trailing
 // separator ("/" for a program at the root), empty if it cannot be read.
 std::string program_folder();

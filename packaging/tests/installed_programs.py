@@ -79,6 +79,27 @@ def environment_of(pid):
         return [e.decode(errors="replace") for e in f.read().split(b"\0") if e]
 
 
+def wm_class(window):
+    """The class part of a window's WM_CLASS."""
+    out = run("xprop", "-id", window, "WM_CLASS")
+    parts = out.split("=", 1)[1].split(",") if "=" in out else []
+    return parts[-1].strip().strip('"') if parts else None
+
+
+def startup_wm_class(program):
+    with open(f"{APPLICATIONS}/org.chalkwise.{program}.desktop", encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("StartupWMClass="):
+                return line.strip().split("=", 1)[1]
+    return None
+
+
+def check_wm_class(window, program, how):
+    want, got = startup_wm_class(program), wm_class(window)
+    check(want is not None and got == want,
+          f"{program} started {how}: its window's class {got!r} is the desktop entry's StartupWMClass {want!r}")
+
+
 def screenshot(path):
     subprocess.run(["import", "-window", "root", path], check=True)
     return Image.open(path).convert("RGB")
@@ -135,6 +156,7 @@ def main():
     wins = wait_until(lambda: windows_of(bar.pid))
     if check(bool(wins), "the toolbar's window appears"):
         win = wins[0]
+        check_wm_class(win, "Tutorbar", "by its launcher")
         # Touch the strip at the top edge: the docked toolbar comes down.
         subprocess.run(["xdotool", "mousemove", "683", "1"])
         g = wait_until(lambda: (lambda g: g if g and g[1] == 0 else None)(geometry(win)))
@@ -152,7 +174,9 @@ def main():
                 names = [e.split("=", 1)[0] for e in environment_of(viewer[0])]
                 for name in ("FONTCONFIG_FILE", "QT_QPA_PLATFORM", "QT_ENABLE_HIGHDPI_SCALING"):
                     check(name not in names, f"a program the toolbar starts gets no {name}")
-                wait_until(lambda: windows_of(viewer[0]))
+                started = wait_until(lambda: windows_of(viewer[0]))
+                if started:
+                    check_wm_class(started[0], "Lumenpane", "by the toolbar")
                 stop(viewer[0])
     stop(bar)
 
@@ -168,6 +192,8 @@ def main():
             args = f.read().split(b"\0")
         check(args[1:2] == [picture.encode()], f"the picture is its command line ({args[1:]})")
         wins = wait_until(lambda: windows_of(viewer[0]))
+        if wins:
+            check_wm_class(wins[0], "Lumenpane", "through its desktop entry")
         g = wait_until(lambda: (lambda g: g if g and g[3] > 300 else None)(geometry(wins[0])) if wins else None)
         if check(g is not None, f"the picture viewer's window appears fitted ({g})"):
             time.sleep(0.3)
@@ -186,6 +212,7 @@ def main():
           "pagewell runs the program of the program folder")
     wins = wait_until(lambda: windows_of(doc.pid))
     if check(bool(wins), "the document viewer's window appears"):
+        check_wm_class(wins[0], "Pagewell", "by its launcher")
         g = wait_until(lambda: geometry(wins[0]))
         time.sleep(0.3)
         shot = screenshot(os.path.join(work, "pagewell.png"))
@@ -200,6 +227,11 @@ def main():
     out = subprocess.run(["rostertool", "show", os.path.join(work, "无此文件.xlsx")], env=env,
                          capture_output=True, text=True)
     check(out.returncode == 2 and out.stderr.strip() != "", f"rostertool reports a missing roster ({out.stderr.strip()})")
+    out = subprocess.run(["rostertool", "--help"], env=env, capture_output=True, text=True)
+    check(out.returncode == 0 and out.stdout.startswith("用法：") and out.stderr == "",
+          "rostertool --help prints its usage on standard output")
+    out = subprocess.run(["rostertool", "--version"], env=env, capture_output=True, text=True)
+    check(out.returncode == 0 and out.stdout.startswith("rostertool "), f"rostertool --version ({out.stdout.strip()})")
 
     if failures:
         print(f"screenshots kept in {work}")

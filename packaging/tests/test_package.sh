@@ -26,6 +26,16 @@ fi
 out="$build/package"
 rm -rf "$out"
 mkdir -p "$out"
+
+echo "-- a package build configures without the test framework"
+notest="$out/configure-without-tests"
+cmake -S "$here" -B "$notest" -G Ninja -DBUILD_TESTING=OFF >"$out/configure-without-tests.log" 2>&1 ||
+  { cat "$out/configure-without-tests.log"; exit 1; }
+if grep -qi 'gtest\|gmock' "$notest/build.ninja"; then
+  echo "FAIL a build configured with -DBUILD_TESTING=OFF still builds with GoogleTest" >&2
+  exit 1
+fi
+rm -rf "$notest"
 echo "-- cpack"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" || { cat "$out/cpack.log"; exit 1; }
 deb="$(ls "$out"/chalkwise_*.deb)"
@@ -40,6 +50,14 @@ tree="$out/tree"
 dpkg-deb -x "$deb" "$tree"
 for f in "$tree"/usr/share/applications/*.desktop; do desktop-file-validate "$f"; done
 appstreamcli validate --no-net "$tree"/usr/share/metainfo/*.xml
+# One component per program, so that software centres list each.
+for f in "$tree"/usr/share/applications/*.desktop; do
+  id="$(basename "$f" .desktop)"
+  if ! grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$tree/usr/share/metainfo/$id.metainfo.xml" 2>/dev/null; then
+    echo "FAIL no AppStream component of its own for $id" >&2
+    exit 1
+  fi
+done
 
 echo "-- the programs and nothing built for tests"
 programs="$(find "$tree/usr/lib/chalkwise" -maxdepth 1 -type f -perm -u+x -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ')"

@@ -269,7 +269,14 @@ QtPlatform::QtPlatform(int& argc, char** argv) {
   // only, so a picture called "-reverse" (or "-display x", "-platform y")
   // is a path and never an option that Qt would act on and swallow.
   for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
-  qt_argv_ = {argc > 0 ? argv[0] : const_cast<char*>("chalkwise"), nullptr};
+  // Qt names the windows' class (WM_CLASS) after the name the program was
+  // started by: "tutorbar" through the launcher on the PATH, "Tutorbar"
+  // from its folder.  A desktop finds a launcher's windows by that class
+  // (the desktop entry's StartupWMClass): Qt is told the program file's
+  // own path, so the class is the program's name however it is started.
+  qt_program_ = base::process::program_path();
+  if (qt_program_.empty()) qt_program_ = argc > 0 ? argv[0] : "chalkwise";
+  qt_argv_ = {qt_program_.data(), nullptr};
   app_ = std::make_unique<QApplication>(qt_argc_, qt_argv_.data());
   app_->setQuitOnLastWindowClosed(false);
   if (auto* x = app_->nativeInterface<QNativeInterface::QX11Application>()) x11::attach(x->display(), x->connection());

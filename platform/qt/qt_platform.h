@@ -120,6 +120,7 @@ class QtPlatform : public platform::Platform {
 
   std::vector<std::string> arguments_;  // after the program's name, as given
   int qt_argc_ = 1;                     // what Qt is given: the name alone
+  std::string qt_program_;              // that name: the program file's path
   std::vector<char*> qt_argv_;
   std::unique_ptr<QApplication> app_;
   std::unique_ptr<QStyle> control_style_;  // buttons and frames of the forms

@@ -11,18 +11,30 @@
 
 namespace {
 
-int usage() {
-  std::cerr << "用法：rostertool show 文件\n"
-               "      rostertool set 文件 单元格 值    （单元格如 C7；值为空则清除）\n"
-               "打开密码取自设置文件的 roster_password 或环境变量 CHALKWISE_ROSTER_PASSWORD。\n";
-  return 2;
-}
+constexpr const char* kUsage =
+    "用法：rostertool show 文件\n"
+    "      rostertool set 文件 单元格 值    （单元格如 C7；值为空则清除）\n"
+    "      rostertool --help | --version\n"
+    "打开密码取自设置文件的 roster_password 或环境变量 CHALKWISE_ROSTER_PASSWORD。\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string command = argc > 1 ? argv[1] : "";
-  if (!((command == "show" && argc == 3) || (command == "set" && argc == 5))) return usage();
+  // Asked for, the usage is the answer (standard output, success); given
+  // anything it cannot run, it is the error.
+  if ((command == "--help" || command == "-h") && argc == 2) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (command == "--version" && argc == 2) {
+    std::cout << "rostertool " CHALKWISE_VERSION "\n";
+    return 0;
+  }
+  if (!((command == "show" && argc == 3) || (command == "set" && argc == 5))) {
+    std::cerr << kUsage;
+    return 2;
+  }
   auto app = office::create_application();
   try {
     app->set_display_alerts(false);

@@ -119,6 +119,25 @@ TEST_F(RosterTool, FailuresNameTheReasonAndLeaveTheFile) {
   EXPECT_EQ(tool({"frobnicate"}).exit_code, 2);
 }
 
+TEST_F(RosterTool, HelpAndVersionAnswerOnStandardOutput) {
+  for (const char* asked : {"--help", "-h"}) {
+    const RunResult r = tool({asked});
+    EXPECT_EQ(r.exit_code, 0) << asked;
+    EXPECT_EQ(r.out.rfind("用法：rostertool show 文件\n", 0), 0u) << asked << ": " << r.out;
+    EXPECT_EQ(r.err, "") << asked;
+  }
+  const RunResult version = tool({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "rostertool " CHALKWISE_VERSION "\n");
+  // Not asked for: the usage is the error.
+  for (const std::vector<std::string>& wrong : {std::vector<std::string>{}, {"frobnicate"}, {"--help", "x"}}) {
+    const RunResult r = tool(wrong);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("用法：", 0), 0u) << r.err;
+  }
+}
+
 // Two writers started together, many times over: each keeps its edit,
 // because the second waits for the first one's lock.
 TEST_F(RosterTool, ConcurrentWritersOfOneWorkbookKeepEveryEdit) {
