@@ -1,5 +1,6 @@
 #include "platform/qt/display_painter.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -209,7 +210,11 @@ void paint(QPainter& p, const TextBoxItem& item, const PaintContext& ctx) {
   p.setFont(to_qfont(item.font, ctx.twips_per_pixel));
   p.setPen(to_qcolor(item.colour));
   const QString text = item.multi_line ? to_display_text(item.text) : QString::fromStdString(item.text);
-  p.drawText(text_area, text_flags(item.align, item.multi_line) | (item.multi_line ? 0 : Qt::TextSingleLine), text);
+  // A single-line edit box shows the start of a text too long for it,
+  // however it aligns what fits.
+  Align align = item.align;
+  if (!item.multi_line && QFontMetrics(p.font()).horizontalAdvance(text) > text_area.width()) align = Align::Left;
+  p.drawText(text_area, text_flags(align, item.multi_line) | (item.multi_line ? 0 : Qt::TextSingleLine), text);
   p.restore();
 }
 

@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 
+#include "platform/qt/display_painter.h"
 #include "platform/qt/qt_picture.h"
 #include "platform/key_poll.h"
 #include "platform/qt/qt_platform.h"
@@ -800,26 +802,14 @@ TEST_F(QtPlatformX11, LinesOfEveryLengthShowAZeroLengthOneAsADotOfThePensWidth) 
 
 // ---------------------------------------------------------------- fonts
 
-// Ink columns of a black-on-white strip of the screen: the widest blank run
-// between the first and the last inked column.
-int widest_gap_px(const kit::Image& img) {
-  int first = -1, last = -1, gap = 0, run = 0;
-  for (int x = 0; x < img.width; ++x) {
-    bool ink = false;
-    for (int y = 0; y < img.height && !ink; ++y) {
+// The first inked column of a black-on-white strip of the screen, or -1.
+int first_ink_x(const kit::Image& img) {
+  for (int x = 0; x < img.width; ++x)
+    for (int y = 0; y < img.height; ++y) {
       const kit::Rgb p = img.at(x, y);
-      ink = p.r + p.g + p.b < 3 * 128;
+      if (p.r + p.g + p.b < 3 * 128) return x;
     }
-    if (!ink) {
-      ++run;
-      continue;
-    }
-    if (first < 0) first = x;
-    else gap = std::max(gap, run);
-    last = x;
-    run = 0;
-  }
-  return last > first ? gap : -1;
+  return -1;
 }
 
 // The inked part of a black-on-white strip, cut to its bounding box (the
@@ -839,17 +829,39 @@ std::vector<std::uint32_t> ink_box(const kit::Image& img) {
   return out;
 }
 
-TEST_F(QtPlatformX11, LatinLettersOfTheChineseFacesAreEvenlySpacedAndChineseStaysCjk) {
+// As in the design face, every Latin letter, digit, blank and punctuation
+// mark of 宋体 is half as wide as a Chinese character, at every size and
+// weight the forms use: captions made for it fit ("WORD" as wide as two
+// characters), and leading blanks indent by half a character each.  The
+// face's own widths are compared; on screen its hints round each glyph to
+// whole pixels.
+TEST_F(QtPlatformX11, LatinOfSongtiIsHalfWidthAtEverySizeTheFormsUse) {
+  const QString half = QStringLiteral("AMWgilj0123456789 .,:;!?()-_/\\\"'@#%&*+=<>[]");
+  for (const char* face : {"宋体", "SimSun"}) {
+    for (double pt : {9.0, 9.75, 10.5, 12.0, 15.75, 24.0}) {
+      for (bool bold : {false, true}) {
+        QFont font = platform_qt::to_qfont(FontSpec{face, pt, bold}, 15);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        const QFontMetricsF fm(font);
+        const double full = fm.horizontalAdvance(QStringLiteral("中"));
+        for (QChar c : half) {
+          EXPECT_DOUBLE_EQ(2 * fm.horizontalAdvance(c), full)
+              << face << " " << pt << " pt" << (bold ? " bold" : "") << ": '" << QString(c).toStdString() << "'";
+        }
+      }
+    }
+  }
+}
+
+TEST_F(QtPlatformX11, LeadingBlanksOfSongtiIndentByHalfACharacterAndChineseStaysCjk) {
   struct Case {
     const char* face;      // as the forms name it
     const char* cjk_face;  // the face its Chinese must come from
-    bool latin_evenly;     // 楷体 keeps the Chinese face's digits (the clock)
   };
-  for (const Case& c : {Case{"宋体", "AR PL UMing CN", true}, Case{"SimSun", "AR PL UMing CN", true},
-                        Case{"楷体", "AR PL UKai CN", false}}) {
+  for (const Case& c : {Case{"宋体", "AR PL UMing CN"}, Case{"SimSun", "AR PL UMing CN"}, Case{"楷体", "AR PL UKai CN"}}) {
     SCOPED_TRACE(c.face);
-    // Row 0: the toolbar's title in the form's face; row 1: Chinese in the
-    // form's face; row 2: the same Chinese in the CJK face itself.
+    // Row 0: the toolbar's status line; row 1: the same without its two
+    // leading blanks; row 2: the same Chinese in the CJK face itself.
     DisplayList rows = fill({0, 0, 400, 90}, kWhite);
     auto text = [&](int row, const std::string& t, const char* face) {
       TextItem item;
@@ -860,17 +872,73 @@ TEST_F(QtPlatformX11, LatinLettersOfTheChineseFacesAreEvenlySpacedAndChineseStay
       item.word_wrap = false;
       rows.push_back(DisplayItem{item, {}});
     };
-    text(0, "Chalkwise", c.face);
-    text(1, "屏幕标注程序提示", c.face);
-    text(2, "屏幕标注程序提示", c.cjk_face);
+    text(0, "  本程序将贴边隐藏", c.face);
+    text(1, "本程序将贴边隐藏", c.face);
+    text(2, "本程序将贴边隐藏", c.cjk_face);
     auto shown = show_view(WindowManagement::Bypass, Border::None, {50, 50, 400, 90}, rows);
-    ASSERT_TRUE(settle([&] { return widest_gap_px(kit::grab_rect({50, 50 + 4, 400, 24})) >= 0; }));
-    // The CJK faces' own Latin letters stand on a half-width grid with
-    // 4-pixel holes ("Chal kwi se"); a Latin face leaves 2 at most.
-    if (c.latin_evenly) EXPECT_LE(widest_gap_px(kit::grab_rect({50, 50 + 4, 400, 24})), 2);
-    const kit::Image chinese = kit::grab_rect({50, 50 + 34, 400, 24});
+    ASSERT_TRUE(settle([&] { return first_ink_x(kit::grab_rect({50, 50 + 4, 400, 24})) >= 0; }));
+    const kit::Image indented = kit::grab_rect({50, 50 + 4, 400, 24});
+    const kit::Image plain = kit::grab_rect({50, 50 + 34, 400, 24});
     const kit::Image reference = kit::grab_rect({50, 50 + 64, 400, 24});
-    EXPECT_TRUE(ink_box(chinese) == ink_box(reference)) << "Chinese in " << c.face << " is not drawn with " << c.cjk_face;
+    // 9.75 pt is 13 px: two blanks are a character's width, to a pixel.
+    if (std::string(c.face) != "楷体") EXPECT_NEAR(first_ink_x(indented) - first_ink_x(plain), 13, 1);
+    EXPECT_TRUE(ink_box(plain) == ink_box(reference)) << "Chinese in " << c.face << " is not drawn with " << c.cjk_face;
+  }
+}
+
+// Rare characters of real Chinese names (CJK Extension B) are drawn, not
+// left as empty boxes: each one inks like the face that covers them.
+TEST_F(QtPlatformX11, RareCharactersOfNamesAreDrawnInEveryFaceTheFormsUse) {
+  for (const char* face : {"宋体", "Times New Roman", "楷体"}) {
+    SCOPED_TRACE(face);
+    DisplayList rows = fill({0, 0, 200, 60}, kWhite);
+    auto text = [&](int row, const std::string& t, const char* f) {
+      TextItem item;
+      item.rect = {4, 4 + 30 * row, 190, 24};
+      item.text = t;
+      item.font = FontSpec{f, 12, false};
+      item.colour = 0;
+      item.word_wrap = false;
+      rows.push_back(DisplayItem{item, {}});
+    };
+    text(0, "𠀀𪚥", face);
+    text(1, "𠀀𪚥", "HanaMinB");
+    auto shown = show_view(WindowManagement::Bypass, Border::None, {50, 50, 200, 60}, rows);
+    ASSERT_TRUE(settle([&] { return first_ink_x(kit::grab_rect({50, 50 + 34, 200, 24})) >= 0; }));
+    EXPECT_TRUE(ink_box(kit::grab_rect({50, 54, 200, 24})) == ink_box(kit::grab_rect({50, 84, 200, 24})))
+        << "𠀀𪚥 in " << face << " are not the covering face's glyphs";
+  }
+}
+
+// A centred single-line edit box (the roll call's name box) shows a text
+// too long for it from its start, as an edit box does; a text that fits
+// stays centred.  Each box is drawn twice: centred, and left-aligned as
+// the reference.
+TEST_F(QtPlatformX11, ACentredEditBoxShowsTheStartOfATextTooLongForIt) {
+  struct Case {
+    const char* text;
+    bool too_long;
+  };
+  for (const Case& c : {Case{"欧阳诸葛慕容司马东方西门长孙宇文皇甫", true}, Case{"张三", false}}) {
+    SCOPED_TRACE(c.text);
+    DisplayList rows = fill({0, 0, 340, 110}, kWhite);
+    for (int row = 0; row < 2; ++row) {
+      TextBoxItem box;
+      box.rect = {4, 4 + 52 * row, 326, 48};
+      box.text = c.text;
+      box.font = FontSpec{"Times New Roman", 26.25, true};
+      box.align = row == 0 ? Align::Center : Align::Left;
+      rows.push_back(DisplayItem{box, {}});
+    }
+    auto shown = show_view(WindowManagement::Bypass, Border::None, {50, 50, 340, 110}, rows);
+    const kit::Rect centred{50 + 4 + 3, 50 + 4 + 3, 320, 42}, left{50 + 4 + 3, 50 + 56 + 3, 320, 42};
+    ASSERT_TRUE(settle([&] { return first_ink_x(kit::grab_rect(left)) >= 0; }));
+    const kit::Image a = kit::grab_rect(centred), b = kit::grab_rect(left);
+    if (c.too_long) {
+      EXPECT_TRUE(a.pixels == b.pixels) << "the start of the text is not shown";
+    } else {
+      EXPECT_GT(first_ink_x(a), first_ink_x(b) + 100) << "a text that fits is no longer centred";
+    }
   }
 }
 
