@@ -17,6 +17,7 @@ base::ErrorNumber error_number_for(SpreadsheetErrorKind kind) {
     case SpreadsheetErrorKind::AlreadyExists: return ErrorNumber::kPathFileAccess;
     case SpreadsheetErrorKind::ReadOnly: return ErrorNumber::kPermissionDenied;
     case SpreadsheetErrorKind::NotAnswering: return ErrorNumber::kAutomation;
+    case SpreadsheetErrorKind::NotFound: return ErrorNumber::kFileNotFound;
   }
   return ErrorNumber::kAutomation;
 }
@@ -29,12 +30,13 @@ const char* reason_text(SpreadsheetErrorKind kind) {
     case SpreadsheetErrorKind::MissingSheet: return "找不到工作表“sheet1”";
     case SpreadsheetErrorKind::TooLarge: return "文件太大";
     case SpreadsheetErrorKind::Io: return "读写文件失败";
-    case SpreadsheetErrorKind::Locked: return "文件正被其他程序打开";
+    case SpreadsheetErrorKind::Locked: return "文件正被其他程序使用";
     case SpreadsheetErrorKind::Closed: return "工作簿没有打开";
     case SpreadsheetErrorKind::ChangedOnDisk: return "文件在打开之后已被其他程序改动";
     case SpreadsheetErrorKind::AlreadyExists: return "同名文件已经存在";
     case SpreadsheetErrorKind::ReadOnly: return "文件是只读的";
     case SpreadsheetErrorKind::NotAnswering: return "LibreOffice 没有响应";
+    case SpreadsheetErrorKind::NotFound: return "找不到文件";
   }
   return "未知错误";
 }

@@ -21,6 +21,7 @@ enum class SpreadsheetErrorKind {
   AlreadyExists,      // a new file was asked for where a file already is
   ReadOnly,           // the file may be read but not written by this user (mode, owner, flag, mount)
   NotAnswering,       // the office that was to do the work stopped, hung or died
+  NotFound,           // there is no file at the path given
 };
 
 // what(): the detail, naming the file or the part.  reason(): what went

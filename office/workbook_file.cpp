@@ -51,7 +51,14 @@ bool exists_no_follow(const std::string& path) { return os::info_of(path, os::Li
 
 std::string resolve_workbook_path(const std::string& filename) {
   if (filename.empty()) throw SpreadsheetError(SpreadsheetErrorKind::Io, "没有给出文件名");
-  return with_io_reason("无法打开 " + filename, [&] { return os::real_path(filename); });
+  try {
+    return os::real_path(filename);
+  } catch (const os::SystemError& e) {
+    if (e.kind() == os::FailureKind::NotFound) {
+      throw SpreadsheetError(SpreadsheetErrorKind::NotFound, "找不到文件：" + filename);
+    }
+    io_error("无法打开 " + filename, e.failure());
+  }
 }
 
 std::string read_workbook_file(const std::string& path, std::size_t max_bytes, FileStamp* stamp) {
@@ -85,7 +92,10 @@ void check_not_locked(const std::string& path, const WorkbookLock* own) {
   std::string office_lock = dir_of(path) + "/~$" + base_of(path);
   std::string other_lock = WorkbookLock::lock_file_path(path);
   bool foreign = exists_no_follow(office_lock) || (exists_no_follow(other_lock) && !(own && own->holds(other_lock)));
-  if (foreign) throw SpreadsheetError(SpreadsheetErrorKind::Locked, "文件正被其他程序打开：" + path);
+  if (foreign) {
+    const std::string reason = "文件" + in_use_reason(lock_holder(path, own));
+    throw SpreadsheetError(SpreadsheetErrorKind::Locked, reason + "：" + path, reason);
+  }
 }
 
 void check_unchanged(const std::string& path, const FileStamp& stamp, std::size_t max_bytes) {
@@ -179,6 +189,12 @@ void WorkbookFile::check_can_save() const {
   }
   check_not_locked(path_, lock_.get());
   office::check_unchanged(path_, stamp_, max_bytes_);
+  // A file this user may not write is not written, though its folder would
+  // let a new file take its place (the rename needs only the folder): the
+  // office suites refuse it too.
+  if (!platform::os::may_write(path_)) {
+    throw SpreadsheetError(SpreadsheetErrorKind::ReadOnly, "文件是只读的，不能写回：" + path_);
+  }
 }
 
 void WorkbookFile::check_unchanged() const { office::check_unchanged(path_, stamp_, max_bytes_); }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 #include "office/file_io.h"
 #include "office/spreadsheet_error.h"
@@ -44,6 +45,75 @@ std::string read_small(os::File& file) {
   return out;
 }
 
+// The fields of a lock file in the office suites' form, unescaped.
+std::vector<std::string> lock_fields(const std::string& content) {
+  std::vector<std::string> fields(1);
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    const char c = content[i];
+    if (c == '\\' && i + 1 < content.size()) {
+      fields.back().push_back(content[++i]);
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else if (c == ';' || c == '\n' || c == '\r') {
+      break;
+    } else {
+      fields.back().push_back(c);
+    }
+  }
+  return fields;
+}
+
+// "dd.mm.yyyy hh:mm" as "yyyy-mm-dd hh:mm"; anything else as it is.
+std::string iso_date(const std::string& when) {
+  if (when.size() == 16 && when[2] == '.' && when[5] == '.' && when[10] == ' ') {
+    return when.substr(6, 4) + "-" + when.substr(3, 2) + "-" + when.substr(0, 2) + " " + when.substr(11);
+  }
+  return when;
+}
+
+// Text that may be shown: printable, not overlong.
+std::string shown(std::string s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c >= 0x20 && c != 0x7F) out.push_back(static_cast<char>(c));
+  }
+  return out.size() > 120 ? out.substr(0, 120) : out;
+}
+
+// The office suites' "~$NAME" owner file: the user name as UTF-16 after a
+// 16-bit length at offset 54 (the first 54 bytes hold it in a code page).
+std::string owner_file_name(const std::string& content) {
+  if (content.size() < 56) return {};
+  const std::size_t length = static_cast<unsigned char>(content[54]) | (static_cast<unsigned char>(content[55]) << 8);
+  if (length == 0 || length > 64 || content.size() < 56 + 2 * length) return {};
+  std::string out;
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned unit = static_cast<unsigned char>(content[56 + 2 * i]) |
+                          (static_cast<unsigned char>(content[57 + 2 * i]) << 8);
+    if (unit >= 0xD800 && unit <= 0xDFFF) return {};
+    if (unit < 0x80) {
+      out.push_back(static_cast<char>(unit));
+    } else if (unit < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
+      out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> read_lock_file(const std::string& path) {
+  try {
+    os::File f = os::File::open_read(path, os::Links::DoNotFollow);
+    return read_small(f);
+  } catch (const os::SystemError&) {
+    return std::nullopt;
+  }
+}
+
 bool same_file(const os::File& file, const std::string& path) {
   std::optional<os::FileInfo> named = os::info_of(path, os::Links::DoNotFollow);
   try {
@@ -78,6 +148,39 @@ bool is_own_lock_file_content(const std::string& content) {
     }
   }
   return false;
+}
+
+std::optional<LockHolder> lock_holder(const std::string& path, const WorkbookLock* own) {
+  const std::string lock_path = WorkbookLock::lock_file_path(path);
+  std::optional<std::string> content;
+  if (!(own && own->holds(lock_path))) content = read_lock_file(lock_path);
+  if (content) {
+    std::vector<std::string> f = lock_fields(*content);
+    if (f.size() >= 4) {
+      LockHolder h;
+      // The first field is the name the holder gave the office suite (ours
+      // writes its own name there): the system user stands in when it is
+      // not a person's.
+      h.name = shown(f[0].empty() || f[0] == kOwnName ? f[1] : f[0]);
+      h.host = shown(f[2]);
+      h.since = shown(iso_date(f[3]));
+      if (!h.name.empty() || !h.host.empty()) return h;
+    }
+  }
+  if (std::optional<std::string> content = read_lock_file(dir_of(path) + "/~$" + base_of(path))) {
+    LockHolder h;
+    h.name = shown(owner_file_name(*content));
+    if (!h.name.empty()) return h;
+  }
+  return std::nullopt;
+}
+
+std::string in_use_reason(const std::optional<LockHolder>& holder) {
+  if (!holder) return "正被其他程序使用";
+  std::string who = holder->name.empty() ? "其他用户" : holder->name;
+  if (!holder->host.empty()) who += "（" + holder->host + "）";
+  std::string since = holder->since.empty() ? "" : "自 " + holder->since + " 起";
+  return "正被 " + who + " " + since + "使用";
 }
 
 std::string WorkbookLock::lock_file_path(const std::string& path) {
@@ -126,18 +229,25 @@ std::unique_ptr<WorkbookLock> WorkbookLock::acquire(const std::string& path, int
       if (e.kind() == os::FailureKind::NotFound) continue;  // its holder just removed it
       return nullptr;
     }
-    if (!is_own_lock_file_content(read_small(other))) return nullptr;  // another program's: reading is fine
+    const std::string theirs = read_small(other);
+    if (!is_own_lock_file_content(theirs)) return nullptr;  // another program's: reading is fine
+    // Ours from another computer: whether it still lives cannot be told
+    // from here, so it stands, and the save will say who holds the file.
+    const std::vector<std::string> fields = lock_fields(theirs);
+    if (fields.size() >= 3 && fields[2] != os::host_name()) return nullptr;
     const os::File::Lock state = other.try_lock();
     if (state == os::File::Lock::Taken) {
       // Nobody holds it: its program has died.  Remove it if it is still
-      // the same file, then try again.
-      if (same_file(other, lock_path)) os::remove_file(lock_path);
+      // the same file, then try again; one we may not remove (another
+      // user's, in a folder that keeps it) stands like another program's.
+      if (same_file(other, lock_path) && !os::remove_file(lock_path)) return nullptr;
       continue;
     }
     other = os::File();
     if (state != os::File::Lock::HeldElsewhere) return nullptr;  // no flock on this file system
     if (std::chrono::steady_clock::now() >= deadline) {
-      throw SpreadsheetError(SpreadsheetErrorKind::Locked, "文件正被本套件的另一个程序打开：" + path);
+      const std::string reason = "文件" + in_use_reason(lock_holder(path));
+      throw SpreadsheetError(SpreadsheetErrorKind::Locked, reason + "：" + path, reason);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -4,8 +4,12 @@
 // (",user,host,date,url;" with our own name and url), so that they show the
 // file as in use, held under an advisory lock (flock) of ours for as long as
 // this object lives.  The flock is what tells a live holder from a dead one:
-// a lock file of ours that nobody holds is stale and is taken over.
+// a lock file of ours that nobody holds is stale and is taken over.  One
+// written on another computer is never taken over (a flock does not reach
+// across computers on every shared folder): the workbook counts as in use,
+// and whoever is told so learns from the lock file who holds it since when.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/os/files.h"
@@ -36,6 +40,20 @@ class WorkbookLock {
   platform::os::File file_;
   platform::os::FileInfo info_;
 };
+
+// Who holds a workbook open, as the lock files beside it say.
+struct LockHolder {
+  std::string name;   // the holder's user name, as written there
+  std::string host;   // the computer, when the lock file tells
+  std::string since;  // "2026-09-01 09:05", when the lock file tells
+};
+// The holder named by the lock files beside the workbook at path (".~lock.NAME#",
+// else "~$NAME"), leaving out the lock `own` holds; nothing when there is
+// none or it names nobody.
+class WorkbookLock;
+std::optional<LockHolder> lock_holder(const std::string& path, const WorkbookLock* own = nullptr);
+// "正被 张老师（PC-3）自 2026-09-01 09:05 起使用", or the plain "正被其他程序使用".
+std::string in_use_reason(const std::optional<LockHolder>& holder);
 
 // The content of a lock file of ours (exposed for tests).
 std::string own_lock_file_content();

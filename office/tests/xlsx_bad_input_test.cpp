@@ -39,6 +39,8 @@ std::optional<SpreadsheetErrorKind> open_and_read(const std::string& path, const
 struct BadCase {
   const char* name;
   SpreadsheetErrorKind kind;
+  // What rostertool says first, when more telling than the kind's text.
+  const char* reason = nullptr;
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
@@ -117,7 +119,8 @@ TEST_P(BadInput, RostertoolStaysUnderTheMemoryCeiling) {
     // does not stop it; looking at the roster always reads them.
     if (std::string(command) == "show" || r.exit_code != 0) {
       EXPECT_EQ(r.exit_code, 2) << n << " " << command << ": " << r.out;
-      EXPECT_NE(r.err.find(reason_text(c.kind)), std::string::npos) << n << " " << command << ": " << r.err;
+      EXPECT_NE(r.err.find(c.reason ? c.reason : reason_text(c.kind)), std::string::npos)
+          << n << " " << command << ": " << r.err;
     }
     expect_within_ceiling(r, n + " " + command);
   }
@@ -161,9 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"notworkbook.xlsx", SpreadsheetErrorKind::UnsupportedFormat},
                       BadCase{"text.xlsx", SpreadsheetErrorKind::UnsupportedFormat},
                       BadCase{"lo_plain.xls", SpreadsheetErrorKind::UnsupportedFormat},
-                      BadCase{"folder.xlsx", SpreadsheetErrorKind::Io},
+                      BadCase{"folder.xlsx", SpreadsheetErrorKind::Io, "这是一个文件夹"},
                       BadCase{"empty.xlsx", SpreadsheetErrorKind::Damaged},
-                      BadCase{"missing.xlsx", SpreadsheetErrorKind::Io},
+                      BadCase{"missing.xlsx", SpreadsheetErrorKind::NotFound},
                       BadCase{"cells60m.xlsx", SpreadsheetErrorKind::TooLarge},
                       BadCase{"million_rows.xlsx", SpreadsheetErrorKind::TooLarge}),
     [](const ::testing::TestParamInfo<BadCase>& info) {
@@ -256,7 +259,10 @@ TEST(SaveFailure, ReadOnlyFolderKeepsTheOriginal) {
   }
   auto kind = edit_and_save(path);
   ASSERT_TRUE(kind.has_value());
-  EXPECT_EQ(static_cast<int>(*kind), static_cast<int>(SpreadsheetErrorKind::Io));
+  // On a read-only mount the file itself cannot be written (ReadOnly); in a
+  // folder we may not write, only the new file cannot be made (Io).
+  EXPECT_EQ(static_cast<int>(*kind),
+            static_cast<int>(m.mounted ? SpreadsheetErrorKind::ReadOnly : SpreadsheetErrorKind::Io));
   EXPECT_EQ(test::read_file(path), original);
   if (!m.mounted) fs::permissions(folder, fs::perms::owner_all);
 }

@@ -106,6 +106,9 @@ PackageParts find_package_parts(ZipPackage& zip) {
   auto stored = zip.find(parts.workbook);
   if (!stored) damaged("缺少工作簿部件");
   parts.workbook = *stored;
+  // A binary workbook (.xlsb) keeps its parts as records, not XML: a
+  // format of its own, not a damaged package.
+  if (ends_with(ascii_lower(parts.workbook), ".bin")) unsupported("二进制工作簿（.xlsb）");
   pugi::xml_document wb;
   parse_xml(wb, zip.read(parts.workbook), parts.workbook);
   pugi::xml_node root = wb.document_element();

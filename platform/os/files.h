@@ -154,6 +154,11 @@ void sync_folder(const std::string& dir);
 std::uint32_t new_file_permissions();
 // Whether this program may give its files to another owner.
 bool may_give_files_away();
+// Whether this program may write the file at path, by everything the system
+// checks (permissions, owner, flags, a read-only mount).  A file that has
+// no write permission at all counts as read-only even for the
+// administrator, who could write it anyway.
+bool may_write(const std::string& path);
 
 // The folder part and the name part of a path, by this system's separators.
 std::string dir_of(const std::string& path);
@@ -167,6 +172,8 @@ long long process_id();
 std::tm local_time(std::time_t t);
 // An environment variable, UTF-8; nothing when unset.
 std::optional<std::string> environment(const std::string& name);
+// The user's home folder; empty when it cannot be told.
+std::string home_folder();
 
 // Where settings are read from: the user's own folder first, then the
 // machine's, most important first (each folder gets "chalkwise/" appended).

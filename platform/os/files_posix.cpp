@@ -309,6 +309,13 @@ std::uint32_t new_file_permissions() {
 
 bool may_give_files_away() { return ::geteuid() == 0; }
 
+bool may_write(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  if ((st.st_mode & 0222) == 0) return false;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 bool is_separator(char c) { return c == '/'; }
 
 std::string dir_of(const std::string& path) {
@@ -348,6 +355,12 @@ std::optional<std::string> environment(const std::string& name) {
   const char* v = std::getenv(name.c_str());
   if (!v) return std::nullopt;
   return std::string(v);
+}
+
+std::string home_folder() {
+  if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
+  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && *pw->pw_dir == '/') return pw->pw_dir;
+  return {};
 }
 
 // The base directory rules: $XDG_CONFIG_HOME (~/.config when unset or not

@@ -317,6 +317,11 @@ std::uint32_t new_file_permissions() { return 0644; }
 
 bool may_give_files_away() { return false; }
 
+bool may_write(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(widen_path(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 std::string dir_of(const std::string& path) {
@@ -370,6 +375,8 @@ std::optional<std::string> environment(const std::string& name) {
 
 // %APPDATA% (the user's roaming settings), then %ProgramData% (the machine's).
 std::string user_settings_root() { return folder_of_known(L"APPDATA"); }
+
+std::string home_folder() { return folder_of_known(L"USERPROFILE"); }
 
 std::vector<std::string> system_settings_roots() {
   std::vector<std::string> out;

@@ -37,7 +37,9 @@ void set(office::Application& app, const std::string& file, const std::string& p
 std::string failure_message(const std::exception& e) {
   std::string line;
   if (const auto* s = dynamic_cast<const office::SpreadsheetError*>(&e)) {
-    line = std::string(office::reason_text(s->kind()));
+    // The reason in plain words first ("磁盘空间不足", not only that a write
+    // failed).
+    line = s->reason();
     // The engine's detail names the file or the part; the password never
     // appears in it.
     std::string detail = s->what();
