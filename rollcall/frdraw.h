@@ -77,7 +77,10 @@ class FRdraw : public runtime::Form {
   std::int16_t AnyLeft = 0;
 
   // Where the last round's draw order went when the roster itself could not
-  // take it (changed on disk or held by another program); empty otherwise.
+  // take it (changed on disk, held by another program, read-only, a format
+  // that cannot be written back, no room or no right to write there): a new
+  // workbook beside it, else on the desktop, else in the home folder; empty
+  // when it went into the roster or nowhere.
   std::string ResultElsewhere;
 
   // ---- event procedures
@@ -98,7 +101,8 @@ class FRdraw : public runtime::Form {
   void EndOfRound();
   void LeaveRoster();
   void SaveRound();
-  void SaveRoundElsewhere(RosterRefused why);
+  void SaveRoundElsewhere(RosterRefused why, const std::string& detail);
+  std::string CannotOpenNotice(const office::SpreadsheetError& e) const;
   void CloseRoster();
   office::Application& app();
   office::Workbook& book();

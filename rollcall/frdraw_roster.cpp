@@ -1,8 +1,13 @@
 // The roll-call window's side of the roster workbook: opening, validating
 // and reading it, marking the draw order, and saving it at the end of a
 // round or clearing it when an unfinished round is left.
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "common/conversions.h"
 #include "office/settings.h"
+#include "platform/os/files.h"
 #include "rollcall/frdraw.h"
 #include "rollcall/roster_rules.h"
 #include "runtime/skip.h"
@@ -10,6 +15,12 @@
 namespace rollcall {
 
 namespace {
+
+// "正被 张老师 … 使用" out of a lock's reason ("文件正被 …").
+std::string holder_part(const std::string& reason) {
+  const std::string prefix = "文件";
+  return reason.rfind(prefix, 0) == 0 ? reason.substr(prefix.size()) : reason;
+}
 
 [[noreturn]] void not_set() { throw base::Error(base::ErrorNumber::kObjectVariableNotSet, "对象变量未设置"); }
 
@@ -40,13 +51,36 @@ std::string FRdraw::ReadCell(int row, int column) {
 
 bool FRdraw::LoadRoster() {
   runtime::SkipFailingSteps skip;
-  skip([&] {
+  // A roster that cannot be opened is said to be so, with the reason: its
+  // cells would only read as empty, and the notice of a wrong total would
+  // send a teacher whose file is merely in use or missing to fix the total.
+  std::string cannot_open;
+  try {
     if (!ExcelApp) ExcelApp = office::create_application();
-  });
-  skip([&] { RosterBook = &app().workbooks_open(RosterPath, office::roster_password()); });
-  skip([&] { RosterSheet = &book().worksheets("sheet1"); });
+  } catch (const base::Error&) {
+    cannot_open = cannot_open_notice(RosterUnopenable::NoEngine, RosterPath);
+  }
+  auto open_step = [&](const std::function<void()>& step) {
+    if (!cannot_open.empty()) return;
+    try {
+      step();
+    } catch (const office::SpreadsheetError& e) {
+      cannot_open = CannotOpenNotice(e);
+    } catch (const base::Error& e) {
+      cannot_open = cannot_open_notice(RosterUnopenable::Unreadable, RosterPath, e.description());
+    }
+  };
+  open_step([&] { RosterBook = &app().workbooks_open(RosterPath, office::roster_password()); });
+  open_step([&] { RosterSheet = &book().worksheets("sheet1"); });
   skip([&] { RosterClosed = 0; });
   skip([&] { app().set_display_alerts(false); });
+  if (!cannot_open.empty()) {
+    CloseRoster();
+    skip([&] { Hide(); });
+    skip([&] { MsgBox(cannot_open, kNoticeButtons, kNoticeTitle); });
+    skip([&] { Unload(); });
+    return false;
+  }
 
   const std::optional<std::int16_t> total = roster_count(ReadCell(2, 3));
   const std::optional<std::int16_t> draws = roster_count(ReadCell(3, 3));
@@ -95,46 +129,95 @@ void FRdraw::LeaveRoster() {
   CloseRoster();
 }
 
-void FRdraw::SaveRound() {
-  save_notice_.clear();
-  ResultElsewhere.clear();
-  try {
-    app().active_workbook().save();
-  } catch (const office::SpreadsheetError& e) {
-    // The roster stays as the other program left it; the round's draw
-    // order goes into a new workbook beside it.
-    if (e.kind() == office::SpreadsheetErrorKind::ChangedOnDisk) {
-      SaveRoundElsewhere(RosterRefused::ChangedOnDisk);
-    } else if (e.kind() == office::SpreadsheetErrorKind::Locked) {
-      SaveRoundElsewhere(RosterRefused::InUse);
-    } else {
-      save_notice_ = not_saved_notice(RosterPath, office::reason_text(e.kind()));
-    }
-  } catch (const base::Error& e) {
-    save_notice_ = not_saved_notice(RosterPath, e.description());
+std::string FRdraw::CannotOpenNotice(const office::SpreadsheetError& e) const {
+  using Kind = office::SpreadsheetErrorKind;
+  switch (e.kind()) {
+    case Kind::NotFound: return cannot_open_notice(RosterUnopenable::NotFound, RosterPath);
+    case Kind::WrongPassword: return cannot_open_notice(RosterUnopenable::WrongPassword, RosterPath);
+    case Kind::Locked: return cannot_open_notice(RosterUnopenable::InUse, RosterPath, holder_part(e.reason()));
+    case Kind::Damaged: return cannot_open_notice(RosterUnopenable::Damaged, RosterPath);
+    case Kind::UnsupportedFormat: return cannot_open_notice(RosterUnopenable::Unsupported, RosterPath);
+    case Kind::MissingSheet: return cannot_open_notice(RosterUnopenable::NoSheet, RosterPath);
+    case Kind::TooLarge: return cannot_open_notice(RosterUnopenable::TooLarge, RosterPath);
+    case Kind::NotAnswering: return cannot_open_notice(RosterUnopenable::OfficeFailed, RosterPath);
+    default: return cannot_open_notice(RosterUnopenable::Unreadable, RosterPath, e.reason());
   }
 }
 
-void FRdraw::SaveRoundElsewhere(RosterRefused why) {
+void FRdraw::SaveRound() {
+  save_notice_.clear();
+  ResultElsewhere.clear();
+  RosterRefused why = RosterRefused::CannotWrite;
+  std::string detail;
+  try {
+    app().active_workbook().save();
+    return;
+  } catch (const office::SpreadsheetError& e) {
+    // The roster stays as it is; the round's draw order goes into a new
+    // workbook, beside it when its folder takes one.
+    using Kind = office::SpreadsheetErrorKind;
+    switch (e.kind()) {
+      case Kind::ChangedOnDisk: why = RosterRefused::ChangedOnDisk; break;
+      case Kind::Locked:
+        why = RosterRefused::InUse;
+        detail = holder_part(e.reason());
+        break;
+      case Kind::ReadOnly: why = RosterRefused::ReadOnly; break;
+      case Kind::UnsupportedFormat: why = RosterRefused::CannotWriteBack; break;
+      default: detail = e.reason(); break;  // a full disk, a folder we may not write, ...
+    }
+  } catch (const base::Error& e) {
+    save_notice_ = not_saved_notice(RosterPath, e.description());
+    return;
+  }
+  SaveRoundElsewhere(why, detail);
+}
+
+void FRdraw::SaveRoundElsewhere(RosterRefused why, const std::string& detail) {
   const runtime::DateTime when = Now();
-  for (int attempt = 1; attempt <= 99; ++attempt) {
-    const std::string target = result_workbook_path(RosterPath, when, attempt);
-    try {
-      app().active_workbook().save_as(target);
-      ResultElsewhere = target;
-      save_notice_ = saved_elsewhere_notice(why, RosterPath, target);
-      return;
-    } catch (const office::SpreadsheetError& e) {
-      // Another round of the same minute took this name: the next one.
-      if (e.kind() == office::SpreadsheetErrorKind::AlreadyExists) continue;
-      save_notice_ = not_saved_notice(RosterPath, office::reason_text(e.kind()));
-      return;
-    } catch (const base::Error& e) {
-      save_notice_ = not_saved_notice(RosterPath, e.description());
-      return;
+  // Beside the roster, else on the desktop, else in the home folder.
+  std::vector<std::string> folders = {""};
+  const std::string roster_folder = RosterPath.substr(0, RosterPath.find_last_of('/') + 1);
+  for (const std::string& f : {DesktopDir, platform::os::home_folder()}) {
+    if (f.empty()) continue;
+    const std::string with_slash = f.back() == '/' ? f : f + "/";
+    if (with_slash == roster_folder) continue;
+    if (std::find(folders.begin(), folders.end(), with_slash) == folders.end()) folders.push_back(with_slash);
+  }
+  std::vector<std::string> reasons;
+  auto note = [&](const std::string& reason) {
+    if (std::find(reasons.begin(), reasons.end(), reason) == reasons.end()) reasons.push_back(reason);
+  };
+  bool office_gone = false;
+  for (const std::string& folder : folders) {
+    if (office_gone) break;
+    bool next_folder = false;
+    for (int attempt = 1; attempt <= 99 && !next_folder && !office_gone; ++attempt) {
+      const std::string target = result_workbook_path(RosterPath, when, attempt, folder);
+      try {
+        app().active_workbook().save_as(target);
+        ResultElsewhere = target;
+        save_notice_ = saved_elsewhere_notice(why, RosterPath, target, detail);
+        return;
+      } catch (const office::SpreadsheetError& e) {
+        // Another round of the same minute took this name: the next one.
+        if (e.kind() == office::SpreadsheetErrorKind::AlreadyExists) {
+          if (attempt == 99) note(e.reason());
+          continue;
+        }
+        note(e.reason());
+        // The office that holds the round is gone: nowhere else can help.
+        office_gone = e.kind() == office::SpreadsheetErrorKind::NotAnswering;
+        next_folder = true;
+      } catch (const base::Error& e) {
+        note(e.description());
+        next_folder = true;
+      }
     }
   }
-  save_notice_ = not_saved_notice(RosterPath, office::reason_text(office::SpreadsheetErrorKind::AlreadyExists));
+  std::string all;
+  for (const std::string& r : reasons) all += (all.empty() ? "" : "；") + r;
+  save_notice_ = not_saved_notice(RosterPath, all);
 }
 
 void FRdraw::CloseRoster() {

@@ -35,16 +35,30 @@ std::optional<std::int16_t> roster_count(const std::string& cell_text);
 // k = Int(total x r + 1) in single precision: 1 .. total for 0 <= r < 1.
 std::int16_t random_index(std::int16_t total, float r);
 
-// The new workbook beside the roster that takes a round's draw order when
-// the roster cannot: "<name>（点名结果 2026-12-24 10时05分）.xlsx", with
-// " (2)", " (3)" ... before the extension for the second and later try.
-std::string result_workbook_path(const std::string& roster_path, const runtime::DateTime& when, int attempt);
+// The new workbook that takes a round's draw order when the roster cannot:
+// "<name>（点名结果 2026-12-24 10时05分）.xlsx" in `folder` (the roster's own
+// folder when empty), with " (2)", " (3)" ... before the extension for the
+// second and later try.
+std::string result_workbook_path(const std::string& roster_path, const runtime::DateTime& when, int attempt,
+                                 const std::string& folder = "");
 
-// Why the roster could not take the draw order, for the notice below.
-enum class RosterRefused { ChangedOnDisk, InUse };
-std::string saved_elsewhere_notice(RosterRefused why, const std::string& roster_path, const std::string& new_path);
-// The round's draw order could not be saved at all; the roster is as it was.
+// Why the roster could not take the draw order, for the notice below;
+// `detail` completes InUse (who holds it: "正被 张老师（PC-3）自 … 起使用")
+// and CannotWrite (the reason in plain words: "磁盘空间不足").
+enum class RosterRefused { ChangedOnDisk, InUse, ReadOnly, CannotWriteBack, CannotWrite };
+std::string saved_elsewhere_notice(RosterRefused why, const std::string& roster_path, const std::string& new_path,
+                                   const std::string& detail = "");
+// The round's draw order could not be saved anywhere; the roster is as it
+// was.  `reason`: why, in plain words.
 std::string not_saved_notice(const std::string& roster_path, const std::string& reason);
+
+// Why a roster could not be opened at all, for the notice below; `detail`
+// completes InUse (who holds it) and Unreadable (the reason in plain words).
+enum class RosterUnopenable {
+  NotFound, WrongPassword, InUse, Damaged, Unsupported, NoSheet, TooLarge, Unreadable, OfficeFailed,
+  NoEngine,  // the program's own engines could not be loaded
+};
+std::string cannot_open_notice(RosterUnopenable why, const std::string& roster_path, const std::string& detail = "");
 
 // The file name of a path (after the last '/').
 std::string file_name_of(const std::string& path);

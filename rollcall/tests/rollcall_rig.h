@@ -32,6 +32,12 @@ struct Rig {
     // The default open password, whatever this machine's settings say.
     ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
     ::unsetenv("CHALKWISE_ROSTER_PASSWORD");
+    // A round that cannot go beside its roster goes to the desktop, else
+    // the home folder: both the test's own.
+    fs::create_directories(desktop());
+    fs::create_directories(home());
+    sim.set_desktop_folder(desktop());
+    ::setenv("HOME", home().c_str(), 1);
     sim.set_program_folder("/opt/chalkwise");
     sim.set_cursor_px(683, 600);
     app.start();
@@ -50,6 +56,8 @@ struct Rig {
     ASSERT_NE(bar, nullptr);
     sim.click(*bar, (270 + 180 + 1700 * 6 + 180) / 15.0, (480 + 285 + 180) / 15.0);
   }
+  std::string desktop() const { return dir.file("桌面"); }
+  std::string home() const { return dir.file("home"); }
   bool open() const { return app.FRdraw.Loaded(); }
   rollcall::FRdraw& f() {
     auto* w = app.FRdraw.if_loaded();

@@ -202,8 +202,8 @@ TEST_F(RollCallX11, ARosterChangedOnDiskDuringTheRoundKeepsTheChangeAndTheOrderG
 
 // The toolbar in a folder without its office engines' module, or with a
 // file of that name that is no library: the roll call opens, refuses the
-// roster at 动态播放 with the notice it gives for a roster it cannot read,
-// leaves the file as it was, and the toolbar keeps running.
+// roster at 动态播放 with a notice that says its engines could not be
+// loaded, leaves the file as it was, and the toolbar keeps running.
 enum class BrokenModule { Absent, NotALibrary };
 
 struct RollCallX11WithoutEngines : RollCallX11, ::testing::WithParamInterface<BrokenModule> {
@@ -228,7 +228,8 @@ TEST_P(RollCallX11WithoutEngines, TheRosterIsRefusedWithItsNoticeAndTheToolbarRu
   // 动态播放 opens the roster.
   rc.press(Button::Play);
   ASSERT_TRUE(rc.answer_notice());
-  EXPECT_EQ(rc.notices(), std::vector<std::string>{rollcall::wrong_total_notice()});
+  EXPECT_EQ(rc.notices(),
+            std::vector<std::string>{rollcall::cannot_open_notice(rollcall::RosterUnopenable::NoEngine, path)});
   EXPECT_TRUE(rc.gone());
   EXPECT_EQ(office::test::read_file(path), bytes);
   EXPECT_FALSE(fs::exists(folder + "/.~lock.三年 二班.xlsx#"));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <set>
 
 #include "rollcall/roster_rules.h"
@@ -41,8 +42,17 @@ struct Validation {
   const char* fixture;
   int total, draws;  // 0: refused with `notice`
   const char* class_name;
-  std::string (*notice)();
+  std::function<std::string(const std::string& path)> notice;
 };
+
+// The notice for a roster that cannot be opened at all.
+std::function<std::string(const std::string&)> cannot_open(rollcall::RosterUnopenable why) {
+  return [why](const std::string& path) { return rollcall::cannot_open_notice(why, path); };
+}
+template <std::string (*Notice)()>
+std::string wrong(const std::string&) {
+  return Notice();
+}
 
 TEST(RosterValidation, TheFirstWrongValueEndsTheRollCallWithItsNotice) {
   const Validation cases[] = {
@@ -52,21 +62,24 @@ TEST(RosterValidation, TheFirstWrongValueEndsTheRollCallWithItsNotice) {
       {"v_c2_300.xlsx", 300, 3, "一班", nullptr},
       {"v_c3_above_c2.xlsx", 5, 5, "一班", nullptr},
       {"v_total_above_rows.xlsx", 8, 8, "一班", nullptr},
-      {"v_c2_chinese.xlsx", 0, 0, "", rollcall::wrong_total_notice},
-      {"v_c2_empty.xlsx", 0, 0, "", rollcall::wrong_total_notice},
-      {"v_c2_0_4.xlsx", 0, 0, "", rollcall::wrong_total_notice},
-      {"v_c2_negative.xlsx", 0, 0, "", rollcall::wrong_total_notice},
-      {"v_c2_301.xlsx", 0, 0, "", rollcall::wrong_total_notice},
-      {"v_c3_0_4.xlsx", 0, 0, "", rollcall::wrong_draw_count_notice},
-      {"v_c3_negative.xlsx", 0, 0, "", rollcall::wrong_draw_count_notice},
-      {"v_c3_zero.xlsx", 0, 0, "", rollcall::wrong_draw_count_notice},
-      {"v_class_spaces.xlsx", 0, 0, "", rollcall::empty_class_notice},
-      {"v_class_empty.xlsx", 0, 0, "", rollcall::empty_class_notice},
-      {"v_all_wrong.xlsx", 0, 0, "", rollcall::wrong_total_notice},
-      {"v_count_and_class_wrong.xlsx", 0, 0, "", rollcall::wrong_draw_count_notice},
-      {"no_sheet1.xlsx", 0, 0, "", rollcall::wrong_total_notice},
-      {"other_password.xlsx", 0, 0, "", rollcall::wrong_total_notice},
-      {"missing.xlsx", 0, 0, "", rollcall::wrong_total_notice},
+      {"v_c2_chinese.xlsx", 0, 0, "", wrong<rollcall::wrong_total_notice>},
+      {"v_c2_empty.xlsx", 0, 0, "", wrong<rollcall::wrong_total_notice>},
+      {"v_c2_0_4.xlsx", 0, 0, "", wrong<rollcall::wrong_total_notice>},
+      {"v_c2_negative.xlsx", 0, 0, "", wrong<rollcall::wrong_total_notice>},
+      {"v_c2_301.xlsx", 0, 0, "", wrong<rollcall::wrong_total_notice>},
+      {"v_c3_0_4.xlsx", 0, 0, "", wrong<rollcall::wrong_draw_count_notice>},
+      {"v_c3_negative.xlsx", 0, 0, "", wrong<rollcall::wrong_draw_count_notice>},
+      {"v_c3_zero.xlsx", 0, 0, "", wrong<rollcall::wrong_draw_count_notice>},
+      {"v_class_spaces.xlsx", 0, 0, "", wrong<rollcall::empty_class_notice>},
+      {"v_class_empty.xlsx", 0, 0, "", wrong<rollcall::empty_class_notice>},
+      {"v_all_wrong.xlsx", 0, 0, "", wrong<rollcall::wrong_total_notice>},
+      {"v_count_and_class_wrong.xlsx", 0, 0, "", wrong<rollcall::wrong_draw_count_notice>},
+      // Rosters that cannot be opened say why, not that the total is wrong.
+      {"no_sheet1.xlsx", 0, 0, "", cannot_open(rollcall::RosterUnopenable::NoSheet)},
+      {"other_password.xlsx", 0, 0, "", cannot_open(rollcall::RosterUnopenable::WrongPassword)},
+      {"missing.xlsx", 0, 0, "", cannot_open(rollcall::RosterUnopenable::NotFound)},
+      {"damaged.xlsx", 0, 0, "", cannot_open(rollcall::RosterUnopenable::Damaged)},
+      {"roster.xlsb", 0, 0, "", cannot_open(rollcall::RosterUnopenable::Unsupported)},
   };
   for (const Validation& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -85,7 +98,7 @@ TEST(RosterValidation, TheFirstWrongValueEndsTheRollCallWithItsNotice) {
     };
     r.open_and_load(path);
     if (c.notice) {
-      ASSERT_EQ(r.boxes(), std::vector<std::string>{kTitle + "|" + c.notice()});
+      ASSERT_EQ(r.boxes(), std::vector<std::string>{kTitle + "|" + c.notice(path)});
       EXPECT_EQ(r.sim.message_boxes.size(), 0u);
       EXPECT_TRUE(hidden_at_notice);
       EXPECT_FALSE(r.open());
@@ -405,37 +418,76 @@ TEST(RosterChangedOnDisk, ASecondResultOfTheSameMinuteTakesTheNextName) {
   EXPECT_EQ(dump(result_path(r, path, 2)).at("C6"), "n:1");
 }
 
-TEST(RosterChangedOnDisk, ARosterHeldByAnotherProgramIsLeftAloneToo) {
+// The owner file the spreadsheet application leaves beside a workbook it
+// has open ("~$NAME"): the user's name in a code page, then as UTF-16 after
+// a length at offset 54.
+std::string owner_file(const std::u16string& user) {
+  std::string out(54, '\0');
+  out[0] = static_cast<char>(user.size());
+  out.push_back(static_cast<char>(user.size()));
+  out.push_back('\0');
+  for (char16_t c : user) {
+    out.push_back(static_cast<char>(c & 0xFF));
+    out.push_back(static_cast<char>(c >> 8));
+  }
+  return out + std::string(2, '\0');
+}
+
+TEST(RosterChangedOnDisk, ARosterHeldByAnotherProgramIsLeftAloneAndItsHolderNamed) {
   Rig r;
   const std::string path = r.copy("one.xlsx");
   const Cells before = dump(path);
   r.open_and_load(path);
-  // Another office program opens it meanwhile and leaves its lock file.
-  office::test::write_file(r.dir.file("~$one.xlsx"), "held");
+  // Another office program opens it meanwhile and leaves its owner file.
+  office::test::write_file(r.dir.file("~$one.xlsx"), owner_file(u"张老师"));
   r.draw();
   const std::string elsewhere = result_path(r, path);
   EXPECT_EQ(r.boxes(), (std::vector<std::string>{
                            kTitle + "|" + rollcall::round_over_notice(),
                            kTitle + "|" + rollcall::saved_elsewhere_notice(rollcall::RosterRefused::InUse, path,
-                                                                           elsewhere)}));
+                                                                           elsewhere, "正被 张老师 使用")}));
   EXPECT_EQ(dump(path), before);
   EXPECT_EQ(dump(elsewhere), after_round(before, {1}, {}));
 }
 
-TEST(RosterChangedOnDisk, NowhereToSaveIsToldAndTheRoundStillEnds) {
+// A lock of ours that another computer left (on a shared folder): whether
+// its program still runs cannot be told from here, so the roster counts as
+// in use, and the notice says who and since when.
+TEST(RosterChangedOnDisk, ALockLeftByAnotherComputerNamesItsHolderAndTime) {
+  Rig r;
+  const std::string path = r.copy("one.xlsx");
+  const Cells before = dump(path);
+  office::test::write_file(Rig::lock_file_of(path), "Chalkwise,zhang,PC-3,01.09.2026 08:15,chalkwise:pid=4242;");
+  r.open_and_load(path);
+  ASSERT_TRUE(r.open());
+  r.draw();
+  const std::string elsewhere = result_path(r, path);
+  EXPECT_EQ(r.boxes(), (std::vector<std::string>{
+                           kTitle + "|" + rollcall::round_over_notice(),
+                           kTitle + "|" + rollcall::saved_elsewhere_notice(rollcall::RosterRefused::InUse, path,
+                                                                           elsewhere,
+                                                                           "正被 zhang（PC-3） 自 2026-09-01 08:15 起使用")}));
+  EXPECT_EQ(dump(path), before);
+  EXPECT_TRUE(fs::exists(Rig::lock_file_of(path)));
+  EXPECT_EQ(dump(elsewhere), after_round(before, {1}, {}));
+}
+
+TEST(RosterChangedOnDisk, ARosterWhoseFolderIsGoneHasItsRoundOnTheDesktop) {
   Rig r;
   const std::string folder = r.dir.file("班级");
   fs::create_directories(folder);
   const std::string path = folder + "/one.xlsx";
   fs::copy_file(fixture("one.xlsx"), path);
+  const Cells before = dump(path);
   r.open_and_load(path);
   fs::remove_all(folder);
   r.draw();
-  const auto shown = r.boxes();
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0], kTitle + "|" + rollcall::round_over_notice());
-  EXPECT_EQ(shown[1].rfind(kTitle + "|\r      对不起，本轮点名结果未能保存（", 0), 0u) << shown[1];
-  EXPECT_EQ(r.f().ResultElsewhere, "");
+  const std::string elsewhere = rollcall::result_workbook_path(path, runtime::DateTime::from(r.sim.now()), 1, r.desktop());
+  EXPECT_EQ(r.boxes(), (std::vector<std::string>{kTitle + "|" + rollcall::round_over_notice(),
+                                                 kTitle + "|" + rollcall::saved_elsewhere_notice(
+                                                                    rollcall::RosterRefused::ChangedOnDisk, path, elsewhere)}));
+  EXPECT_EQ(r.f().ResultElsewhere, elsewhere);
+  EXPECT_EQ(dump(elsewhere), after_round(before, {1}, {}));
   EXPECT_EQ(r.buttons(), "---E");
   EXPECT_FALSE(fs::exists(folder));
 }
@@ -453,8 +505,11 @@ TEST(RosterChangedOnDisk, LeavingAnUnfinishedRoundKeepsTheOtherChangeAndWritesNo
   EXPECT_EQ(dump(path), changed);
   EXPECT_TRUE(r.sim.message_boxes.empty());
   std::vector<std::string> files;
-  for (const auto& e : fs::directory_iterator(r.dir.path())) files.push_back(e.path().filename().string());
-  std::sort(files.begin(), files.end());
+  for (const std::string& folder : {r.dir.path(), r.desktop(), r.home()}) {
+    for (const auto& e : fs::directory_iterator(folder)) {
+      if (!e.is_directory()) files.push_back(e.path().filename().string());
+    }
+  }
   EXPECT_EQ(files, std::vector<std::string>{"roster40.xlsx"});
 }
 

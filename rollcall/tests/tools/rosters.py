@@ -79,6 +79,79 @@ VALIDATION = {
 }
 
 
+def biff5_roster(path, total, draws, class_name):
+    """An Excel 5.0/95 workbook (BIFF5 in a compound file), written by hand:
+    nothing in Debian writes that format any more, and LibreOffice only
+    reads it.  Text in code page 936."""
+    import struct
+
+    def rec(kind, data):
+        return struct.pack("<HH", kind, len(data)) + data
+
+    def label(row, col, text):
+        b = text.encode("gbk")
+        return rec(0x0204, struct.pack("<HHHH", row, col, 15, len(b)) + b)
+
+    def number(row, col, v):
+        return rec(0x0203, struct.pack("<HHHd", row, col, 15, v))
+
+    cells = [label(0, 0, "随机点名名单"), label(1, 1, "总人数"), number(1, 2, total),
+             label(2, 1, "参加抽签人数"), number(2, 2, draws), label(3, 1, "班级名称"),
+             label(3, 2, class_name)]
+    for i in range(1, total + 1):
+        cells.append(label(i + 4, 0, "2026%03d" % i))
+        cells.append(label(i + 4, 1, "学生%d" % i))
+    sheet = (rec(0x0809, struct.pack("<HHHH", 0x0500, 0x0010, 0x0DBB, 0x07CC)) +
+             rec(0x0000, struct.pack("<HHHHH", 0, total + 5, 0, 3, 0)) + b"".join(cells) + rec(0x000A, b""))
+    name = b"sheet1"
+
+    def globals_for(sheet_at):
+        return (rec(0x0809, struct.pack("<HHHH", 0x0500, 0x0005, 0x0DBB, 0x07CC)) +
+                rec(0x0042, struct.pack("<H", 936)) +
+                rec(0x0085, struct.pack("<IHB", sheet_at, 0, len(name)) + name) + rec(0x000A, b""))
+
+    book_stream = globals_for(len(globals_for(0))) + sheet
+    # At least 4096 bytes, so the stream lives in ordinary sectors (no
+    # mini stream to write); what follows the last record is never read.
+    book_stream += b"\0" * (max(4096, -(-len(book_stream) // 512) * 512) - len(book_stream))
+    data_sectors = len(book_stream) // 512
+    free, end, fat_sect = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD
+    # sector 0: the allocation table, 1: the directory, 2...: the stream
+    fat = [fat_sect, end] + [3 + i for i in range(data_sectors - 1)] + [end]
+    fat += [free] * (128 - len(fat))
+
+    def entry(name_text, kind, start, size, child=0xFFFFFFFF):
+        n = name_text.encode("utf-16-le") + b"\0\0"
+        return (n.ljust(64, b"\0") + struct.pack("<HBB", len(n), kind, 1) +
+                struct.pack("<III", 0xFFFFFFFF, 0xFFFFFFFF, child) + b"\0" * 16 + b"\0" * 4 +
+                b"\0" * 16 + struct.pack("<III", start, size, 0))
+
+    directory = entry("Root Entry", 5, end, 0, child=1) + entry("Book", 2, 2, len(book_stream))
+    directory = directory.ljust(512, b"\0")
+    header = (bytes.fromhex("D0CF11E0A1B11AE1") + b"\0" * 16 + struct.pack("<HHHHH", 0x3E, 3, 0xFFFE, 9, 6) +
+              b"\0" * 6 + struct.pack("<IIIIIIIII", 0, 1, 1, 0, 4096, end, 0, end, 0) +
+              struct.pack("<I", 0) + struct.pack("<I", free) * 108)
+    with open(path, "wb") as f:
+        f.write(header + struct.pack("<128I", *fat) + directory + book_stream)
+
+
+def xlsb_roster(path):
+    """A binary workbook (.xlsb) as the spreadsheet application writes its
+    parts: a package whose main part is xl/workbook.bin."""
+    import zipfile
+    with zipfile.ZipFile(path, "w") as z:
+        z.writestr("[Content_Types].xml", '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+                   '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+                   '<Default Extension="bin" ContentType="application/vnd.ms-excel.sheet.binary.macroEnabled.main"/>'
+                   '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+                   '</Types>')
+        z.writestr("_rels/.rels", '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+                   '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+                   'relationships/officeDocument" Target="xl/workbook.bin"/></Relationships>')
+        z.writestr("xl/workbook.bin", bytes([0x83, 0x01, 0x00, 0x84, 0x01, 0x00]))
+
+
 def make(out):
     os.makedirs(out, exist_ok=True)
     # Calc's import renames a sheet called "sheet1" in lower case; "Sheet1"
@@ -104,6 +177,14 @@ def make(out):
     wb, ws = book("名单")
     roster(ws, 5, 2, "一班")
     wb.save(os.path.join(out, "no_sheet1.xlsx"))
+
+    # A roster cut short in copying: a package whose end is missing.
+    with open(os.path.join(out, "roster40.xlsx"), "rb") as f:
+        whole = f.read()
+    with open(os.path.join(out, "damaged.xlsx"), "wb") as f:
+        f.write(whole[:len(whole) // 2])
+    xlsb_roster(os.path.join(out, "roster.xlsb"))
+    biff5_roster(os.path.join(out, "excel95.xls"), 6, 3, "五年级")
 
     if not os.path.exists("/usr/lib/libreoffice/program/soffice"):
         return
