@@ -66,6 +66,9 @@ function(suite_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(env "SUITE_BIN_DIR=${SUITE_BIN_DIR};SUITE_SOURCE_DIR=${CMAKE_SOURCE_DIR};SUITE_BUILD_DIR=${CMAKE_BINARY_DIR}")
   if(WIN32)
+    # Narrow strings are UTF-8 in the test programs too (std::filesystem,
+    # fstream and the C runtime take the suite's UTF-8 paths as they are).
+    target_sources(${name} PRIVATE ${CMAKE_BINARY_DIR}/utf8_code_page.rc)
     # The Windows build's tests run under Wine, one test per binary (listing
     # each binary's cases would start Wine once more for every binary).
     # Real-window ones get a private display and a prefix of their own;

@@ -1,35 +1,39 @@
 #include "office/tests/test_support.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <poll.h>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
-extern char** environ;
+#include "platform/os/files.h"
+#include "platform/os/process.h"
 
 namespace office::test {
 namespace fs = std::filesystem;
+namespace os = platform::os;
+
+fs::path fs_path(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+std::string utf8_of(const fs::path& path) {
+  const std::u8string s = path.u8string();
+  return std::string(s.begin(), s.end());
+}
 
 std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(fs_path(path), std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(fs_path(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
@@ -41,75 +45,62 @@ std::string tool(const std::string& script) {
   return base + "/office/tests/tools/" + script;
 }
 
+namespace {
+
+// An absolute path in the Windows form ("C:\..."): the Windows build's own
+// paths, which the machine's tools need in the machine's form.
+bool windows_absolute(const std::string& s) {
+  return s.size() >= 3 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':' && (s[2] == '\\' || s[2] == '/');
+}
+
+}  // namespace
+
+std::string host_path(const std::string& path) { return os::host_path(path); }
+
+void set_env(const std::string& name, const std::optional<std::string>& value) { os::set_environment(name, value); }
+
+// The user's settings folder of each system: both variables, so no test
+// says which system it runs on.
+void use_settings_folder(const std::string& dir) {
+  set_env("XDG_CONFIG_HOME", dir);
+  set_env("APPDATA", dir);
+}
+
+void use_home_folder(const std::string& dir) {
+  set_env("HOME", dir);
+  set_env("USERPROFILE", dir);
+}
+
 RunResult run(const std::vector<std::string>& argv, const std::string& stdin_text) {
-  int in[2], out[2], err[2];
-  if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&fa, fd);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
+  std::vector<std::string> args = argv;
+  if (!args.empty() && args[0] == python()) {
+    for (std::string& a : args) {
+      if (windows_absolute(a)) a = os::host_path(a);
+    }
+  }
+  const os::RunResult r = os::run_and_wait(args, stdin_text);
   RunResult result;
-  if (rc != 0) {
-    close(in[1]);
-    close(out[0]);
-    close(err[0]);
-    result.err = "spawn failed: " + std::string(std::strerror(rc));
-    return result;
-  }
-  std::size_t written = 0;
-  if (stdin_text.empty()) {
-    close(in[1]);
-    in[1] = -1;
-  }
-  pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
-  int open_reads = 2;
-  char buf[65536];
-  while (open_reads > 0 || in[1] >= 0) {
-    fds[2].fd = in[1];
-    if (poll(fds, 3, -1) < 0) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP))) {
-        ssize_t n = read(fds[i].fd, buf, sizeof buf);
-        if (n <= 0) {
-          close(fds[i].fd);
-          fds[i].fd = -1;
-          --open_reads;
-        } else {
-          (i == 0 ? result.out : result.err).append(buf, static_cast<std::size_t>(n));
-        }
-      }
+  result.exit_code = r.exit_code;
+  // Windows programs end their lines with CR LF; the tests compare lines.
+  const auto lines = [](const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') out.push_back(text[i]);
     }
-    if (in[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      ssize_t n = write(in[1], stdin_text.data() + written, stdin_text.size() - written);
-      if (n > 0) written += static_cast<std::size_t>(n);
-      if (n <= 0 || written == stdin_text.size()) {
-        close(in[1]);
-        in[1] = -1;
-      }
-    }
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return out;
+  };
+  result.out = lines(r.out);
+  result.err = lines(r.err);
+  result.max_rss_bytes = r.peak_memory_known ? static_cast<long>(r.peak_memory_bytes) : 0;
   return result;
 }
 
 RunResult run_measured(const std::vector<std::string>& argv) {
-  char name[] = "/tmp/chalkwise-peak-XXXXXX";
-  int fd = mkstemp(name);
-  if (fd < 0) throw std::runtime_error("mkstemp");
-  close(fd);
+  // A Windows program: the runner counts its peak where the system tells
+  // (not under Wine); GNU time is for the host's programs.
+  if (!argv.empty() && windows_absolute(argv[0])) return run(argv);
+  const std::string name = TempDir::unique_name(fs::temp_directory_path().string() + "/chalkwise-peak-");
   std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", name};
   timed.insert(timed.end(), argv.begin(), argv.end());
   RunResult r = run(timed);
@@ -117,7 +108,7 @@ RunResult run_measured(const std::vector<std::string>& argv) {
   std::string report = read_file(name);
   while (!report.empty() && report.back() == '\n') report.pop_back();
   r.max_rss_bytes = std::atol(report.substr(report.rfind('\n') + 1).c_str()) * 1024L;
-  unlink(name);
+  os::remove_file(name);
   // GNU time reports a program killed by a signal in its own exit code and
   // output; it passes an ordinary exit code on.
   return r;
@@ -156,7 +147,10 @@ std::string make_fixtures() {
     xls({"encrypt", dir + "/xlwt_roster.xls", dir + "/xlwt_properties.xls", "582qwt", "cryptoapi128",
          "with-encryption-stream"});
     fs::copy_file(demo, dir + "/DEMO.XLS");
-    if (fs::exists("/usr/lib/libreoffice/program/soffice")) {
+    // Asked of the machine itself: under Wine its files are not this
+    // program's.
+    if (run({python(), "-c", "import os, sys; sys.exit(not os.path.exists('/usr/lib/libreoffice/program/soffice'))"})
+            .exit_code == 0) {
       must(run({python(), tool("lo_tool.py"), "make-fixtures", dir + "/lo_source.xlsx", dir, "582qwt"}),
            "lo_tool.py make-fixtures");
       xls({"add-index", dir + "/lo_rich.xls", dir + "/rich_indexed.xls"});
@@ -174,17 +168,17 @@ std::string cached_fixture_dir(const std::string& name, const std::string& key,
   const std::string root = std::string(bin ? bin : "/tmp") + "/../" + name;
   fs::create_directories(root);
   const std::string dir = root + "/" + std::to_string(std::hash<std::string>{}(key));
-  const int lock = open((root + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  flock(lock, LOCK_EX);
+  const std::string lock_path = root + "/.lock";
+  if (!fs::exists(lock_path)) std::ofstream(lock_path, std::ios::app).flush();
+  os::File lock = os::File::open_read(lock_path);
+  while (lock.try_lock() == os::File::Lock::HeldElsewhere) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   // A folder without "done" is what a killed run left: made again.
   if (!fs::exists(dir + "/done")) {
     fs::remove_all(dir);
     make(dir);
     write_file(dir + "/done", "");
   }
-  flock(lock, LOCK_UN);
-  close(lock);
-  return dir;
+  return dir;  // the lock ends with the file
 }
 
 const std::string& fixture_dir() {
@@ -194,10 +188,21 @@ const std::string& fixture_dir() {
 
 bool have_libreoffice_fixtures() { return fs::exists(fixture_dir() + "/lo_protected.xls"); }
 
+std::string TempDir::unique_name(const std::string& prefix) {
+  static std::mt19937_64 gen{std::random_device{}()};
+  for (;;) {
+    std::string name = prefix + std::to_string(gen() % 1000000000000ull);
+    if (!fs::exists(name)) return name;
+  }
+}
+
 TempDir::TempDir() {
-  std::string tmpl = (fs::temp_directory_path() / "chalkwise-office-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-  path_ = tmpl;
+  for (;;) {
+    path_ = unique_name(fs::temp_directory_path().string() + "/chalkwise-office-");
+    std::error_code ec;
+    if (fs::create_directory(path_, ec)) return;
+    if (ec) throw std::runtime_error("cannot make a folder in " + fs::temp_directory_path().string());
+  }
 }
 
 TempDir::~TempDir() {
@@ -208,7 +213,7 @@ TempDir::~TempDir() {
 
 std::string TempDir::copy_fixture(const std::string& name, const std::string& as) const {
   std::string target = file(as.empty() ? name : as);
-  fs::copy_file(fixture_dir() + "/" + name, target, fs::copy_options::overwrite_existing);
+  fs::copy_file(fs_path(fixture_dir() + "/" + name), fs_path(target), fs::copy_options::overwrite_existing);
   return target;
 }
 

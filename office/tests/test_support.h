@@ -2,7 +2,9 @@
 // Helpers of the engine tests: fixtures made once per build tree by other
 // tools (openpyxl, a hand-written package, LibreOffice), private temporary
 // folders, and running those tools to check what the engine wrote.
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,10 +31,17 @@ class TempDir {
   // A copy of the named fixture in this folder (as `as`, default the name).
   std::string copy_fixture(const std::string& name, const std::string& as = "") const;
   std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // A name that starts with prefix and names nothing yet.
+  static std::string unique_name(const std::string& prefix);
 
  private:
   std::string path_;
 };
+
+// The suite's UTF-8 path as std::filesystem takes it (a std::string would
+// be read byte by byte on Windows), and back.
+std::filesystem::path fs_path(const std::string& utf8);
+std::string utf8_of(const std::filesystem::path& path);
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
@@ -52,5 +61,15 @@ RunResult run_measured(const std::vector<std::string>& argv);
 std::string python();
 // A script of office/tests/tools.
 std::string tool(const std::string& script);
+// A path of ours as those tools see it (run() converts the arguments of
+// python() by itself; this is for paths inside other text).
+std::string host_path(const std::string& path);
+// Sets or (with nothing) removes an environment variable.
+void set_env(const std::string& name, const std::optional<std::string>& value);
+// The user's settings are read from dir from now on (on every system), so
+// that this machine's own settings do not count.
+void use_settings_folder(const std::string& dir);
+// The user's home folder is dir from now on (on every system).
+void use_home_folder(const std::string& dir);
 
 }  // namespace office::test

@@ -2,12 +2,6 @@
 // save that cannot complete leaves the original as it was.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 
@@ -15,6 +9,7 @@
 #include "office/xlsx/bytes.h"
 #include "office/xlsx/limits.h"
 #include "office/xlsx/xlsx_workbook.h"
+#include "save_failure.h"
 
 namespace office::xlsx {
 namespace {
@@ -87,12 +82,14 @@ TEST_P(BadInput, ClearErrorAndFileUnchanged) {
   if (fs::is_regular_file(path)) EXPECT_EQ(test::read_file(path), before);
 }
 
-// Whether peak memory means anything in this build (not under sanitizers).
+// Whether peak memory means anything in this build (not under sanitizers,
+// not under Wine, which tells no other process's peak).
 constexpr bool kMeasuresMemory = SUITE_MEASURES_MEMORY;
 
 void expect_within_ceiling(const test::RunResult& r, const std::string& what) {
+  if (!kMeasuresMemory) return;
   EXPECT_GT(r.max_rss_bytes, 0) << "measured";
-  if (kMeasuresMemory) EXPECT_LE(r.max_rss_bytes, static_cast<long>(kMemoryCeilingBytes)) << what;
+  EXPECT_LE(r.max_rss_bytes, static_cast<long>(kMemoryCeilingBytes)) << what;
 }
 
 // rostertool as a user runs it on the same files: the same reason, and the
@@ -110,7 +107,7 @@ TEST_P(BadInput, RostertoolStaysUnderTheMemoryCeiling) {
   if (n == "lo_plain.xls") GTEST_SKIP() << "not a bad input for the tool";
   TempDir dir;
   std::string path = make_bad(dir, n);
-  ::setenv("CHALKWISE_ROSTER_PASSWORD", n == "lo_standard.xlsx" ? "wrong" : "582qwt", 1);
+  test::set_env("CHALKWISE_ROSTER_PASSWORD", n == "lo_standard.xlsx" ? "wrong" : "582qwt");
   for (const char* command : {"show", "set"}) {
     std::vector<std::string> argv = {rostertool(), command, path};
     if (std::string(command) == "set") argv.insert(argv.end(), {"C7", "1"});
@@ -124,7 +121,7 @@ TEST_P(BadInput, RostertoolStaysUnderTheMemoryCeiling) {
     }
     expect_within_ceiling(r, n + " " + command);
   }
-  ::unsetenv("CHALKWISE_ROSTER_PASSWORD");
+  test::set_env("CHALKWISE_ROSTER_PASSWORD", std::nullopt);
 }
 
 // The largest workbook the engine takes, plain and protected: it works, and
@@ -134,7 +131,7 @@ TEST(MemoryCeiling, TheLargestAcceptedWorkbookStaysUnderIt) {
   std::string plain = dir.copy_fixture("ceiling.xlsx");
   std::string sealed = dir.file("ceiling-protected.xlsx");
   test::write_file(sealed, protect_package(test::read_file(plain), "582qwt"));
-  ::setenv("CHALKWISE_ROSTER_PASSWORD", "582qwt", 1);
+  test::set_env("CHALKWISE_ROSTER_PASSWORD", "582qwt");
   for (const std::string& path : {plain, sealed}) {
     test::RunResult shown = test::run_measured({rostertool(), "show", path});
     EXPECT_EQ(shown.exit_code, 0) << shown.err;
@@ -144,7 +141,7 @@ TEST(MemoryCeiling, TheLargestAcceptedWorkbookStaysUnderIt) {
     EXPECT_EQ(set.exit_code, 0) << set.err;
     expect_within_ceiling(set, path + " set");
   }
-  ::unsetenv("CHALKWISE_ROSTER_PASSWORD");
+  test::set_env("CHALKWISE_ROSTER_PASSWORD", std::nullopt);
   EXPECT_EQ(XlsxWorkbook::open_file(sealed, "582qwt")->worksheets("sheet1").cell_text(7, 3), "1");
 }
 
@@ -179,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- saving
 
-// Edits the roster in path and tries to save; returns the error kind.
+}  // namespace
+
 std::optional<SpreadsheetErrorKind> edit_and_save(const std::string& path) {
   auto book = XlsxWorkbook::open_file(path, "582qwt");
   for (int row = 6; row <= 45; ++row) book->worksheets("sheet1").set_cell(row, 3, CellValue::number(row));
@@ -191,81 +189,7 @@ std::optional<SpreadsheetErrorKind> edit_and_save(const std::string& path) {
   }
 }
 
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-// A small file system of its own, when this process may mount one.
-struct SmallMount {
-  std::string dir;
-  bool mounted = false;
-  SmallMount(const std::string& at, const char* options) : dir(at) {
-    fs::create_directories(dir);
-    mounted = ::geteuid() == 0 && ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options) == 0;
-  }
-  ~SmallMount() {
-    if (mounted) ::umount2(dir.c_str(), MNT_DETACH);
-  }
-};
-
-TEST(SaveFailure, FullFileSystemKeepsTheOriginal) {
-  TempDir dir;
-  std::string original = test::read_file(test::fixture_dir() + "/plain.xlsx");
-  SmallMount m(dir.file("small"), "size=64k");
-  std::string path;
-  rlimit old_limit{};
-  if (m.mounted) {
-    path = m.dir + "/plain.xlsx";
-    test::write_file(path, original);
-    // Fill what is left so the new file cannot be written in full.
-    test::write_file(m.dir + "/filler", std::string(64 * 1024, 'x'));
-    ASSERT_LT(fs::space(m.dir).available, original.size());
-  } else {
-    // Without a mount of our own, a file size limit gives the same failure
-    // of write(2) halfway through.
-    path = dir.copy_fixture("plain.xlsx");
-    ::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &old_limit);
-    rlimit small = old_limit;
-    small.rlim_cur = 1024;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-  }
-  auto before_names = names_in(fs::path(path).parent_path());
-  auto kind = edit_and_save(path);
-  if (!m.mounted) ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  ASSERT_TRUE(kind.has_value());
-  EXPECT_EQ(static_cast<int>(*kind), static_cast<int>(SpreadsheetErrorKind::Io));
-  EXPECT_EQ(test::read_file(path), original);
-  EXPECT_EQ(names_in(fs::path(path).parent_path()), before_names);  // no temporary file left
-}
-
-TEST(SaveFailure, ReadOnlyFolderKeepsTheOriginal) {
-  TempDir dir;
-  std::string original = test::read_file(test::fixture_dir() + "/plain.xlsx");
-  std::string folder = dir.file("ro");
-  SmallMount m(folder, "size=1m");
-  std::string path = folder + "/plain.xlsx";
-  fs::create_directories(folder);
-  test::write_file(path, original);
-  if (m.mounted) {
-    ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
-  } else if (::geteuid() == 0) {
-    GTEST_SKIP() << "root ignores folder permissions and cannot mount a read-only file system here";
-  } else {
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-  }
-  auto kind = edit_and_save(path);
-  ASSERT_TRUE(kind.has_value());
-  // On a read-only mount the file itself cannot be written (ReadOnly); in a
-  // folder we may not write, only the new file cannot be made (Io).
-  EXPECT_EQ(static_cast<int>(*kind),
-            static_cast<int>(m.mounted ? SpreadsheetErrorKind::ReadOnly : SpreadsheetErrorKind::Io));
-  EXPECT_EQ(test::read_file(path), original);
-  if (!m.mounted) fs::permissions(folder, fs::perms::owner_all);
-}
+namespace {
 
 TEST(SaveFailure, AnotherProgramsLockFileStopsTheSave) {
   for (const char* lock : {".~lock.plain.xlsx#", "~$plain.xlsx"}) {
@@ -278,16 +202,6 @@ TEST(SaveFailure, AnotherProgramsLockFileStopsTheSave) {
     EXPECT_EQ(static_cast<int>(*kind), static_cast<int>(SpreadsheetErrorKind::Locked)) << lock;
     EXPECT_EQ(test::read_file(path), original);
   }
-}
-
-TEST(Save, ThroughASymbolicLinkReplacesTheTarget) {
-  TempDir dir;
-  std::string path = dir.copy_fixture("plain.xlsx");
-  std::string link = dir.file("link.xlsx");
-  fs::create_symlink(path, link);
-  EXPECT_FALSE(edit_and_save(link).has_value());
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(XlsxWorkbook::open_file(path, "")->worksheets("sheet1").cell_text(45, 3), "45");
 }
 
 }  // namespace

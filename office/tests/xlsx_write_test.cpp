@@ -3,8 +3,6 @@
 // were not edited keep their compressed bytes, LibreOffice opens the result.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "office/cell_address.h"
@@ -72,7 +70,9 @@ TEST_P(WriteBack, OtherToolsSeeOurValuesAndUntouchedParts) {
   std::string path = dir.copy_fixture(c.file);
   std::string before = dir.copy_fixture(c.file, std::string("before-") + c.file);
   std::string password = std::string(c.password) == "-" ? "ignored" : c.password;
-  ::chmod(path.c_str(), 0640);
+  namespace fs = std::filesystem;
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const fs::perms kept = fs::status(path).permissions();  // what this system made of them
   {
     auto book = XlsxWorkbook::open_file(path, password);
     edit(book->worksheets("sheet1"));
@@ -82,9 +82,7 @@ TEST_P(WriteBack, OtherToolsSeeOurValuesAndUntouchedParts) {
     book->worksheets("sheet1").set_cell(8, 3, CellValue::number(1));
     book->save();
   }
-  struct stat st;
-  ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(fs::status(path).permissions(), kept);
   EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path().filename().string().rfind(".chalkwise", 0),
             std::string::npos);
 
@@ -269,9 +267,10 @@ TEST(WriteBack, LibreOfficeOpensWhatWeSaved) {
     book->save();
   }
   std::string cells = "[[7,3],[6,4],[7,4],[300,3],[4,3],[6,3]]";
-  std::string jobs = "[{\"file\":\"" + plain + "\",\"password\":null,\"cells\":" + cells + "}," +
-                     "{\"file\":\"" + sealed + "\",\"password\":\"582qwt\",\"cells\":" + cells + "}," +
-                     "{\"file\":\"" + sealed + "\",\"password\":\"582qwu\",\"cells\":[]}]";
+  const std::string plain_file = test::host_path(plain), sealed_file = test::host_path(sealed);
+  std::string jobs = "[{\"file\":\"" + plain_file + "\",\"password\":null,\"cells\":" + cells + "}," +
+                     "{\"file\":\"" + sealed_file + "\",\"password\":\"582qwt\",\"cells\":" + cells + "}," +
+                     "{\"file\":\"" + sealed_file + "\",\"password\":\"582qwu\",\"cells\":[]}]";
   auto r = run({test::python(), test::tool("lo_tool.py"), "check"}, jobs);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::string expect_cells =

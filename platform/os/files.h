@@ -52,7 +52,8 @@ class SystemError : public std::runtime_error {
 enum class FileType { Regular, Folder, Other };
 
 // A file's identity and status.  Two infos with the same volume and index
-// are the same file.
+// are the same file; a volume of 0 is one the system did not tell (Wine,
+// for a handle of a file renamed while open), and then the index decides.
 struct FileInfo {
   FileType type = FileType::Other;
   std::uint64_t volume = 0, index = 0;
@@ -63,7 +64,9 @@ struct FileInfo {
   std::uint32_t owner = 0, group = 0;
   bool owned_by_me = true;
 };
-inline bool same_file(const FileInfo& a, const FileInfo& b) { return a.volume == b.volume && a.index == b.index; }
+inline bool same_file(const FileInfo& a, const FileInfo& b) {
+  return (a.volume == b.volume || a.volume == 0 || b.volume == 0) && a.index == b.index;
+}
 
 enum class Links { Follow, DoNotFollow };
 

@@ -1,6 +1,7 @@
 // Files on Windows.  Every file is opened with all three sharing modes, so
 // that a lock file or a temporary of ours can be renamed and removed while
-// it is open, as on POSIX.  The advisory lock is a byte-range lock far
+// it is open, as on POSIX; none asks for DELETE access, which would shut
+// out every other program that opens it the ordinary way.  The advisory lock is a byte-range lock far
 // beyond the end of the file: it excludes other lockers and no reader.
 #include <windows.h>
 
@@ -224,7 +225,7 @@ File File::duplicate() const {
 NewFile::NewFile(const std::string& dir) : dir_(dir) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = random_temp_name(dir);
-    HANDLE h = CreateFileW(widen_path(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, nullptr,
+    HANDLE h = CreateFileW(widen_path(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       lock_handle(h);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "office/tests/test_support.h"
+#include "platform/os/files.h"
 #include "platform/sim/sim_platform.h"
 #include "rollcall/frdraw.h"
 #include "rollcall/tests/roster_files.h"
@@ -30,14 +31,14 @@ struct Rig {
 
   Rig() {
     // The default open password, whatever this machine's settings say.
-    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
-    ::unsetenv("CHALKWISE_ROSTER_PASSWORD");
+    office::test::use_settings_folder(dir.file("config"));
+    office::test::set_env("CHALKWISE_ROSTER_PASSWORD", std::nullopt);
     // A round that cannot go beside its roster goes to the desktop, else
     // the home folder: both the test's own.
-    fs::create_directories(desktop());
-    fs::create_directories(home());
+    fs::create_directories(office::test::fs_path(desktop()));
+    fs::create_directories(office::test::fs_path(home()));
     sim.set_desktop_folder(desktop());
-    ::setenv("HOME", home().c_str(), 1);
+    office::test::use_home_folder(home());
     sim.set_program_folder("/opt/chalkwise");
     sim.set_cursor_px(683, 600);
     app.start();
@@ -74,7 +75,7 @@ struct Rig {
   // A copy of a fixture in the private folder.
   std::string copy(const std::string& name, const std::string& as = "") {
     const std::string target = dir.file(as.empty() ? name : as);
-    fs::copy_file(fixture(name), target, fs::copy_options::overwrite_existing);
+    fs::copy_file(office::test::fs_path(fixture(name)), office::test::fs_path(target), fs::copy_options::overwrite_existing);
     return target;
   }
   // 学生名单 with the dialog answering `path` (nothing: cancelled).
@@ -112,8 +113,7 @@ struct Rig {
     return out;
   }
   static std::string lock_file_of(const std::string& path) {
-    const fs::path p(path);
-    return (p.parent_path() / (".~lock." + p.filename().string() + "#")).string();
+    return platform::os::dir_of(path) + "/.~lock." + platform::os::base_of(path) + "#";
   }
 };
 

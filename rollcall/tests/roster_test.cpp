@@ -85,7 +85,7 @@ TEST(RosterValidation, TheFirstWrongValueEndsTheRollCallWithItsNotice) {
     SCOPED_TRACE(c.fixture);
     Rig r;
     const bool missing = std::string(c.fixture) == "missing.xlsx";
-    if (!missing && !fs::exists(fixture(c.fixture))) {
+    if (!missing && !fs::exists(office::test::fs_path(fixture(c.fixture)))) {
       ADD_FAILURE() << "fixture not made (LibreOffice missing?)";
       continue;
     }
@@ -125,7 +125,7 @@ TEST(RosterValidation, TheFirstWrongValueEndsTheRollCallWithItsNotice) {
     if (c.notice && !missing) {
       EXPECT_EQ(office::test::read_file(path), bytes);
     }
-    EXPECT_FALSE(fs::exists(Rig::lock_file_of(path)));
+    EXPECT_FALSE(fs::exists(office::test::fs_path(Rig::lock_file_of(path))));
   }
 }
 
@@ -144,7 +144,7 @@ TEST(RosterDraw, OneOfOneEndsAtOnceWithStudentOne) {
   EXPECT_EQ(r.buttons(), "---E");
   EXPECT_EQ(f.RosterClosed, 1);
   EXPECT_EQ(f.ExcelApp, nullptr);
-  EXPECT_FALSE(fs::exists(Rig::lock_file_of(path)));
+  EXPECT_FALSE(fs::exists(office::test::fs_path(Rig::lock_file_of(path))));
   EXPECT_EQ(dump(path), after_round(before, {1}, {}));
 }
 
@@ -239,11 +239,11 @@ TEST(RosterLeave, MidRoundClearsColumnCAndSaves) {
     r.draw();
     r.press(f.Command3);
   }
-  EXPECT_TRUE(fs::exists(Rig::lock_file_of(path)));
+  EXPECT_TRUE(fs::exists(office::test::fs_path(Rig::lock_file_of(path))));
   r.press(f.Command1);
   EXPECT_FALSE(r.open());
   EXPECT_EQ(r.app.Form1->Timer1.Interval(), 3000);
-  EXPECT_FALSE(fs::exists(Rig::lock_file_of(path)));
+  EXPECT_FALSE(fs::exists(office::test::fs_path(Rig::lock_file_of(path))));
   // The previous round's C6..C8 and this round's marks are all gone.
   EXPECT_EQ(dump(path), after_round(before, {}));
   EXPECT_TRUE(r.sim.message_boxes.empty());
@@ -258,7 +258,7 @@ TEST(RosterLeave, ToolbarExitWithARoundOpenClearsAndSavesAsLeavingDoes) {
   r.press(r.f().Command3);  // animating
   r.toolbar_exit();
   EXPECT_TRUE(r.session.ended());
-  EXPECT_FALSE(fs::exists(Rig::lock_file_of(path)));
+  EXPECT_FALSE(fs::exists(office::test::fs_path(Rig::lock_file_of(path))));
   EXPECT_EQ(dump(path), after_round(before, {}));
 }
 
@@ -270,7 +270,7 @@ TEST(RosterLeave, ClosingTheWindowMidRoundClearsAndSavesToo) {
   r.draw();
   r.view()->events().on_close_requested();
   EXPECT_FALSE(r.open());
-  EXPECT_FALSE(fs::exists(Rig::lock_file_of(path)));
+  EXPECT_FALSE(fs::exists(office::test::fs_path(Rig::lock_file_of(path))));
   EXPECT_EQ(dump(path), after_round(before, {}));
 }
 
@@ -336,7 +336,7 @@ TEST(RosterEngines, LegacyXlsThroughLibreOffice) {
   const std::vector<int> picks = draw_round(r);
   ASSERT_EQ(picks.size(), 10u);
   EXPECT_EQ(r.boxes(), std::vector<std::string>{kTitle + "|" + rollcall::round_over_notice()});
-  EXPECT_FALSE(fs::exists(Rig::lock_file_of(path)));
+  EXPECT_FALSE(fs::exists(office::test::fs_path(Rig::lock_file_of(path))));
   EXPECT_EQ(dump(path, "582qwt"), after_round(before, picks));
 }
 
@@ -356,7 +356,7 @@ TEST(RosterEngines, TheSampleBesideTheProgramIsALegacyWorkbookToDrawFrom) {
 
   Rig r;
   const std::string path = r.dir.file("DEMO.XLS");
-  fs::copy_file(sample, path);
+  fs::copy_file(office::test::fs_path(sample), office::test::fs_path(path));
   r.open_and_load(path);
   ASSERT_TRUE(r.open());
   auto& f = r.f();
@@ -400,8 +400,8 @@ TEST(RosterChangedOnDisk, TheOtherChangeStaysAndTheDrawOrderGoesToANewWorkbookNa
                                                                            path, elsewhere)}));
   EXPECT_EQ(dump(path), changed);
   EXPECT_EQ(dump(elsewhere), after_round(before, picks));
-  EXPECT_FALSE(fs::exists(Rig::lock_file_of(path)));
-  EXPECT_FALSE(fs::exists(Rig::lock_file_of(elsewhere)));
+  EXPECT_FALSE(fs::exists(office::test::fs_path(Rig::lock_file_of(path))));
+  EXPECT_FALSE(fs::exists(office::test::fs_path(Rig::lock_file_of(elsewhere))));
   EXPECT_EQ(r.buttons(), "---E");
 }
 
@@ -468,19 +468,22 @@ TEST(RosterChangedOnDisk, ALockLeftByAnotherComputerNamesItsHolderAndTime) {
                                                                            elsewhere,
                                                                            "正被 zhang（PC-3） 自 2026-09-01 08:15 起使用")}));
   EXPECT_EQ(dump(path), before);
-  EXPECT_TRUE(fs::exists(Rig::lock_file_of(path)));
+  EXPECT_TRUE(fs::exists(office::test::fs_path(Rig::lock_file_of(path))));
   EXPECT_EQ(dump(elsewhere), after_round(before, {1}, {}));
 }
 
 TEST(RosterChangedOnDisk, ARosterWhoseFolderIsGoneHasItsRoundOnTheDesktop) {
   Rig r;
   const std::string folder = r.dir.file("班级");
-  fs::create_directories(folder);
+  fs::create_directories(office::test::fs_path(folder));
   const std::string path = folder + "/one.xlsx";
-  fs::copy_file(fixture("one.xlsx"), path);
+  fs::copy_file(office::test::fs_path(fixture("one.xlsx")), office::test::fs_path(path));
   const Cells before = dump(path);
   r.open_and_load(path);
-  fs::remove_all(folder);
+  std::error_code gone;
+  fs::remove_all(office::test::fs_path(folder), gone);
+  // Windows keeps a folder while a file in it is open (the lock file is).
+  if (gone) GTEST_SKIP() << "this system keeps a folder with open files: " << gone.message();
   r.draw();
   const std::string elsewhere = rollcall::result_workbook_path(path, runtime::DateTime::from(r.sim.now()), 1, r.desktop());
   EXPECT_EQ(r.boxes(), (std::vector<std::string>{kTitle + "|" + rollcall::round_over_notice(),
@@ -489,7 +492,7 @@ TEST(RosterChangedOnDisk, ARosterWhoseFolderIsGoneHasItsRoundOnTheDesktop) {
   EXPECT_EQ(r.f().ResultElsewhere, elsewhere);
   EXPECT_EQ(dump(elsewhere), after_round(before, {1}, {}));
   EXPECT_EQ(r.buttons(), "---E");
-  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_FALSE(fs::exists(office::test::fs_path(folder)));
 }
 
 TEST(RosterChangedOnDisk, LeavingAnUnfinishedRoundKeepsTheOtherChangeAndWritesNothingElse) {

@@ -156,7 +156,7 @@ TEST(RollCallWindow, ChoosingTheRoster) {
   EXPECT_EQ(f.PlayCount, 1);
   EXPECT_EQ(r.buttons(), "-E-E");
   EXPECT_EQ(f.RosterClosed, 1);
-  EXPECT_FALSE(fs::exists(Rig::lock_file_of(path)));
+  EXPECT_FALSE(fs::exists(office::test::fs_path(Rig::lock_file_of(path))));
   EXPECT_EQ(office::test::read_file(path), before);
 }
 
@@ -270,16 +270,16 @@ TEST(RollCallWindow, LeavingBeforeAnyRosterTouchesNoWorkbook) {
   Rig r;
   r.toolbar_button();
   const std::string path = r.copy("roster40.xlsx");
-  const auto before = fs::last_write_time(path);
+  const auto before = fs::last_write_time(office::test::fs_path(path));
   const std::string bytes = office::test::read_file(path);
   r.choose(path);
   r.press(r.f().Command1);
   EXPECT_FALSE(r.open());
   EXPECT_EQ(r.view(), nullptr);
   EXPECT_EQ(r.app.Form1->Timer1.Interval(), 3000);
-  EXPECT_EQ(fs::last_write_time(path), before);
+  EXPECT_EQ(fs::last_write_time(office::test::fs_path(path)), before);
   EXPECT_EQ(office::test::read_file(path), bytes);
-  EXPECT_FALSE(fs::exists(Rig::lock_file_of(path)));
+  EXPECT_FALSE(fs::exists(office::test::fs_path(Rig::lock_file_of(path))));
   EXPECT_TRUE(r.sim.message_boxes.empty());
   // The next start is a fresh window.
   r.toolbar_button();

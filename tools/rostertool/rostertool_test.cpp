@@ -1,49 +1,18 @@
 // rostertool as a user runs it: the real binary on real files.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "office/tests/test_support.h"
 #include "office/xlsx/xlsx_workbook.h"
+#include "rostertool_support.h"
 
-extern "C" char** environ;
-
+namespace rostertool_test {
 namespace {
-
-namespace fs = std::filesystem;
-using office::test::read_file;
-using office::test::run;
-using office::test::RunResult;
-using office::test::TempDir;
-
-std::string binary() {
-  const char* bin = std::getenv("SUITE_BIN_DIR");
-  return std::string(bin ? bin : "build/bin") + "/rostertool";
-}
-
-RunResult tool(std::vector<std::string> args) {
-  args.insert(args.begin(), binary());
-  return run(args);
-}
-
-class RosterTool : public ::testing::Test {
- protected:
-  void SetUp() override {
-    unsetenv("CHALKWISE_ROSTER_PASSWORD");
-    setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
-  }
-  TempDir config_;
-};
 
 TEST_F(RosterTool, ShowPrintsHeaderAndFilledRows) {
   TempDir dir;
@@ -84,7 +53,7 @@ TEST_F(RosterTool, PasswordFromSettingsAndEnvironment) {
   fs::create_directories(config_.path() + "/chalkwise");
   std::ofstream(config_.path() + "/chalkwise/settings.ini") << "roster_password = 另一个密码\n";
   EXPECT_EQ(tool({"show", path}).exit_code, 0);
-  setenv("CHALKWISE_ROSTER_PASSWORD", "不对", 1);
+  office::test::set_env("CHALKWISE_ROSTER_PASSWORD", "不对");
   RunResult env = tool({"show", path});
   EXPECT_EQ(env.exit_code, 2);
   EXPECT_EQ(env.err.find("不对"), std::string::npos) << "the password is never shown";
@@ -142,78 +111,19 @@ TEST_F(RosterTool, HelpAndVersionAnswerOnStandardOutput) {
   }
 }
 
-// A roster this user may not write is refused, though its folder would let
-// a new file take its place: rostertool runs as another user (root only can
-// start it so), on a root's roster and on the user's own read-only one.
-TEST_F(RosterTool, ARosterTheUserMayNotWriteIsNeverReplaced) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run rostertool as another user";
-  constexpr uid_t kOther = 65534;  // nobody: no account needs making
-  TempDir dir;
-  fs::permissions(dir.path(), fs::perms::all);  // the other user may write the folder
-  ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
-  struct Case {
-    const char* what;
-    uid_t owner;
-    mode_t mode;
-    bool refused;
-  };
-  for (const Case& c : {Case{"root's, 0644", 0, 0644, true}, Case{"the user's own, 0444", kOther, 0444, true},
-                        Case{"the user's own, 0644", kOther, 0644, false}}) {
-    SCOPED_TRACE(c.what);
-    const std::string path = dir.copy_fixture("plain.xlsx", "名单.xlsx");
-    ASSERT_EQ(::chown(path.c_str(), c.owner, c.owner), 0);
-    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
-    const std::string before = read_file(path);
-    RunResult r = run({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", binary(), "set", path,
-                       "C7", "1"});
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, c.owner);
-    EXPECT_EQ(st.st_mode & 07777, c.mode);
-    if (c.refused) {
-      EXPECT_EQ(r.exit_code, 2) << r.out;
-      EXPECT_NE(r.err.find("文件是只读的"), std::string::npos) << r.err;
-      EXPECT_EQ(read_file(path), before);
-    } else {
-      EXPECT_EQ(r.exit_code, 0) << r.err;
-      EXPECT_NE(read_file(path), before);
-    }
-    // Nothing of ours is left beside it.
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"名单.xlsx"}));
-    fs::remove(path);
-  }
-  ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
-}
-
 // Two writers started together, many times over: each keeps its edit,
 // because the second waits for the first one's lock.
 TEST_F(RosterTool, ConcurrentWritersOfOneWorkbookKeepEveryEdit) {
   TempDir dir;
   std::string path = dir.copy_fixture("plain.xlsx");
-  auto start = [&](const std::string& cell, const std::string& value) {
-    std::vector<std::string> argv = {binary(), "set", path, cell, value};
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
-  };
   for (int i = 1; i <= 20; ++i) {
-    pid_t a = start("C7", std::to_string(i));
-    pid_t b = start("C8", std::to_string(i));
-    for (pid_t p : {a, b}) {
-      int status = -1;
-      ASSERT_EQ(::waitpid(p, &status, 0), p);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << i;
-    }
+    RunResult a, b;
+    std::thread first([&] { a = tool({"set", path, "C7", std::to_string(i)}); });
+    std::thread second([&] { b = tool({"set", path, "C8", std::to_string(i)}); });
+    first.join();
+    second.join();
+    EXPECT_EQ(a.exit_code, 0) << "round " << i << ": " << a.err;
+    EXPECT_EQ(b.exit_code, 0) << "round " << i << ": " << b.err;
     RunResult r = tool({"show", path});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::string n = std::to_string(i);
@@ -224,3 +134,4 @@ TEST_F(RosterTool, ConcurrentWritersOfOneWorkbookKeepEveryEdit) {
 }
 
 }  // namespace
+}  // namespace rostertool_test
