@@ -252,10 +252,10 @@ TEST(Xls, LibreOfficeReadsTheWrittenFilesAlike) {
     apply(book->worksheets(sheet), unused, roll_call_writes());
     book->save();
     std::string pw = std::string(f.password) == "-" ? "null" : std::string("\"") + f.password + "\"";
-    jobs += std::string(jobs.size() > 1 ? "," : "") + "{\"file\":\"" + path + "\",\"password\":" + pw + ",\"sheet\":\"" +
+    jobs += std::string(jobs.size() > 1 ? "," : "") + "{\"file\":\"" + test::host_path(path) + "\",\"password\":" + pw + ",\"sheet\":\"" +
             sheet + "\",\"cells\":[[6,3],[7,3],[9,3],[6,4],[300,3],[1000,3],[50,6],[50,8],[7,5]]}";
     if (pw != "null") {
-      jobs += ",{\"file\":\"" + path + "\",\"password\":null,\"cells\":[]}";
+      jobs += ",{\"file\":\"" + test::host_path(path) + "\",\"password\":null,\"cells\":[]}";
       ++protected_files;
     }
     names.push_back(f.name);

@@ -260,10 +260,17 @@ bool NewFile::link_as(const std::string& path) {
   return true;
 }
 
+// A file someone has open for a moment (a program looking at it, a virus
+// scanner, an indexer) cannot be replaced: the rename is tried again for a
+// while before it counts as refused.
 void NewFile::rename_over(const std::string& path) {
-  if (!MoveFileExW(widen_path(temp_name_).c_str(), widen_path(path).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    fail_last();
+  const std::wstring from = widen_path(temp_name_), to = widen_path(path);
+  for (DWORD waited_ms = 0, step_ms = 5;; waited_ms += step_ms, step_ms = step_ms < 100 ? step_ms * 2 : step_ms) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) break;
+    const DWORD err = GetLastError();
+    const bool busy = err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
+    if (!busy || waited_ms >= 3000) fail(err);
+    Sleep(step_ms);
   }
   temp_name_.clear();
 }
