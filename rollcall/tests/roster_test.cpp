@@ -509,8 +509,8 @@ TEST(RosterChangedOnDisk, LeavingAnUnfinishedRoundKeepsTheOtherChangeAndWritesNo
   EXPECT_TRUE(r.sim.message_boxes.empty());
   std::vector<std::string> files;
   for (const std::string& folder : {r.dir.path(), r.desktop(), r.home()}) {
-    for (const auto& e : fs::directory_iterator(folder)) {
-      if (!e.is_directory()) files.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(office::test::fs_path(folder))) {
+      if (!e.is_directory()) files.push_back(office::test::utf8_of(e.path().filename()));
     }
   }
   EXPECT_EQ(files, std::vector<std::string>{"roster40.xlsx"});
