@@ -2,28 +2,11 @@
 """Writes the pictures that must not be accepted into a folder: files that
 claim a picture but do not decode to the end, or that would decode to far
 more pixels than the viewer allows.  Usage: make_bad_pictures.py FOLDER GOOD_PNG GOOD_JPEG"""
-import struct
+import os
 import sys
-import zlib
 
-
-def chunk(kind, data):
-    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
-
-
-def grey_png(path, width, height, value):
-    """A one-colour greyscale PNG written row by row: tiny on disk, huge when decoded."""
-    z = zlib.compressobj(9)
-    row = b'\x00' + bytes([value]) * width
-    data = bytearray()
-    for _ in range(height):
-        data += z.compress(row)
-    data += z.flush()
-    with open(path, 'wb') as out:
-        out.write(b'\x89PNG\r\n\x1a\n')
-        out.write(chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 0, 0, 0, 0)))
-        out.write(chunk(b'IDAT', bytes(data)))
-        out.write(chunk(b'IEND', b''))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_large_pictures import png as grey_png  # noqa: E402  (one grey, written row by row)
 
 
 def main():
@@ -44,9 +27,9 @@ def main():
     big[at + 5:at + 7] = (65000).to_bytes(2, 'big')
     big[at + 7:at + 9] = (65000).to_bytes(2, 'big')
     open(folder + '/huge.jpg', 'wb').write(bytes(big))
-    # 30000 x 30000 black (900 megapixels in well under 1 MB), and 16000 x 16000 grey.
-    grey_png(folder + '/bomb.png', 30000, 30000, 0)
-    grey_png(folder + '/grey16k.png', 16000, 16000, 128)
+    # 30000 x 30000 (900 megapixels in well under 1 MB), and 16000 x 16000.
+    grey_png(folder + '/bomb.png', 30000, 30000)
+    grey_png(folder + '/grey16k.png', 16000, 16000)
 
 
 if __name__ == '__main__':
