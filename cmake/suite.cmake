@@ -104,9 +104,11 @@ function(suite_test name)
       add_test(NAME ${entry}
         COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display.sh $<TARGET_FILE:${name}>
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-      # Each counts as three processors (server, window manager, program),
-      # so a parallel run does not crowd the machine with displays.
-      set_tests_properties(${entry} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${shard_env}" TIMEOUT 600 PROCESSORS 3)
+      # Each counts as two processors: server, window manager and program
+      # mostly wait for one another (a whole run used 2.7 of 15 cores on
+      # average when each counted as three, and took twice as long), yet a
+      # small machine still runs one display at a time.
+      set_tests_properties(${entry} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${shard_env}" TIMEOUT 600 PROCESSORS 2)
     endforeach()
   elseif(T_SHARDS)
     message(FATAL_ERROR "suite_test(${name}): SHARDS is for real-window tests (the others are one entry per test)")
