@@ -688,21 +688,42 @@ MessageBoxRequest notice(const std::string& text, const std::string& title, Mess
   return r;
 }
 
+// Answers a modal box or dialog of this process from a timer of its modal
+// loop: once the window has the input focus, the key goes to it once.  One
+// still open 10 s later fails the test (and gets the key again then, so the
+// test ends instead of hanging).
+class KeyOnce {
+ public:
+  explicit KeyOnce(std::string key) : key_(std::move(key)) {}
+  void to(kit::Window w) {
+    if (sent_at_ms_ < 0) {
+      if (!kit::focus_window(w, 5000)) return;
+      kit::key_tap(key_);
+      sent_at_ms_ = qt().monotonic_ms();
+    } else if (qt().monotonic_ms() - sent_at_ms_ > 10000) {
+      ADD_FAILURE() << key_ << " did not close the window: sent again";
+      kit::key_tap(key_);
+      sent_at_ms_ = qt().monotonic_ms();
+    }
+  }
+
+ private:
+  std::string key_;
+  std::int64_t sent_at_ms_ = -1;
+};
+
 // Shows the box and closes it from outside, as a user would: focus it and
 // press `key`.  `while_open` runs once the box is on screen.
 MessageResult answer_with_key(const MessageBoxRequest& request, const std::string& key,
                               const std::function<void()>& while_open = {}) {
-  std::int64_t last_try = 0;
   bool seen = false;
+  KeyOnce press(key);
   const Platform::TimerId closer = qt().start_timer(50, [&] {
-    if (qt().monotonic_ms() - last_try < 300) return;
     for (kit::Window w : kit::find_windows_by_title(request.title)) {
       if (!kit::window_viewable(w)) continue;
       if (!seen && while_open) while_open();
       seen = true;
-      last_try = qt().monotonic_ms();
-      kit::activate_window(w);
-      kit::key_tap(key);
+      press.to(w);
     }
   });
   const MessageResult answer = qt().message_box(request);
@@ -966,12 +987,12 @@ bool shows_over_green(kit::Window box) {
 }
 
 // While the modal call runs: waits for the window titled `title`, runs
-// `check` on it once, then presses `key` until the call returns.
+// `check` on it once, then presses `key` once.
 template <class Call>
 auto while_modal(const std::string& title, const std::function<void(kit::Window)>& check, const std::string& key,
                  Call call) {
   bool checked = false, checking = false;
-  std::int64_t last_try = 0;
+  KeyOnce press(key);
   const Platform::TimerId driver = qt().start_timer(50, [&] {
     if (checking) return;  // the check itself lets events (and this timer) run
     const kit::Window w = shown_window(title);
@@ -981,10 +1002,7 @@ auto while_modal(const std::string& title, const std::function<void(kit::Window)
       check(w);
       checking = false;
     }
-    if (qt().monotonic_ms() - last_try < 300) return;
-    last_try = qt().monotonic_ms();
-    kit::activate_window(w);
-    kit::key_tap(key);
+    press.to(w);
   });
   auto result = call();
   qt().stop_timer(driver);
@@ -1103,9 +1121,8 @@ std::optional<std::string> answer_dialog(const OpenFileRequest& request, const s
   const Platform::TimerId typist = qt().start_timer(100, [&] {
     if (done) return;
     for (kit::Window w : kit::find_windows_by_title(request.title)) {
-      if (!kit::window_viewable(w)) continue;
+      if (!kit::window_viewable(w) || !kit::focus_window(w, 5000)) continue;
       done = true;
-      kit::activate_window(w);
       type_text(typed);
       kit::key_tap(final_key);
     }
