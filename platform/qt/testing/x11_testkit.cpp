@@ -544,8 +544,20 @@ void wait_out_double_click_time(int double_click_ms) {
 }
 
 void double_click(int x, int y, int button) {
-  click(x, y, button);
-  click(x, y, button);
+  // The two presses are paired by their server times, so the four events
+  // go out at once, spaced by the server itself 30 ms apart as a hand
+  // spaces them, whatever the window manager's pace (the server keeps what
+  // arrives while it holds the pointer).  Done once the window manager has
+  // passed all four on and the button is up.
+  mouse_move(x, y);
+  for (int i = 0; i < 2; ++i) {
+    XTestFakeButtonEvent(dpy(), static_cast<unsigned>(button), True, i == 0 ? CurrentTime : 30);
+    XTestFakeButtonEvent(dpy(), static_cast<unsigned>(button), False, 30);
+  }
+  XSync(dpy(), False);
+  window_manager_round_trip();
+  g_last_click = std::chrono::steady_clock::now();
+  wait_until([&] { return !button_down(button); }, 2000);
 }
 
 bool key_press(const std::string& keysym_name) { return key_event(keysym_name, true); }
