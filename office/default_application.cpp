@@ -11,6 +11,7 @@
 #include <set>
 
 #include "office/legacy_engine.h"
+#include "office/settings.h"
 #include "office/spreadsheet.h"
 #include "office/workbook_file.h"
 #include "office/xls/xls_workbook.h"
@@ -217,7 +218,10 @@ class DefaultApplication : public Application {
       if (s->path() == path) return *(active_ = s.get());
     }
     if (legacy_paths_.count(path)) return *(active_ = &legacy_->workbooks_open(path, password, mode));
-    if (is_legacy(path)) return open_binary(path, password, mode);
+    if (is_legacy(path)) {
+      if (binary_workbooks_to_office() && legacy()) return open_in_office(path, password, mode);
+      return open_binary(path, password, mode);
+    }
     xlsx::XlsxWorkbook& book = embedded_.open(path, password, mode);
     switching_.push_back(
         std::make_unique<SwitchingWorkbook>(*this, std::make_unique<EmbeddedPackage>(embedded_, book), password));
@@ -271,13 +275,23 @@ class DefaultApplication : public Application {
         throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat,
                                std::string(e.what()) + "；没有安装 LibreOffice，打不开这个工作簿");
       }
-      Workbook& opened = legacy_->workbooks_open(path, password, mode);
-      legacy_paths_.insert(path);
-      return *(active_ = &opened);
+      return open_in_office(path, password, mode);
     }
     switching_.push_back(
         std::make_unique<SwitchingWorkbook>(*this, std::make_unique<EmbeddedBinary>(std::move(book)), password));
     return *(active_ = switching_.back().get());
+  }
+  Workbook& open_in_office(const std::string& path, const std::string& password, OpenMode mode) {
+    Workbook& opened = legacy_->workbooks_open(path, password, mode);
+    legacy_paths_.insert(path);
+    return *(active_ = &opened);
+  }
+  // The setting xls_engine = libreoffice sends every binary workbook to the
+  // office (where one is installed), should the embedded engine ever be the
+  // wrong one for a school's files.
+  static bool binary_workbooks_to_office() {
+    std::optional<std::string> engine = read_setting("xls_engine");
+    return engine && *engine == "libreoffice";
   }
   static bool is_legacy(const std::string& path) {
     try {

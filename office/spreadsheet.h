@@ -124,12 +124,14 @@ class Application {
 };
 
 // A new application instance on the suite's default engines: the embedded
-// engine for .xlsx, LibreOffice Calc (when installed) for what the embedded
-// engine cannot save (.xls) and for an .xlsx workbook at the first cell the
-// embedded engine cannot answer for as the spreadsheet application would (a
-// formula nobody has computed, a write over a shared formula's first cell):
-// that workbook then moves to Calc with its edits, lock and file, and is
-// saved as the .xlsx it was.  Defined in the office_default library.
+// engine for .xlsx and .xls (BIFF8), LibreOffice Calc (when installed) for
+// the binary workbooks the embedded engine does not read (BIFF5 and older,
+// XOR obfuscation; every .xls with the setting xls_engine = libreoffice),
+// for save_as of an .xls, and for a workbook at the first cell the embedded
+// engine cannot answer for as the spreadsheet application would (a formula
+// nobody has computed, a write over a shared formula's first cell): that
+// workbook then moves to Calc with its edits and file, and is saved in the
+// format it was.  Defined in the office_default library.
 std::unique_ptr<Application> create_application();
 
 }  // namespace office

@@ -1,5 +1,7 @@
-// Prints, for a 300-student roster as a plain .xlsx, a protected .xlsx and
-// an .xls, with the real Tutorbar under a display:
+// Prints, for a 300-student roster as a plain .xlsx, a protected .xlsx, an
+// .xls and a protected .xls (the embedded engine) and the same .xls through
+// LibreOffice (the setting xls_engine = libreoffice), with the real Tutorbar
+// under a display:
 // - from the 动态播放 click that loads the roster to the first animated
 //   student on screen (the name box leaves its "?");
 // - from the round's last 随机点名 click to the saved workbook on disk (the
@@ -9,11 +11,12 @@
 // openpyxl and LibreOffice.  Run under a display (scripts/bench.sh is run
 // under one); SUITE_BENCH_SHORT=1 runs each case once, SUITE_BENCH_RUNS=N
 // N times (default 5), SUITE_BENCH_ROLLCALL_ONLY=TEXT only the cases whose
-// file name holds TEXT (plain, protected, legacy) and no pace.
+// file name holds TEXT (plain, protected, legacy, office) and no pace.
 //
 // The per-user office profile template lives in a cache folder of the
-// run's own: the first .xls opening makes it (the first a teacher ever
-// does), the later ones start from it.  That first one is shown apart.
+// run's own: the first opening through LibreOffice makes it (the first a
+// teacher ever does), the later ones start from it.  That first one is
+// shown apart.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,24 +206,34 @@ int main() {
   office::test::TempDir dir;
   std::map<std::string, std::string> env{{"XDG_CONFIG_HOME", dir.file("config")},
                                          {"XDG_CACHE_HOME", dir.file("cache")}};
+  // The same user, with every .xls sent to the office.
+  std::map<std::string, std::string> office_env = env;
+  office_env["XDG_CONFIG_HOME"] = dir.file("config-office");
+  fs::create_directories(dir.file("config-office/chalkwise"));
+  office::test::write_file(dir.file("config-office/chalkwise/settings.ini"), "xls_engine = libreoffice\n");
   const std::string source = dir.file("source.xlsx");
   rollcall_test::make_roster(source, 300, kDraws);
   struct Case {
     const char* what;
     std::string file, password;
+    bool through_office = false;
   };
   std::vector<Case> cases = {{"plain .xlsx", "plain.xlsx", "-"},
                              {"protected .xlsx", "protected.xlsx", "582qwt"},
-                             {".xls (LibreOffice)", "legacy.xls", "-"}};
+                             {".xls", "legacy.xls", "-"},
+                             {"protected .xls", "protected-legacy.xls", "582qwt"},
+                             {".xls through LibreOffice", "office-legacy.xls", "-", true}};
   const bool have_office = fs::exists("/usr/lib/libreoffice/program/soffice");
   if (have_office) {
-    rollcall_test::convert_roster(source, dir.file(cases[1].file), cases[1].password);
-    rollcall_test::convert_roster(source, dir.file(cases[2].file), cases[2].password);
+    for (std::size_t i = 1; i < cases.size(); ++i) {
+      rollcall_test::convert_roster(source, dir.file(cases[i].file), cases[i].password);
+    }
   } else {
     cases.resize(1);
     std::printf("no LibreOffice: the protected and .xls cases are skipped\n");
   }
   fs::copy_file(source, dir.file(cases[0].file));
+  std::map<std::string, double> first_median, save_median;
 
   int status = 0;
   for (const Case& c : cases) {
@@ -228,11 +241,11 @@ int main() {
     std::vector<double> first, save;
     // The first office start of a user (no profile template yet), shown
     // apart and not counted in the medians.
-    const bool office_case = std::string(c.file).ends_with(".xls");
+    const bool office_case = c.through_office;
     for (int i = office_case ? -1 : 0; i < runs; ++i) {
       const std::string path = dir.file("run-" + std::to_string(i + 1) + "-" + c.file);
       fs::copy_file(dir.file(c.file), path, fs::copy_options::overwrite_existing);
-      const Round r = one_round(env, path);
+      const Round r = one_round(office_case ? office_env : env, path);
       if (r.first_name_ms < 0 || r.save_ms < 0) {
         std::printf("%s: the round did not complete\n", c.what);
         status = 1;
@@ -258,6 +271,18 @@ int main() {
                 "last 随机点名 click to saved workbook %.1f ms median (best %.1f, worst %.1f); %d runs\n",
                 c.what, first[first.size() / 2], first.front(), first.back(), save[save.size() / 2], save.front(),
                 save.back(), static_cast<int>(first.size()));
+    first_median[c.file] = first[first.size() / 2];
+    save_median[c.file] = save[save.size() / 2];
+  }
+  // The .xls cases beside the plain .xlsx one.
+  if (first_median.count("plain.xlsx")) {
+    const double plain = first_median["plain.xlsx"];
+    for (const Case& c : cases) {
+      if (!c.file.ends_with(".xls") || !first_median.count(c.file)) continue;
+      std::printf("%s: first animated name %.2fx the plain .xlsx (goal for the embedded engine: at most 1.5x); "
+                  "save %.1f ms (goal: at most 10 ms)\n",
+                  c.what, first_median[c.file] / plain, save_median[c.file]);
+    }
   }
 
   // The pace of the animation, still and dragged.

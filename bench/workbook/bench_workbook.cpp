@@ -1,6 +1,7 @@
 // The roll call's whole job on a 300-row roster: open, read C2:C4 and A/B of
 // every row, write column C of every row, save.  Plain and protected with the
-// embedded engine, and the plain job by openpyxl in the same run.
+// embedded engine, as .xlsx and as .xls, and the plain job by openpyxl in the
+// same run.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "office/tests/test_support.h"
+#include "office/xls/xls_workbook.h"
 #include "office/xlsx/xlsx_workbook.h"
 
 namespace {
@@ -23,9 +25,9 @@ std::string run_tool(const std::vector<std::string>& argv) { return office::test
 
 // save_to_disk false: the new file is built and checked in memory only, to
 // show how much of the job is the durable write (fsync of file and folder).
-void job(const std::string& path, const std::string& password, bool save_to_disk = true) {
-  auto book = office::xlsx::XlsxWorkbook::open_file(path, password);
-  office::Worksheet& sheet = book->worksheets("sheet1");
+template <class Book>
+void job_on(Book& book, bool save_to_disk) {
+  office::Worksheet& sheet = book.worksheets("sheet1");
   std::size_t seen = 0;
   for (int row = 2; row <= 4; ++row) seen += sheet.cell_text(row, 3).size();
   for (int row = 6; row <= 305; ++row) {
@@ -34,11 +36,19 @@ void job(const std::string& path, const std::string& password, bool save_to_disk
   }
   for (int i = 0; i < 300; ++i) sheet.set_cell(i + 6, 3, office::CellValue::number(i + 1));
   if (save_to_disk) {
-    book->save();
-  } else if (book->build_file().empty()) {
+    book.save();
+  } else if (book.build_file().empty()) {
     std::abort();
   }
   if (seen == 0) std::abort();
+}
+
+void job(const std::string& path, const std::string& password, bool save_to_disk = true) {
+  if (path.ends_with(".xls")) {
+    job_on(*office::xls::XlsWorkbook::open_file(path, password), save_to_disk);
+  } else {
+    job_on(*office::xlsx::XlsxWorkbook::open_file(path, password), save_to_disk);
+  }
 }
 
 double median_ms(const std::string& path, const std::string& password, int rounds, bool save_to_disk = true) {
@@ -80,6 +90,16 @@ int main() {
   double ours = median_ms(ours_plain_copy, "582qwt", rounds);
   double in_memory = median_ms(ours_plain_copy, "582qwt", rounds, false);
   double sealed = median_ms(protected_path, "582qwt", std::max(3, rounds / 5));
+  // The same roster as .xls (xlwt), and encrypted as the spreadsheet
+  // application does (RC4 CryptoAPI).
+  std::string xls = (dir / "roster300.xls").string(), xls_sealed = (dir / "protected.xls").string();
+  run_tool({python, source + "/office/tests/tools/xls_tool.py", "make-roster", xls, "300"});
+  run_tool({python, source + "/office/tests/tools/xls_tool.py", "encrypt", xls, xls_sealed, "582qwt", "cryptoapi128"});
+  const bool have_xls = fs::exists(xls) && fs::exists(xls_sealed);
+  double xls_plain = have_xls ? median_ms(xls, "582qwt", rounds) : 0;
+  double xls_memory = have_xls ? median_ms(xls, "582qwt", rounds, false) : 0;
+  double xls_protected = have_xls ? median_ms(xls_sealed, "582qwt", rounds) : 0;
+  double xls_protected_memory = have_xls ? median_ms(xls_sealed, "582qwt", rounds, false) : 0;
   std::string theirs_text =
       run_tool({python, source + "/bench/workbook/openpyxl_job.py", openpyxl_copy, std::to_string(short_run ? 2 : 10)});
   double theirs = std::atof(theirs_text.c_str());
@@ -88,6 +108,14 @@ int main() {
   std::printf("  embedded engine, plain      %8.2f ms   (goal: at most 5 ms)\n", ours);
   std::printf("    of which in memory         %8.2f ms   (the rest is writing and flushing the file)\n", in_memory);
   std::printf("  embedded engine, protected  %8.2f ms   (goal: at most 20 ms)\n", sealed);
+  if (have_xls) {
+    std::printf("  embedded engine, .xls        %8.2f ms\n", xls_plain);
+    std::printf("    of which in memory         %8.2f ms\n", xls_memory);
+    std::printf("  embedded engine, protected .xls %5.2f ms\n", xls_protected);
+    std::printf("    of which in memory         %8.2f ms\n", xls_protected_memory);
+  } else {
+    std::printf("  .xls: xlwt could not make the roster\n");
+  }
   std::printf("  openpyxl, plain             %8.2f ms   (in-process, interpreter start not counted)\n", theirs);
   if (ours > 0 && theirs > 0) std::printf("  openpyxl / embedded         %8.1f x   (goal: at least 5 x)\n", theirs / ours);
   if (!short_run) {

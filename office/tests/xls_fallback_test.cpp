@@ -3,6 +3,8 @@
 // application would, goes to LibreOffice, with the edits made so far.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "office/spreadsheet.h"
@@ -81,6 +83,26 @@ TEST(XlsFallback, AFormatTheEngineDoesNotReadOpensInLibreOffice) {
   EXPECT_EQ(sheet.cell_text(6, 2), "学生1");
   EXPECT_EQ(&app->workbooks_open(path, "582qwt"), &app->active_workbook()) << "opened once";
   app->quit();
+}
+
+// A school can send every .xls to the office.  (The cell is text under a
+// number format that adds to it: LibreOffice reads it as shown.)
+TEST(XlsFallback, TheSettingSendsEveryBinaryWorkbookToLibreOffice) {
+  if (!test::have_libreoffice_fixtures()) GTEST_SKIP() << "LibreOffice is not installed";
+  TempDir dir, config;
+  std::string path = dir.copy_fixture("lo_cells.xls");
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old ? old : "";
+  ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  EXPECT_EQ(create_application()->workbooks_open(path, "").worksheets("sheet1").cell_text(10, 1), "007");
+  std::filesystem::create_directory(config.file("chalkwise"));
+  test::write_file(config.file("chalkwise/settings.ini"), "xls_engine = libreoffice\n");
+  EXPECT_EQ(create_application()->workbooks_open(path, "").worksheets("sheet1").cell_text(10, 1), "学号：007");
+  if (old) {
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@ usage:
   xls_tool.py make-xlwt OUTDIR
       xlwt_roster.xls (the roster layout, other sheets, formats, a formula,
       booleans and errors)
+  xls_tool.py make-roster FILE ROWS
+      a plain roster of ROWS students (xlwt), for the benchmarks
   xls_tool.py make-biff5 FILE
       a roster in the format before BIFF8 (a "Book" stream, text in code
       page 936), which no Debian tool writes any more
@@ -464,6 +466,22 @@ def make_xlwt(outdir):
     book.save(os.path.join(outdir, "xlwt_roster.xls"))
 
 
+def make_roster(path, rows):
+    import xlwt
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("sheet1")
+    sheet.write(1, 1, "总人数")
+    sheet.write(1, 2, rows)
+    sheet.write(2, 1, "参加抽签人数")
+    sheet.write(2, 2, rows)
+    sheet.write(3, 1, "班级名称")
+    sheet.write(3, 2, "三年二班")
+    for i in range(1, rows + 1):
+        sheet.write(i + 4, 0, "2023%03d" % i)
+        sheet.write(i + 4, 1, "学生%d" % i)
+    book.save(path)
+
+
 def make_biff5(path):
     def bof(kind):
         return (BOF, struct.pack("<HHHH", 0x0500, kind, 0x1000, 1996))
@@ -492,6 +510,8 @@ def main():
     cmd = sys.argv[1]
     if cmd == "make-xlwt":
         make_xlwt(sys.argv[2])
+    elif cmd == "make-roster":
+        make_roster(sys.argv[2], int(sys.argv[3]))
     elif cmd == "make-biff5":
         make_biff5(sys.argv[2])
     elif cmd == "encrypt":
