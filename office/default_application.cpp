@@ -108,8 +108,8 @@ class EmbeddedBinary : public Embedded {
       return &legacy.workbooks_open(path, password, mode);
     } catch (const SpreadsheetError&) {
       reopened_ = true;
-      book_ = xls::XlsWorkbook::open(WorkbookFile(path, mode, WorkbookFile::Locking::Take, xlsx::kMaxFileBytes),
-                                     password);
+      book_ = xls::XlsWorkbook::open(
+          WorkbookFile(path, mode, WorkbookFile::Locking::Take, xlsx::kMaxBinaryFileBytes), password);
       throw;
     }
   }
@@ -267,8 +267,8 @@ class DefaultApplication : public Application {
   Workbook& open_binary(const std::string& path, const std::string& password, OpenMode mode) {
     std::unique_ptr<xls::XlsWorkbook> book;
     try {
-      book = xls::XlsWorkbook::open(WorkbookFile(path, mode, WorkbookFile::Locking::Take, xlsx::kMaxFileBytes),
-                                    password);
+      book = xls::XlsWorkbook::open(
+          WorkbookFile(path, mode, WorkbookFile::Locking::Take, xlsx::kMaxBinaryFileBytes), password);
     } catch (const SpreadsheetError& e) {
       if (e.kind() != SpreadsheetErrorKind::UnsupportedFormat) throw;
       if (!legacy()) {

@@ -140,6 +140,7 @@ std::string make_fixtures() {
       must(run(args), ("xls_tool.py " + args[2]).c_str());
     };
     xls({"make-xlwt", dir});
+    xls({"make-hostile", dir});
     xls({"make-biff5", dir + "/biff5.xls"});
     xls({"encrypt", dir + "/xlwt_roster.xls", dir + "/xlwt_cryptoapi.xls", "582qwt", "cryptoapi128"});
     xls({"encrypt", dir + "/xlwt_roster.xls", dir + "/xlwt_rc4.xls", "582qwt", "rc4"});

@@ -124,8 +124,39 @@ void BiffSheet::parse() {
   bool in_table = false, other_in_table = false;
   std::optional<std::size_t> window2_at, eof_at;
   // The cell that records after a FORMULA belong to.
-  Row* owner_row = nullptr;
-  std::size_t owner_index = 0;
+  std::size_t owner_row = 0, owner_index = 0;
+  // Rows by number while they are gathered (a row number is 16 bits),
+  // each with room for the cells a first pass counted: a sheet may hold a
+  // million cells, and vectors grown one cell at a time would leave much of
+  // the memory they went through unusable.
+  std::vector<std::int32_t> slot(kMaxBiffRow, -1);
+  std::vector<std::uint32_t> counts(kMaxBiffRow, 0);
+  {
+    RecordWalker count(segment_);
+    Record c;
+    std::vector<bool> seen(kMaxBiffRow, false);
+    std::size_t rows = 0;
+    int nested = 0;
+    count.next(c);  // the BOF
+    while (count.next(c)) {
+      if (c.type == rt::kBof) ++nested;
+      if (c.type == rt::kEof && nested-- == 0) break;
+      if (nested > 0 || c.body.size() < 2 || (c.type != rt::kRow && !is_cell_record(c.type))) continue;
+      const std::uint16_t number = xlsx::ByteReader(c.body, kWhat).u16(0);
+      if (!seen[number]) ++rows;
+      seen[number] = true;
+      if (c.type != rt::kRow) ++counts[number];
+    }
+    rows_.reserve(rows);
+  }
+  auto row_at = [&](std::uint32_t number) -> std::size_t {
+    if (slot[number] < 0) {
+      slot[number] = static_cast<std::int32_t>(rows_.size());
+      rows_.push_back(Row{number, std::nullopt, {}});
+      rows_.back().cells.reserve(counts[number]);
+    }
+    return static_cast<std::size_t>(slot[number]);
+  };
   int depth = 0;  // substreams inside this one (a chart's)
   auto table_record = [&](const Record& rec) {
     if (!in_table) table_begin_ = rec.offset;
@@ -150,9 +181,9 @@ void BiffSheet::parse() {
       if (r.body.size() < kRowBody) xlsx::damaged(kWhat, "行记录太短");
       table_record(r);
       std::uint32_t row = in.u16(0);
-      Row& target = rows_[row];
+      Row& target = rows_[row_at(row)];
       if (target.record) unknown_records_ = true;  // two records for one row
-      target.record = Bytes{segment_.substr(r.offset, r.end() - r.offset), {}, false};
+      target.record = Span{static_cast<std::uint32_t>(r.offset), static_cast<std::uint32_t>(r.end() - r.offset), 0};
       row_records_ = true;
       prev = Prev::RowRecord;
       prev_row = row;
@@ -195,11 +226,10 @@ void BiffSheet::parse() {
       }
       if (r.body.size() < need) xlsx::damaged(kWhat, "单元格记录太短");
       if (prev == Prev::RowRecord && prev_row != row) interleaved = false;
-      cell.bytes = Bytes{segment_.substr(r.offset, r.end() - r.offset), {}, false};
-      Row& target = rows_[row];
-      target.cells.push_back(std::move(cell));
-      owner_row = &target;
-      owner_index = target.cells.size() - 1;
+      cell.bytes = Span{static_cast<std::uint32_t>(r.offset), static_cast<std::uint32_t>(r.end() - r.offset), 0};
+      owner_row = row_at(row);
+      rows_[owner_row].cells.push_back(cell);
+      owner_index = rows_[owner_row].cells.size() - 1;
       prev = r.type == rt::kFormula ? Prev::Formula : Prev::Cell;
       continue;
     }
@@ -209,10 +239,8 @@ void BiffSheet::parse() {
                             r.type == rt::kString);
     if (follows_formula || (prev == Prev::String && r.type == rt::kContinue)) {
       table_record(r);
-      Cell& owner = owner_row->cells[owner_index];
-      std::string_view have = owner.bytes.view;
-      std::size_t from = static_cast<std::size_t>(have.data() - segment_.data());
-      owner.bytes.view = segment_.substr(from, r.end() - from);
+      Cell& owner = rows_[owner_row].cells[owner_index];
+      owner.bytes.size = static_cast<std::uint32_t>(r.end() - owner.bytes.at) & 0x7FFFFFFF;
       if (r.type != rt::kString && r.type != rt::kContinue) owner.heads_formula = true;
       prev = r.type == rt::kString || r.type == rt::kContinue ? Prev::String : Prev::Formula;
       continue;
@@ -243,28 +271,50 @@ void BiffSheet::parse() {
   // Cells by column; of two records for one cell, the later one counts (as
   // in the applications that read them one after the other), and the
   // sheet is then not ours to lay out again.
-  for (auto& [row, data] : rows_) {
-    std::stable_sort(data.cells.begin(), data.cells.end(), [](const Cell& a, const Cell& b) { return a.first < b.first; });
-    std::vector<Cell> kept;
-    for (Cell& c : data.cells) {
-      if (!kept.empty() && c.first <= kept.back().last) {
+  std::sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) { return a.number < b.number; });
+  for (Row& data : rows_) {
+    std::vector<Cell>& cells = data.cells;
+    auto by_column = [](const Cell& a, const Cell& b) { return a.first < b.first; };
+    if (!std::is_sorted(cells.begin(), cells.end(), by_column)) std::stable_sort(cells.begin(), cells.end(), by_column);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (kept > 0 && cells[i].first <= cells[kept - 1].last) {
         unknown_records_ = true;
-        std::size_t a = static_cast<std::size_t>(kept.back().bytes.view.data() - segment_.data());
-        std::size_t b = static_cast<std::size_t>(c.bytes.view.data() - segment_.data());
-        if (b < a) continue;  // the kept one came later in the stream
-        kept.pop_back();
+        if (cells[i].bytes.at < cells[kept - 1].bytes.at) continue;  // the kept one came later
+        --kept;
       }
-      kept.push_back(std::move(c));
+      if (kept != i) cells[kept] = std::move(cells[i]);
+      ++kept;
     }
-    data.cells = std::move(kept);
+    cells.resize(kept);
   }
 }
 
-BiffSheet::Cell* BiffSheet::find(std::uint32_t row, std::uint16_t col, Row** in_row) {
-  auto it = rows_.find(row);
-  if (in_row) *in_row = it == rows_.end() ? nullptr : &it->second;
-  if (it == rows_.end()) return nullptr;
-  std::vector<Cell>& cells = it->second.cells;
+BiffSheet::Span BiffSheet::own(std::string b) {
+  const auto size = static_cast<std::uint32_t>(b.size());
+  owned_.push_back(std::move(b));
+  return Span{static_cast<std::uint32_t>(owned_.size() - 1), size, 1};
+}
+
+const BiffSheet::Row* BiffSheet::find_row(std::uint32_t row) const {
+  auto it = std::lower_bound(rows_.begin(), rows_.end(), row, [](const Row& r, std::uint32_t n) { return r.number < n; });
+  return it != rows_.end() && it->number == row ? &*it : nullptr;
+}
+
+BiffSheet::Row* BiffSheet::find_row(std::uint32_t row) {
+  return const_cast<Row*>(static_cast<const BiffSheet*>(this)->find_row(row));
+}
+
+BiffSheet::Row& BiffSheet::row_for_write(std::uint32_t row) {
+  auto it = std::lower_bound(rows_.begin(), rows_.end(), row, [](const Row& r, std::uint32_t n) { return r.number < n; });
+  if (it != rows_.end() && it->number == row) return *it;
+  return *rows_.insert(it, Row{row, std::nullopt, {}});
+}
+
+BiffSheet::Cell* BiffSheet::find(std::uint32_t row, std::uint16_t col) {
+  Row* r = find_row(row);
+  if (!r) return nullptr;
+  std::vector<Cell>& cells = r->cells;
   auto at = std::upper_bound(cells.begin(), cells.end(), col, [](std::uint16_t c, const Cell& cell) { return c < cell.first; });
   if (at == cells.begin()) return nullptr;
   --at;
@@ -275,12 +325,12 @@ std::string BiffSheet::cell_text(int row, int column) {
   check_address(row, column);
   if (row > kMaxBiffRow || column > 0xFFFF) return {};
   const auto col = static_cast<std::uint16_t>(column - 1);
-  Cell* cell = find(static_cast<std::uint32_t>(row - 1), col, nullptr);
+  Cell* cell = find(static_cast<std::uint32_t>(row - 1), col);
   return cell ? cell_text_of(*cell, col) : std::string();
 }
 
 std::string BiffSheet::cell_text_of(const Cell& cell, std::uint16_t col) {
-  std::string_view all = cell.bytes.get();
+  std::string_view all = bytes(cell.bytes);
   std::string_view body = first_body(all);
   xlsx::ByteReader in(body, kWhat);
   switch (cell.type) {
@@ -334,7 +384,7 @@ std::string BiffSheet::cell_text_of(const Cell& cell, std::uint16_t col) {
 xlsx::CellDifficulty BiffSheet::difficulty(int row, int column, bool for_write, bool formulas_computed) {
   check_address(row, column);
   if (row > kMaxBiffRow || column > kMaxBiffColumn) return xlsx::CellDifficulty::None;
-  Cell* cell = find(static_cast<std::uint32_t>(row - 1), static_cast<std::uint16_t>(column - 1), nullptr);
+  Cell* cell = find(static_cast<std::uint32_t>(row - 1), static_cast<std::uint16_t>(column - 1));
   if (for_write) {
     if (unknown_records_) return xlsx::CellDifficulty::UnknownLayout;
     if (cell && cell->heads_formula) return xlsx::CellDifficulty::FormulaMaster;
@@ -345,9 +395,9 @@ xlsx::CellDifficulty BiffSheet::difficulty(int row, int column, bool for_write, 
 }
 
 std::uint16_t BiffSheet::default_xf(std::uint32_t row, std::uint16_t col) const {
-  auto it = rows_.find(row);
-  if (it != rows_.end() && it->second.record) {
-    xlsx::ByteReader in(first_body(it->second.record->get()), kWhat);
+  const Row* r = find_row(row);
+  if (r && r->record) {
+    xlsx::ByteReader in(first_body(bytes(*r->record)), kWhat);
     if (in.u8(12) & kGhostDirty) return in.u16(14) & 0x0FFF;
   }
   for (const ColInfo& c : col_info_) {
@@ -364,11 +414,11 @@ void BiffSheet::set_cell(int row, int column, const CellValue& value) {
   if (unknown_records_) xlsx::unsupported("工作表的单元格之间有内置引擎不能重排的记录");
   const auto r0 = static_cast<std::uint32_t>(row - 1);
   const auto c0 = static_cast<std::uint16_t>(column - 1);
-  Cell* cell = find(r0, c0, nullptr);
+  Cell* cell = find(r0, c0);
   if (cell && cell->heads_formula) xlsx::unsupported("共享公式或数组公式的第一格不能改写");
 
   auto xf_of = [&](const Cell& c, std::uint16_t at) {
-    xlsx::ByteReader in(first_body(c.bytes.get()), kWhat);
+    xlsx::ByteReader in(first_body(bytes(c.bytes)), kWhat);
     if (c.type == rt::kMulRk) return in.u16(4 + 6 * static_cast<std::size_t>(at - c.first));
     if (c.type == rt::kMulBlank) return in.u16(4 + 2 * static_cast<std::size_t>(at - c.first));
     return in.u16(4);
@@ -378,24 +428,24 @@ void BiffSheet::set_cell(int row, int column, const CellValue& value) {
   if (value.is_number()) {
     made.emplace();
     made->type = rt::kNumber;
-    made->bytes.set(record(rt::kNumber, cell_head(r0, c0, xf).u64(std::bit_cast<std::uint64_t>(value.as_number()))));
+    made->bytes = own(record(rt::kNumber, cell_head(r0, c0, xf).u64(std::bit_cast<std::uint64_t>(value.as_number()))));
   } else if (!value.clears()) {
     std::optional<std::string> text = encode_unicode_string(value.as_text(), kMaxLabelChars);
     if (!text) xlsx::unsupported("文字太长：旧版工作表（.xls）的一个单元格这样最多写 255 个字");
     made.emplace();
     made->type = rt::kLabel;
-    made->bytes.set(record(rt::kLabel, cell_head(r0, c0, xf).bytes(*text)));
+    made->bytes = own(record(rt::kLabel, cell_head(r0, c0, xf).bytes(*text)));
   } else {
     if (!cell || cell->type == rt::kBlank || cell->type == rt::kMulBlank) return;  // already empty
     if (xf != default_xf(r0, c0)) {  // the cell keeps its format
       made.emplace();
       made->type = rt::kBlank;
-      made->bytes.set(record(rt::kBlank, cell_head(r0, c0, xf)));
+      made->bytes = own(record(rt::kBlank, cell_head(r0, c0, xf)));
     }
   }
   if (made) made->first = made->last = c0;
 
-  Row& target = rows_[r0];
+  Row& target = row_for_write(r0);
   std::vector<Cell>& cells = target.cells;
   if (cell) {
     const std::size_t k = static_cast<std::size_t>(cell - cells.data());
@@ -403,7 +453,7 @@ void BiffSheet::set_cell(int row, int column, const CellValue& value) {
     // A run of cells keeps its other cells, in shorter runs on either side.
     auto part = [&](std::uint16_t from, std::uint16_t to) {
       if (from > to) return;
-      xlsx::ByteReader in(first_body(cell->bytes.get()), kWhat);
+      xlsx::ByteReader in(first_body(bytes(cell->bytes)), kWhat);
       const bool rk = cell->type == rt::kMulRk;
       const std::size_t entry = rk ? 6 : 2;
       Cell p;
@@ -419,21 +469,23 @@ void BiffSheet::set_cell(int row, int column, const CellValue& value) {
         p.type = cell->type;
         w.u16(to);
       }
-      p.bytes.set(record(p.type, w));
-      parts.push_back(std::move(p));
+      p.bytes = own(record(p.type, w));
+      parts.push_back(p);
     };
     if (cell->first != cell->last && c0 > cell->first) part(cell->first, static_cast<std::uint16_t>(c0 - 1));
-    if (made) parts.push_back(std::move(*made));
+    if (made) parts.push_back(*made);
     if (cell->first != cell->last && c0 < cell->last) part(static_cast<std::uint16_t>(c0 + 1), cell->last);
     cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(k));
-    cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(k), std::make_move_iterator(parts.begin()),
-                 std::make_move_iterator(parts.end()));
+    cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(k), parts.begin(), parts.end());
   } else {
     auto at = std::upper_bound(cells.begin(), cells.end(), c0, [](std::uint16_t c, const Cell& x) { return c < x.first; });
-    cells.insert(at, std::move(*made));
+    cells.insert(at, *made);
   }
   modified_ = true;
-  if (target.cells.empty() && !target.record) rows_.erase(r0);
+  if (target.cells.empty() && !target.record) {
+    rows_.erase(rows_.begin() + (&target - rows_.data()));
+    return;
+  }
   if (!made) return;
 
   written_.add(r0, c0);
@@ -441,11 +493,10 @@ void BiffSheet::set_cell(int row, int column, const CellValue& value) {
     xlsx::ByteWriter w;
     w.u16(static_cast<std::uint16_t>(r0)).u16(c0).u16(static_cast<std::uint16_t>(c0 + 1)).u16(default_row_height_);
     w.u16(0).u16(0).u16(kRowFlags).u16(kDefaultXf);
-    target.record = Bytes{};
-    target.record->set(record(rt::kRow, w));
+    target.record = own(record(rt::kRow, w));
   } else if (target.record) {
-    std::string bytes(target.record->get());
-    xlsx::ByteReader in(bytes, kWhat);
+    std::string row_bytes(bytes(*target.record));
+    xlsx::ByteReader in(row_bytes, kWhat);
     std::uint16_t mic = in.u16(6), mac = in.u16(8);
     if (mic >= mac) {
       mic = c0;
@@ -453,43 +504,58 @@ void BiffSheet::set_cell(int row, int column, const CellValue& value) {
     }
     mic = std::min(mic, c0);
     mac = std::max(mac, static_cast<std::uint16_t>(c0 + 1));
-    xlsx::ByteWriter w(std::move(bytes));
+    xlsx::ByteWriter w(std::move(row_bytes));
     w.set_u16(6, mic);
     w.set_u16(8, mac);
-    target.record->set(w.take());
+    target.record = own(w.take());
   }
 }
 
 std::vector<std::pair<int, int>> BiffSheet::cells() const {
   std::vector<std::pair<int, int>> out;
-  for (const auto& [row, data] : rows_) {
+  for (const Row& data : rows_) {
     for (const Cell& c : data.cells) {
-      for (int col = c.first; col <= c.last; ++col) out.emplace_back(static_cast<int>(row) + 1, col + 1);
+      for (int col = c.first; col <= c.last; ++col) out.emplace_back(static_cast<int>(data.number) + 1, col + 1);
     }
   }
   return out;
 }
 
+bool BiffSheet::same_records(const BiffSheet& other) const {
+  if (rows_.size() != other.rows_.size()) return false;
+  for (std::size_t k = 0; k < rows_.size(); ++k) {
+    const Row& a = rows_[k];
+    const Row& b = other.rows_[k];
+    if (a.number != b.number || a.cells.size() != b.cells.size() || a.record.has_value() != b.record.has_value()) {
+      return false;
+    }
+    if (a.record && bytes(*a.record) != other.bytes(*b.record)) return false;
+    for (std::size_t i = 0; i < a.cells.size(); ++i) {
+      if (bytes(a.cells[i].bytes) != other.bytes(b.cells[i].bytes)) return false;
+    }
+  }
+  return true;
+}
+
 std::size_t BiffSheet::block_count() const {
   std::size_t n = 0;
   std::optional<std::uint32_t> last;
-  for (const auto& [row, data] : rows_) {
+  for (const Row& data : rows_) {
     if (!data.record && data.cells.empty()) continue;
-    std::uint32_t block = row / kRowsPerBlock;
+    std::uint32_t block = data.number / kRowsPerBlock;
     if (!last || *last != block) ++n;
     last = block;
   }
   return n;
 }
 
-std::string BiffSheet::cell_table(std::size_t base, std::vector<std::size_t>& dbcells) const {
-  std::string out;
+void BiffSheet::append_cell_table(std::string& out, std::int64_t to_stream, std::vector<std::size_t>& dbcells) const {
   auto it = rows_.begin();
   while (it != rows_.end()) {
-    const std::uint32_t block = it->first / kRowsPerBlock;
+    const std::uint32_t block = it->number / kRowsPerBlock;
     std::vector<const Row*> rows;
-    for (; it != rows_.end() && it->first / kRowsPerBlock == block; ++it) {
-      if (it->second.record || !it->second.cells.empty()) rows.push_back(&it->second);
+    for (; it != rows_.end() && it->number / kRowsPerBlock == block; ++it) {
+      if (it->record || !it->cells.empty()) rows.push_back(&*it);
     }
     if (rows.empty()) continue;
     std::optional<std::size_t> first_row_at, first_row_end;
@@ -497,12 +563,12 @@ std::string BiffSheet::cell_table(std::size_t base, std::vector<std::size_t>& db
     auto put_record = [&](const Row& row) {
       if (!row.record) return;
       if (!first_row_at) first_row_at = out.size();
-      out.append(row.record->get());
+      out.append(bytes(*row.record));
       if (!first_row_end) first_row_end = out.size();
     };
     auto put_cells = [&](const Row& row) {
       if (row.record) first_cells.push_back(out.size());
-      for (const Cell& c : row.cells) out.append(c.bytes.get());
+      for (const Cell& c : row.cells) out.append(bytes(c.bytes));
     };
     if (blocked_) {
       for (const Row* row : rows) put_record(*row);
@@ -515,7 +581,7 @@ std::string BiffSheet::cell_table(std::size_t base, std::vector<std::size_t>& db
     }
     if (!dbcells_) continue;
     const std::size_t at = out.size();
-    dbcells.push_back(base + at);
+    dbcells.push_back(static_cast<std::size_t>(static_cast<std::int64_t>(at) + to_stream));
     xlsx::ByteWriter w;
     w.u32(first_row_at ? static_cast<std::uint32_t>(at - *first_row_at) : 0);
     std::size_t ref = first_row_end.value_or(at);
@@ -525,7 +591,6 @@ std::string BiffSheet::cell_table(std::size_t base, std::vector<std::size_t>& db
     }
     append_record(out, rt::kDbCell, w.str());
   }
-  return out;
 }
 
 namespace {
@@ -567,13 +632,24 @@ std::string moved_substream(std::string_view segment, std::int64_t delta) {
 }
 
 std::string BiffSheet::serialise(std::size_t start) const {
+  std::string out;
+  serialise_into(out, start);
+  return out;
+}
+
+void BiffSheet::serialise_into(std::string& out, std::size_t start) const {
   const std::int64_t delta = static_cast<std::int64_t>(start) - static_cast<std::int64_t>(original_start_);
-  if (!modified_) return moved_substream(segment_, delta);
+  if (!modified_) {
+    out.append(moved_substream(segment_, delta));
+    return;
+  }
+  const std::size_t base = out.size();
+  const std::int64_t to_stream = static_cast<std::int64_t>(start) - static_cast<std::int64_t>(base);
+  out.reserve(base + segment_.size() + segment_.size() / 16 + 4096);
 
   // The records ahead of the cell table, INDEX sized for the new blocks.
   const std::size_t blocks = dbcells_ ? block_count() : 0;
-  std::string out;
-  std::optional<std::size_t> index_at, defcolwidth_at, dimensions_at;
+  std::optional<std::size_t> index_at, defcolwidth_at, dimensions_at;  // in out
   RecordWalker walk(segment_, 0, table_begin_);
   Record r;
   while (walk.next(r)) {
@@ -591,7 +667,7 @@ std::string BiffSheet::serialise(std::size_t start) const {
   out.append(segment_.substr(walk.position(), table_begin_ - walk.position()));
 
   std::vector<std::size_t> dbcells;
-  out.append(cell_table(start + out.size(), dbcells));
+  append_cell_table(out, to_stream, dbcells);
   out.append(segment_.substr(table_end_));
 
   // The used range takes in what was written.
@@ -624,7 +700,7 @@ std::string BiffSheet::serialise(std::size_t start) const {
       w.set_u32(b + 8, std::max(mac, written_.row_last + 1));
     }
     if (defcolwidth_at) {
-      w.set_u32(b + 12, static_cast<std::uint32_t>(start + *defcolwidth_at));
+      w.set_u32(b + 12, static_cast<std::uint32_t>(static_cast<std::int64_t>(*defcolwidth_at) + to_stream));
     } else if (in.u32(b + 12) != 0) {
       w.set_u32(b + 12, static_cast<std::uint32_t>(in.u32(b + 12) + delta));
     }
@@ -632,7 +708,7 @@ std::string BiffSheet::serialise(std::size_t start) const {
       w.set_u32(b + 16 + 4 * i, static_cast<std::uint32_t>(dbcells[i]));
     }
   }
-  return w.take();
+  out = w.take();
 }
 
 }  // namespace office::xls

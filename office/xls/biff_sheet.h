@@ -7,7 +7,7 @@
 // describe it; every other record keeps its bytes.
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,34 +50,35 @@ class BiffSheet {
   // record holds positions in the stream).  The original bytes, but for
   // the INDEX record's positions, while nothing was written.
   std::string serialise(std::size_t start) const;
+  // The same appended to out, where it starts at stream position start.
+  void serialise_into(std::string& out, std::size_t start) const;
 
   // Every cell that has a record, (row, column) from 1.
   std::vector<std::pair<int, int>> cells() const;
+  // Whether other has the same row and cell records, byte for byte.
+  bool same_records(const BiffSheet& other) const;
 
  private:
-  // A run of whole records in the segment, or bytes made here.
-  struct Bytes {
-    std::string_view view;
-    std::string own;
-    bool owned = false;
-    std::string_view get() const { return owned ? std::string_view(own) : view; }
-    void set(std::string b) {
-      own = std::move(b);
-      owned = true;
-    }
+  // Where a run of whole records is: in the segment, or among the bytes
+  // made here.  Kept small: a sheet may hold a million cells.
+  struct Span {
+    std::uint32_t at = 0;
+    std::uint32_t size : 31 = 0;
+    std::uint32_t owned : 1 = 0;
   };
   // A cell record (one cell, or a run of cells of one row in a MULRK or
   // MULBLANK), with the records that belong to it (a formula's shared or
   // array part, its string result).
   struct Cell {
+    Span bytes;
     std::uint16_t first = 0, last = 0;  // columns, from 0
     std::uint16_t type = 0;
     bool heads_formula = false;         // followed by SHRFMLA, ARRAY or TABLE
-    Bytes bytes;
   };
   struct Row {
-    std::optional<Bytes> record;  // the ROW record
-    std::vector<Cell> cells;      // by column
+    std::uint32_t number = 0;  // from 0
+    std::optional<Span> record;  // the ROW record
+    std::vector<Cell> cells;     // by column
   };
   struct Range {
     std::uint32_t row_first = 0, row_last = 0;  // inclusive, from 0
@@ -87,11 +88,19 @@ class BiffSheet {
   };
 
   void parse();
-  void add_cell(std::uint32_t row, Cell cell);
-  Cell* find(std::uint32_t row, std::uint16_t col, Row** in_row);
+  std::string_view bytes(const Span& span) const {
+    return span.owned ? std::string_view(owned_[span.at]) : segment_.substr(span.at, span.size);
+  }
+  Span own(std::string bytes);
+  Row* find_row(std::uint32_t row);
+  const Row* find_row(std::uint32_t row) const;
+  Row& row_for_write(std::uint32_t row);
+  Cell* find(std::uint32_t row, std::uint16_t col);
   std::uint16_t default_xf(std::uint32_t row, std::uint16_t col) const;
   std::string cell_text_of(const Cell& cell, std::uint16_t col);
-  std::string cell_table(std::size_t base, std::vector<std::size_t>& dbcells) const;
+  // Appends the cell table; a byte at k in out is at k + to_stream in the
+  // stream.  dbcells: the stream positions of the DBCELL records written.
+  void append_cell_table(std::string& out, std::int64_t to_stream, std::vector<std::size_t>& dbcells) const;
   std::size_t block_count() const;
 
   std::string_view segment_;
@@ -111,7 +120,8 @@ class BiffSheet {
   bool dbcells_ = false;         // the table has DBCELL records
   bool unknown_records_ = false;  // the table holds records we cannot place
 
-  std::map<std::uint32_t, Row> rows_;
+  std::vector<Row> rows_;           // by number
+  std::deque<std::string> owned_;   // bytes made here, where their references stay
   Range written_;  // cells added by writes, for DIMENSIONS and INDEX
   bool modified_ = false;
 };

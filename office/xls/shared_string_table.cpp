@@ -7,7 +7,9 @@
 
 namespace office::xls {
 
-SharedStringTable::SharedStringTable(std::vector<std::string_view> bodies) : in_(std::move(bodies), "共享字符串") {
+SharedStringTable::SharedStringTable(std::vector<std::string_view> bodies) : in_(std::move(bodies), "共享字符串") {}
+
+void SharedStringTable::scan() {
   in_.u32();  // the count of uses
   std::uint32_t unique = in_.u32();
   if (unique > xlsx::kMaxSharedStrings) xlsx::too_large("共享字符串太多");
@@ -24,6 +26,17 @@ SharedStringTable::SharedStringTable(std::vector<std::string_view> bodies) : in_
 }
 
 const std::string& SharedStringTable::at(std::size_t index) {
+  if (!scanned_) {
+    scanned_ = true;
+    try {
+      scan();
+    } catch (...) {
+      broken_ = true;
+      starts_.clear();
+      throw;
+    }
+  }
+  if (broken_) xlsx::damaged("共享字符串", "读取越界");
   if (index >= starts_.size()) xlsx::damaged("共享字符串", "编号超出范围");
   auto it = decoded_.find(index);
   if (it != decoded_.end()) return it->second;

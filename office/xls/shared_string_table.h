@@ -1,7 +1,8 @@
 #pragma once
 // The workbook's shared strings (the SST record and its CONTINUE records):
-// scanned once for where each string starts, each decoded when first asked
-// for.
+// scanned for where each string starts when one is first asked for (a
+// workbook read back to check a save asks for none), each decoded when first
+// asked for.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -14,17 +15,19 @@ namespace office::xls {
 
 class SharedStringTable {
  public:
-  SharedStringTable() : in_({}, "共享字符串") {}
+  SharedStringTable() : scanned_(true), in_({}, "共享字符串") {}
   // bodies: the SST record's body, then its CONTINUE records' (views that
-  // must outlive the table).  Damaged when the strings run past them,
-  // TooLarge beyond the engine's count of shared strings.
+  // must outlive the table).
   explicit SharedStringTable(std::vector<std::string_view> bodies);
 
-  std::size_t size() const { return starts_.size(); }
-  // Damaged for an index beyond the table.
+  // Damaged for an index beyond the table or strings that run past the
+  // records, TooLarge beyond the engine's count of shared strings.
   const std::string& at(std::size_t index);
 
  private:
+  void scan();
+  bool scanned_ = false;
+  bool broken_ = false;  // the scan failed: no string is read
   ContinuedReader in_;
   std::vector<ContinuedReader::Position> starts_;
   std::unordered_map<std::size_t, std::string> decoded_;

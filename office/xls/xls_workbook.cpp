@@ -34,10 +34,11 @@ class XlsWorkbook::Sheet : public Worksheet {
   }
   BiffSheet& doc() { return *doc_; }
   std::size_t index() const { return index_; }
+  void take_doc(Sheet& from) { doc_ = std::move(from.doc_); }
   // Over the book's stream as it is now.
   void reload() {
     const SheetEntry& e = book_.sheets_[index_];
-    doc_ = std::make_unique<BiffSheet>(std::string_view(book_.stream_).substr(e.start, e.end - e.start), e.start,
+    doc_ = std::make_unique<BiffSheet>(std::string_view(*book_.stream_).substr(e.start, e.end - e.start), e.start,
                                        *book_.strings_);
   }
 
@@ -50,7 +51,8 @@ class XlsWorkbook::Sheet : public Worksheet {
 XlsWorkbook::~XlsWorkbook() = default;
 
 std::unique_ptr<XlsWorkbook> XlsWorkbook::open_file(const std::string& filename, const std::string& password) {
-  return open(WorkbookFile(filename, OpenMode::Edit, WorkbookFile::Locking::None, xlsx::kMaxFileBytes), password);
+  return open(WorkbookFile(filename, OpenMode::Edit, WorkbookFile::Locking::None, xlsx::kMaxBinaryFileBytes),
+              password);
 }
 
 std::unique_ptr<XlsWorkbook> XlsWorkbook::open(WorkbookFile file, const std::string& password) {
@@ -71,7 +73,7 @@ std::unique_ptr<XlsWorkbook> XlsWorkbook::open_bytes(std::string bytes, const st
 
 void XlsWorkbook::load(std::string bytes, const std::string& password) {
   if (bytes.empty()) xlsx::damaged("文件是空的");
-  if (bytes.size() > xlsx::kMaxFileBytes) xlsx::too_large("文件太大");
+  if (bytes.size() > xlsx::kMaxBinaryFileBytes) xlsx::too_large("文件太大");
   if (!xlsx::looks_like_compound_file(bytes)) xlsx::unsupported("不是电子表格文件");
   {
     xlsx::CompoundFileReader cfb(bytes);
@@ -84,11 +86,11 @@ void XlsWorkbook::load(std::string bytes, const std::string& password) {
     }
     xlsx::unsupported("不是电子表格文件");
   }
-  stream_ = std::move(workbook->data);
+  *stream_ = std::move(workbook->data);
   workbook->data.clear();
   keep_key_ = xlsx::find_stream(tree_, {"encryption"}) != nullptr;
 
-  RecordWalker walk(stream_);
+  RecordWalker walk(*stream_);
   Record r;
   if (!walk.next(r) || r.type != rt::kBof) xlsx::damaged(kStream, "没有以 BOF 记录开始");
   xlsx::ByteReader bof(r.body, kStream);
@@ -108,7 +110,7 @@ void XlsWorkbook::load(std::string bytes, const std::string& password) {
       key = BiffKey::unlock(enc, used);
     }
     if (!key) throw SpreadsheetError(SpreadsheetErrorKind::WrongPassword, "打开密码不正确");
-    crypt_workbook_stream(stream_, *key);
+    crypt_workbook_stream(*stream_, *key);
     filepass_at_ = r.offset;
     encryption_ = std::move(enc);
     password_ = xlsx::SecretBytes(used);
@@ -123,7 +125,7 @@ void XlsWorkbook::parse_stream() {
   sheets_.clear();
   layout_.clear();
   formulas_computed_ = false;
-  RecordWalker walk(stream_);
+  RecordWalker walk(*stream_);
   Record r;
   walk.next(r);  // the BOF, checked at load
   std::vector<std::string_view> sst;
@@ -172,14 +174,15 @@ void XlsWorkbook::parse_stream() {
   // and runs to the next one (or to the end of the stream).
   for (std::size_t i = 0; i < sheets_.size(); ++i) layout_.push_back(i);
   std::sort(layout_.begin(), layout_.end(), [&](std::size_t a, std::size_t b) { return sheets_[a].start < sheets_[b].start; });
-  RecordWalker rest(stream_, globals_end, stream_.size());
+  const std::string& stream = *stream_;
+  RecordWalker rest(stream, globals_end, stream.size());
   bool have = rest.next(r);
   for (std::size_t k = 0; k < layout_.size(); ++k) {
     SheetEntry& e = sheets_[layout_[k]];
     if (k > 0 && e.start == sheets_[layout_[k - 1]].start) xlsx::damaged(kStream, "两个工作表的位置相同");
     while (have && r.offset < e.start) have = rest.next(r);
     if (!have || r.offset != e.start || r.type != rt::kBof) xlsx::damaged(kStream, "工作表的位置不对");
-    e.end = k + 1 < layout_.size() ? sheets_[layout_[k + 1]].start : stream_.size();
+    e.end = k + 1 < layout_.size() ? sheets_[layout_[k + 1]].start : stream.size();
   }
   while (have) have = rest.next(r);  // every record of the stream checked
 }
@@ -211,21 +214,30 @@ bool XlsWorkbook::modified() const {
 }
 
 std::string XlsWorkbook::build_stream() const {
-  const std::size_t first = layout_.empty() ? stream_.size() : sheets_[layout_.front()].start;
-  xlsx::ByteWriter out(stream_.substr(0, first));
+  const std::string& stream_in = *stream_;
+  const std::size_t first = layout_.empty() ? stream_in.size() : sheets_[layout_.front()].start;
+  // Written sheets grow by a few records: one buffer for all of it.
+  std::string stream;
+  stream.reserve(stream_in.size() + stream_in.size() / 16 + 4096);
+  stream.append(stream_in, 0, first);
+  std::vector<std::pair<std::size_t, std::size_t>> offsets;  // BOUNDSHEET record, new start
   for (std::size_t index : layout_) {
     const SheetEntry& e = sheets_[index];
-    const std::size_t start = out.size();
-    out.set_u32(e.boundsheet_at + 4, static_cast<std::uint32_t>(start));
+    const std::size_t start = stream.size();
+    offsets.emplace_back(e.boundsheet_at, start);
     auto it = loaded_.find(index);
     if (it != loaded_.end()) {
-      out.bytes(it->second->doc().serialise(start));
+      it->second->doc().serialise_into(stream, start);
     } else {
-      out.bytes(moved_substream(std::string_view(stream_).substr(e.start, e.end - e.start),
-                                static_cast<std::int64_t>(start) - static_cast<std::int64_t>(e.start)));
+      stream.append(moved_substream(std::string_view(stream_in).substr(e.start, e.end - e.start),
+                                    static_cast<std::int64_t>(start) - static_cast<std::int64_t>(e.start)));
     }
   }
-  std::string stream = out.take();
+  {
+    xlsx::ByteWriter w(std::move(stream));
+    for (const auto& [at, start] : offsets) w.set_u32(at + 4, static_cast<std::uint32_t>(start));
+    stream = w.take();
+  }
   if (!encryption_) return stream;
 
   // A new salt for every save, unless other streams were encrypted with
@@ -243,38 +255,42 @@ std::string XlsWorkbook::build_stream() const {
   return stream;
 }
 
-std::pair<std::string, std::unique_ptr<XlsWorkbook>> XlsWorkbook::build_checked() {
+std::unique_ptr<XlsWorkbook> XlsWorkbook::build_checked() {
+  // The file as it was read is only written back while nothing changed;
+  // its memory is better spent on the check.
+  std::string().swap(original_);
   xlsx::CompoundNode* workbook = xlsx::find_stream(tree_, {"Workbook"});
   workbook->data = build_stream();
   std::string file;
   try {
     file = xlsx::write_compound_file(tree_);
   } catch (...) {
-    workbook->data.clear();
+    workbook->data = std::string();
     throw;
   }
-  workbook->data.clear();
-  auto again = open_bytes(file, std::string(password_.view()), path_);
+  workbook->data = std::string();
+  auto again = open_bytes(std::move(file), std::string(password_.view()), path_);
   check_against(*again);
-  return {std::move(file), std::move(again)};
+  return again;
 }
 
+// The sheets in memory hold every cell's records as the file had them, but
+// the written ones: each written sheet of the new file must have exactly
+// those records, and its written cells must read what was written.
 void XlsWorkbook::check_against(XlsWorkbook& again) {
   if (again.sheet_names() != sheet_names()) xlsx::damaged("保存前的校验失败：工作表变了");
   for (const auto& [index, sheet] : loaded_) {
-    if (!sheet->doc().modified()) continue;
-    const SheetEntry& e = sheets_[index];
-    BiffSheet before(std::string_view(stream_).substr(e.start, e.end - e.start), e.start, *strings_);
+    BiffSheet& mine = sheet->doc();
+    if (!mine.modified()) continue;
     auto it = again.loaded_.find(index);
     if (it == again.loaded_.end()) it = again.loaded_.emplace(index, std::make_unique<Sheet>(again, index)).first;
     BiffSheet& after = it->second->doc();
-    std::map<std::pair<int, int>, std::string> expected;
-    for (const auto& cell : before.cells()) expected[cell] = before.cell_text(cell.first, cell.second);
+    if (!after.same_records(mine)) xlsx::damaged("保存前的校验失败：单元格记录变了");
+    std::map<std::pair<int, int>, std::string> written;
     for (const Edit& edit : edits_) {
-      if (edit.sheet == index) expected[{edit.row, edit.column}] = text_of(edit.value);
+      if (edit.sheet == index) written[{edit.row, edit.column}] = text_of(edit.value);
     }
-    for (const auto& cell : after.cells()) expected.emplace(cell, std::string());
-    for (const auto& [cell, text] : expected) {
+    for (const auto& [cell, text] : written) {
       if (after.cell_text(cell.first, cell.second) != text) {
         xlsx::damaged("保存前的校验失败：" + format_cell_address(cell.first, cell.second) + " 写得不对");
       }
@@ -293,12 +309,21 @@ void XlsWorkbook::adopt(XlsWorkbook&& again) {
   layout_ = std::move(again.layout_);
   strings_ = std::move(again.strings_);
   edits_.clear();
-  for (auto& [index, sheet] : loaded_) sheet->reload();
+  // The sheets the check read are read already: they go over with the
+  // stream and strings they read from.
+  for (auto& [index, sheet] : loaded_) {
+    auto it = again.loaded_.find(index);
+    if (it != again.loaded_.end()) {
+      sheet->take_doc(*it->second);
+    } else {
+      sheet->reload();
+    }
+  }
 }
 
 std::string XlsWorkbook::build_file() {
   if (!modified()) return original_;
-  return build_checked().first;
+  return std::move(build_checked()->original_);
 }
 
 void XlsWorkbook::save() {
@@ -315,11 +340,11 @@ void XlsWorkbook::save() {
     }
     return;
   }
-  auto [file, again] = build_checked();
+  std::unique_ptr<XlsWorkbook> again = build_checked();
   if (file_) {
-    file_->save(file);
+    file_->save(again->original_);
   } else {
-    replace_file(path_, file);
+    replace_file(path_, again->original_);
   }
   // Later edits and saves start from what is now on disk.
   adopt(std::move(*again));

@@ -72,8 +72,8 @@ class XlsWorkbook : public Workbook {
   void parse_stream();
   Sheet& sheet(std::string_view name);
   std::string build_stream() const;
-  // The new file and the workbook read back from it.
-  std::pair<std::string, std::unique_ptr<XlsWorkbook>> build_checked();
+  // The workbook read back from the new file (which is its original_).
+  std::unique_ptr<XlsWorkbook> build_checked();
   void check_against(XlsWorkbook& again);
   void adopt(XlsWorkbook&& again);
 
@@ -81,7 +81,9 @@ class XlsWorkbook : public Workbook {
   std::optional<WorkbookFile> file_;
   std::string original_;      // the file as read, written back when nothing changed
   xlsx::CompoundNode tree_;   // every stream of the file; the workbook stream's data left out
-  std::string stream_;        // the workbook stream, decrypted
+  // The workbook stream, decrypted.  Held by pointer: the sheets read it in
+  // place, and a save hands them over with it.
+  std::unique_ptr<std::string> stream_ = std::make_unique<std::string>();
   std::optional<BiffEncryption> encryption_;
   xlsx::SecretBytes password_;
   bool keep_key_ = false;     // encrypted streams beside the workbook's need the same key

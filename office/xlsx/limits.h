@@ -10,6 +10,10 @@ namespace office::xlsx {
 
 inline constexpr std::size_t kMemoryCeilingBytes = 64u << 20;
 inline constexpr std::size_t kMaxFileBytes = 8u << 20;          // the file on disk
+// A legacy binary workbook costs about eight times its size at a save: its
+// decrypted stream, its cells, the new stream and file, and those read
+// back and checked.
+inline constexpr std::size_t kMaxBinaryFileBytes = 6u << 20;
 inline constexpr std::size_t kMaxPartBytes = 8u << 20;          // one inflated package part
 inline constexpr std::size_t kMaxPackageBytes = 16u << 20;      // all inflated parts we read
 inline constexpr std::uint64_t kMaxEntries = 10000;             // entries in a package

@@ -11,6 +11,13 @@ usage:
       booleans and errors)
   xls_tool.py make-roster FILE ROWS
       a plain roster of ROWS students (xlwt), for the benchmarks
+  xls_tool.py make-big FILE ROWS
+      a roster of ROWS students with a shared string for each name and
+      number (the largest workbooks the engine takes, near its file cap)
+  xls_tool.py make-hostile OUTDIR
+      workbooks that cost the most memory for their size: blanks.xls (a
+      cell record every ten bytes), strings.xls (a million shared strings),
+      both just under the engine's cap, and too_big.xls just over it
   xls_tool.py make-biff5 FILE
       a roster in the format before BIFF8 (a "Book" stream, text in code
       page 936), which no Debian tool writes any more
@@ -482,6 +489,76 @@ def make_roster(path, rows):
     book.save(path)
 
 
+def make_big(path, rows):
+    strings = []
+    for i in range(rows):
+        strings += ["2023%06d" % i, "学生%d" % i]
+    sst, body = [], struct.pack("<II", len(strings), len(strings))
+    for text in strings:
+        units = text.encode("utf-16-le")
+        item = struct.pack("<HB", len(text), 1) + units
+        if len(body) + len(item) > 8224:
+            sst.append(body)
+            body = b""
+            # A string that starts a CONTINUE record starts whole there.
+        body += item
+    sst.append(body)
+    glob = [(BOF, struct.pack("<HHHHII", 0x0600, 5, 0, 0, 0, 6)), (0x01C1, struct.pack("<HHI", 0x01C1, 0, 0)),
+            (BOUNDSHEET, struct.pack("<IBBBB", 0, 0, 0, 6, 0) + b"sheet1"), (0x00FC, sst[0])]
+    glob += [(CONTINUE, b) for b in sst[1:]] + [(EOF, b"")]
+    cells = [(BOF, struct.pack("<HHHHII", 0x0600, 0x10, 0, 0, 0, 6)),
+             (DIMENSIONS, struct.pack("<IIHHH", 1, rows + 5, 0, 4, 0))]
+    cells.append((0x0203, struct.pack("<HHHd", 1, 2, 15, float(rows))))
+    for i in range(rows):
+        r = i + 5
+        cells.append((ROW, struct.pack("<HHHHHHHH", r, 0, 4, 255, 0, 0, 0x100, 15)))
+        cells.append((0x00FD, struct.pack("<HHHI", r, 0, 15, 2 * i)))
+        cells.append((0x00FD, struct.pack("<HHHI", r, 1, 15, 2 * i + 1)))
+        cells.append((0x027E, struct.pack("<HHHI", r, 3, 15, (i << 2) | 2)))
+    cells.append((EOF, b""))
+    g = join(glob)
+    glob[2] = (BOUNDSHEET, struct.pack("<IBBBB", len(g), 0, 0, 6, 0) + b"sheet1")
+    open(path, "wb").write(write_cfb([("Workbook", join(glob) + join(cells))]))
+
+
+def make_hostile(outdir):
+    cap = 6 << 20
+
+    def workbook(sst_bodies, cells):
+        glob = [(BOF, struct.pack("<HHHHII", 0x0600, 5, 0, 0, 0, 6)),
+                (BOUNDSHEET, struct.pack("<IBBBB", 0, 0, 0, 6, 0) + b"sheet1")]
+        if sst_bodies:
+            glob += [(0x00FC, sst_bodies[0])] + [(CONTINUE, b) for b in sst_bodies[1:]]
+        glob.append((EOF, b""))
+        start = len(join(glob))
+        glob[1] = (BOUNDSHEET, struct.pack("<IBBBB", start, 0, 0, 6, 0) + b"sheet1")
+        sheet = join([(BOF, struct.pack("<HHHHII", 0x0600, 0x10, 0, 0, 0, 6)),
+                      (DIMENSIONS, struct.pack("<IIHHH", 0, 65536, 0, 256, 0))])
+        return join(glob) + sheet + cells + join([(EOF, b"")])
+
+    def blanks(n):
+        rec = struct.pack("<HH", 0x0201, 6)
+        return b"".join(rec + struct.pack("<HHH", i % 65536, (i // 65536) % 256, 15) for i in range(n))
+
+    overhead = 96 * 1024  # the compound file's own sectors
+    n = (cap - overhead) // 10
+    open(os.path.join(outdir, "blanks.xls"), "wb").write(write_cfb([("Workbook", workbook([], blanks(n)))]))
+    # A million one-character strings, four bytes each, in full records.
+    count = 1000000
+    item = struct.pack("<HB", 1, 0) + b"x"
+    per = 8224 // 4
+    bodies = [struct.pack("<II", count, count) + item * (per - 2)]
+    left = count - (per - 2)
+    while left > 0:
+        k = min(per, left)
+        bodies.append(item * k)
+        left -= k
+    rest = (cap - overhead - 4 * count - 4 * len(bodies)) // 10
+    open(os.path.join(outdir, "strings.xls"), "wb").write(write_cfb([("Workbook", workbook(bodies, blanks(rest)))]))
+    open(os.path.join(outdir, "too_big.xls"), "wb").write(
+        write_cfb([("Workbook", workbook([], blanks((cap + 65536) // 10)))]))
+
+
 def make_biff5(path):
     def bof(kind):
         return (BOF, struct.pack("<HHHH", 0x0500, kind, 0x1000, 1996))
@@ -512,6 +589,10 @@ def main():
         make_xlwt(sys.argv[2])
     elif cmd == "make-roster":
         make_roster(sys.argv[2], int(sys.argv[3]))
+    elif cmd == "make-big":
+        make_big(sys.argv[2], int(sys.argv[3]))
+    elif cmd == "make-hostile":
+        make_hostile(sys.argv[2])
     elif cmd == "make-biff5":
         make_biff5(sys.argv[2])
     elif cmd == "encrypt":
