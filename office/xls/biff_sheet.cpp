@@ -129,12 +129,11 @@ void BiffSheet::parse() {
   // each with room for the cells a first pass counted: a sheet may hold a
   // million cells, and vectors grown one cell at a time would leave much of
   // the memory they went through unusable.
-  std::vector<std::int32_t> slot(kMaxBiffRow, -1);
-  std::vector<std::uint32_t> counts(kMaxBiffRow, 0);
+  std::vector<std::uint32_t> counts;  // by row number, as far as the highest one
   {
     RecordWalker count(segment_);
     Record c;
-    std::vector<bool> seen(kMaxBiffRow, false);
+    std::vector<bool> seen;
     std::size_t rows = 0;
     int nested = 0;
     count.next(c);  // the BOF
@@ -143,13 +142,22 @@ void BiffSheet::parse() {
       if (c.type == rt::kEof && nested-- == 0) break;
       if (nested > 0 || c.body.size() < 2 || (c.type != rt::kRow && !is_cell_record(c.type))) continue;
       const std::uint16_t number = xlsx::ByteReader(c.body, kWhat).u16(0);
+      if (number >= counts.size()) {
+        counts.resize(number + 1u, 0);
+        seen.resize(number + 1u, false);
+      }
       if (!seen[number]) ++rows;
       seen[number] = true;
       if (c.type != rt::kRow) ++counts[number];
     }
     rows_.reserve(rows);
   }
+  std::vector<std::int32_t> slot(counts.size(), -1);
   auto row_at = [&](std::uint32_t number) -> std::size_t {
+    if (number >= slot.size()) {  // not counted (the passes agree; kept safe anyway)
+      slot.resize(number + 1u, -1);
+      counts.resize(number + 1u, 0);
+    }
     if (slot[number] < 0) {
       slot[number] = static_cast<std::int32_t>(rows_.size());
       rows_.push_back(Row{number, std::nullopt, {}});
