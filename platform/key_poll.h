@@ -30,6 +30,8 @@ class KeyPoll {
 
   // The poller's answer for the key at `now_ms`.
   bool ask(std::size_t code, std::int64_t now_ms);
+  // Presses seen so far (autorepeat and set_down not counted).
+  std::uint64_t presses(std::size_t code) const { return code < keys_.size() ? keys_[code].presses : 0; }
 
  private:
   static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::min();

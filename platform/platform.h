@@ -150,6 +150,13 @@ class Sound {
   virtual void stop() = 0;
 };
 
+// ---------------------------------------------------------------- screen
+// What the screen shows, pixel by pixel.
+struct ScreenPixels {
+  int width_px = 0, height_px = 0;
+  std::vector<Colour> pixels;  // 0x00BBGGRR, row by row from the top left
+};
+
 // ---------------------------------------------------------------- misc
 struct LocalTime {
   int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0, millisecond = 0;
@@ -202,6 +209,10 @@ class Platform {
 
   // Screen and units.
   virtual SizePx screen_size_px() const = 0;
+  // The whole screen as the user sees it now, every program's windows
+  // included, once what our own windows were last given has been shown.
+  // Nothing when the system does not let us read it.
+  virtual std::optional<ScreenPixels> capture_screen_px() = 0;
   // 1440 / (logical dpi x device pixel ratio): 15 at 96 dpi.
   virtual double twips_per_pixel_x() const = 0;
   virtual double twips_per_pixel_y() const = 0;
@@ -214,6 +225,12 @@ class Platform {
   // its answers.  Left and right modifiers are distinct.  Cheap: answered
   // from events the backend already has where it can.
   virtual bool key_down(int virtual_key) const = 0;
+  // How many times the key has gone down since the program started (a key
+  // held down counts once, autorepeat not at all): a poller tells by it a
+  // key pressed again from one still held, even when it went up and down
+  // between two polls.  Backends without key events count the presses
+  // that their polls see.
+  virtual std::uint64_t key_presses(int virtual_key) const = 0;
 
   // Views.
   virtual std::unique_ptr<View> create_view(const ViewSpec& view_spec, ViewEvents& events) = 0;

@@ -62,12 +62,14 @@ class BenchPlatform : public platform::Platform {
   double twips_per_pixel_x() const override { return real_.twips_per_pixel_x(); }
   double twips_per_pixel_y() const override { return real_.twips_per_pixel_y(); }
   platform::PointPx cursor_pos_px() const override { return real_.cursor_pos_px(); }
+  std::optional<platform::ScreenPixels> capture_screen_px() override { return real_.capture_screen_px(); }
   // Asks the server like the real thing does (the cost being measured),
   // then answers from the script.
   bool key_down(int vk) const override {
     (void)real_.key_down(vk);
     return keys.count(vk) != 0;
   }
+  std::uint64_t key_presses(int vk) const override { return keys.count(vk); }
   std::unique_ptr<platform::View> create_view(const platform::ViewSpec& view_spec, platform::ViewEvents& events) override {
     sinks[view_spec.caption] = &events;
     return real_.create_view(view_spec, events);

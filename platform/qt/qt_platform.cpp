@@ -443,6 +443,26 @@ bool QtPlatform::key_down(int vk) const {
   return false;
 }
 
+std::uint64_t QtPlatform::key_presses(int vk) const {
+  if (vk == 0x01 || vk == 0x02 || vk == 0x04) {
+    if (raw_input_) return keys_.presses(kButtonCodes + (vk == 0x01 ? 1 : vk == 0x02 ? 3 : 2));
+  } else if (raw_input_) {
+    std::uint64_t n = 0;
+    for (unsigned long sym : keysyms_for(vk)) {
+      const unsigned code = keycode_for(sym);
+      if (code > 0 && code < kButtonCodes) n += keys_.presses(code);
+    }
+    return n;
+  }
+  // No key events: a press is a poll that finds the key down after one
+  // that found it up.
+  PolledPresses& p = polled_presses_[vk];
+  const bool down = key_down(vk);
+  if (down && !p.down) ++p.presses;
+  p.down = down;
+  return p.presses;
+}
+
 // ------------------------------------------------------------ views
 
 std::unique_ptr<platform::View> QtPlatform::create_view(const platform::ViewSpec& view_spec,
@@ -500,6 +520,26 @@ void QtPlatform::raise_capture_windows() {
 }
 
 void QtPlatform::sync_with_server() const { x11::sync(); }
+
+std::optional<platform::ScreenPixels> QtPlatform::capture_screen_px() {
+  for (QtView* view : views_) view->show_pending_now();
+  // Our requests reach the server in order: the screen is read after them.
+  x11::sync();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return std::nullopt;
+  const QImage shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+  if (shot.isNull()) return std::nullopt;
+  platform::ScreenPixels out;
+  out.width_px = shot.width();
+  out.height_px = shot.height();
+  out.pixels.reserve(static_cast<std::size_t>(out.width_px) * out.height_px);
+  for (int y = 0; y < shot.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+    for (int x = 0; x < shot.width(); ++x)
+      out.pixels.push_back(static_cast<platform::Colour>(qRed(row[x]) | (qGreen(row[x]) << 8) | (qBlue(row[x]) << 16)));
+  }
+  return out;
+}
 
 // ------------------------------------------------------------ timers, loop
 

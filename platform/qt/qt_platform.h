@@ -49,7 +49,10 @@ class QtPlatform : public platform::Platform {
   double twips_per_pixel_x() const override;
   double twips_per_pixel_y() const override;
   platform::PointPx cursor_pos_px() const override;
+  // The root window's pixels (no compositor: what the screen shows).
+  std::optional<platform::ScreenPixels> capture_screen_px() override;
   bool key_down(int virtual_key) const override;
+  std::uint64_t key_presses(int virtual_key) const override;
 
   std::unique_ptr<platform::View> create_view(const platform::ViewSpec& view_spec, platform::ViewEvents& events) override;
 
@@ -144,6 +147,11 @@ class QtPlatform : public platform::Platform {
   mutable std::int64_t pointer_asked_ms_ = 0;
   static constexpr std::int64_t kPointerRecheckMs = 1000;
   mutable std::vector<unsigned char> keymap_;  // last XQueryKeymap answer (no raw input)
+  struct PolledPresses {
+    bool down = false;
+    std::uint64_t presses = 0;
+  };
+  mutable std::map<int, PolledPresses> polled_presses_;  // by virtual key (no raw input)
   mutable std::int64_t keymap_at_us_ = 0;
   double dpi_ = 96;
   bool end_on_unhandled_error_ = false;

@@ -457,6 +457,16 @@ void QtView::end_stroke() {
   x11::flush();
 }
 
+void QtView::show_pending_now() {
+  if (!isVisible()) return;
+  end_stroke();
+  frame_timer_.stop();
+  show_transient_frame();
+  // Painted now and in the updates' name, so not taken for an expose.
+  if (!requested_updates_.isEmpty()) repaint(requested_updates_);
+  apply_shapes();
+}
+
 void QtView::paintEvent(QPaintEvent* event) {
   const QRegion region = event->region();
   bool system_full = false;

@@ -63,6 +63,10 @@ class QtView : public QWidget, public platform::View {
   // up or down, or something else is about to change the picture or the
   // stacking.
   void end_stroke();
+  // What the window was last given goes to the X server now (the frame
+  // waiting for the display tick, the shape waiting to be sent), before
+  // someone reads the screen.
+  void show_pending_now();
 
   // From the platform's native event filter, about the window itself: it
   // was mapped or unmapped; the window system told where it is (synthetic:

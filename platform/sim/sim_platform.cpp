@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -160,6 +161,102 @@ std::vector<std::string> SimView::texts() const {
   for (const auto& item : content_) {
     if (const auto* t = std::get_if<TextItem>(&item.body)) out.push_back(t->text);
     if (const auto* b = std::get_if<ButtonItem>(&item.body)) out.push_back(b->caption);
+  }
+  return out;
+}
+
+// ------------------------------------------------------------------ screen pictures
+
+namespace {
+
+// A plain raster of the screen that the views paint into, client
+// coordinates offset by the view's origin.
+class Raster {
+ public:
+  Raster(ScreenPixels& out, int ox, int oy, const Layered& layered, bool layered_set)
+      : out_(out), ox_(ox), oy_(oy), layered_(layered), layered_set_(layered_set) {}
+
+  // Everything is clipped, to `clip` (the item's clip within the client area).
+  void fill(RectPx r, const RectPx& clip, Colour c) {
+    r = r.intersected(clip);
+    for (int y = r.y; y < r.y + r.height; ++y)
+      for (int x = r.x; x < r.x + r.width; ++x) put(x, y, c);
+  }
+  void item(const DisplayItem& item) {
+    if (const auto* f = std::get_if<FillRectItem>(&item.body)) fill(f->rect, item.clip, f->colour);
+    if (const auto* sh = std::get_if<ShapeItem>(&item.body)) {
+      const RectPx& r = sh->rect;
+      if (sh->filled) fill(r, item.clip, sh->fill_colour);
+      if (sh->border_style == LineStyle::Transparent) return;
+      const int w = std::max(1, sh->border_width_px);
+      fill(RectPx{r.x, r.y, r.width, w}, item.clip, sh->border_colour);
+      fill(RectPx{r.x, r.y + r.height - w, r.width, w}, item.clip, sh->border_colour);
+      fill(RectPx{r.x, r.y, w, r.height}, item.clip, sh->border_colour);
+      fill(RectPx{r.x + r.width - w, r.y, w, r.height}, item.clip, sh->border_colour);
+    }
+    if (const auto* l = std::get_if<LineItem>(&item.body)) {
+      const int steps = std::max(std::abs(l->to.x - l->from.x), std::abs(l->to.y - l->from.y));
+      const int w = std::max(1, l->width_px);
+      for (int i = 0; i <= steps; ++i) {
+        const double t = steps == 0 ? 0 : static_cast<double>(i) / steps;
+        const int x = static_cast<int>(std::lround(l->from.x + t * (l->to.x - l->from.x)));
+        const int y = static_cast<int>(std::lround(l->from.y + t * (l->to.y - l->from.y)));
+        fill(RectPx{x - w / 2, y - w / 2, w, w}, item.clip, l->colour);
+      }
+    }
+  }
+
+ private:
+  void put(int cx, int cy, Colour c) {
+    const int x = cx + ox_, y = cy + oy_;
+    if (x < 0 || y < 0 || x >= out_.width_px || y >= out_.height_px) return;
+    Colour& dst = out_.pixels[static_cast<std::size_t>(y) * out_.width_px + x];
+    if (!layered_set_) {
+      dst = c;
+    } else if (layered_.flags & kColourKey) {
+      if (c != layered_.key_colour) dst = c;
+    } else if (layered_.flags & kAlpha) {
+      const int a = layered_.alpha;
+      auto mix = [a](int s, int d) { return (s * a + d * (255 - a) + 127) / 255; };
+      dst = static_cast<Colour>(mix(red_of(c), red_of(dst)) | (mix(green_of(c), green_of(dst)) << 8) |
+                                (mix(blue_of(c), blue_of(dst)) << 16));
+    } else {
+      dst = c;
+    }
+  }
+  ScreenPixels& out_;
+  int ox_, oy_;
+  const Layered& layered_;
+  bool layered_set_;
+};
+
+}  // namespace
+
+std::optional<ScreenPixels> SimPlatform::capture_screen_px() {
+  ++screen_captures;
+  if (screen_capture_refused) return std::nullopt;
+  ScreenPixels out;
+  out.width_px = screen_.width;
+  out.height_px = screen_.height;
+  out.pixels.assign(static_cast<std::size_t>(screen_.width) * screen_.height, desktop_colour);
+  std::vector<const SimView*> order(views_.begin(), views_.end());
+  std::stable_partition(order.begin(), order.end(),
+                        [](const SimView* v) { return v->top_band() != TopBand::Topmost; });
+  for (const SimView* v : order) {
+    if (!v->visible()) continue;
+    const RectPx g = v->geometry();
+    const FrameExtentsPx f = v->frame_extents();
+    Raster raster(out, g.x + f.left, g.y + f.top, v->layered(), v->layered_set());
+    const RectPx client{0, 0, g.width - f.left - f.right, g.height - f.top - f.bottom};
+    for (const DisplayItem& item : v->content()) {
+      DisplayItem clipped = item;
+      clipped.clip = item.clip.empty() ? client : item.clip.intersected(client);
+      raster.item(clipped);
+    }
+    for (DisplayItem item : v->transient()) {
+      item.clip = client;
+      raster.item(item);
+    }
   }
   return out;
 }
@@ -390,6 +487,10 @@ std::unique_ptr<Sound> SimPlatform::open_sound(const std::string& path) {
 
 bool SimPlatform::key_down(int virtual_key) const {
   return virtual_key >= 0 && keys_.ask(static_cast<std::size_t>(virtual_key), now_ms_);
+}
+
+std::uint64_t SimPlatform::key_presses(int virtual_key) const {
+  return virtual_key >= 0 ? keys_.presses(static_cast<std::size_t>(virtual_key)) : 0;
 }
 
 void SimPlatform::set_key(int virtual_key, bool down) {

@@ -118,7 +118,14 @@ class SimPlatform : public platform::Platform {
   double twips_per_pixel_x() const override { return tpp_x_; }
   double twips_per_pixel_y() const override { return tpp_y_; }
   platform::PointPx cursor_pos_px() const override { return cursor_; }
+  // The desktop colour with the shown views painted over it, bottom to top
+  // (topmost ones last): rectangles filled, rectangle outlines and lines
+  // with a square pen; text and pictures are left out.  Key-colour pixels
+  // of a view see-through by key are skipped, a view see-through by alpha
+  // is blended.
+  std::optional<platform::ScreenPixels> capture_screen_px() override;
   bool key_down(int virtual_key) const override;
+  std::uint64_t key_presses(int virtual_key) const override;
   std::unique_ptr<platform::View> create_view(const platform::ViewSpec& view_spec, platform::ViewEvents& events) override;
   TimerId start_timer(int interval_ms, std::function<void()> on_tick) override;
   void stop_timer(TimerId id) override;
@@ -229,6 +236,11 @@ class SimPlatform : public platform::Platform {
   void add_picture(const std::string& path, int width_px, int height_px);
   // A file that exists but the loader cannot decode.
   void add_undecodable_picture(const std::string& path) { add_file(path); }
+
+  // ---- screen pictures
+  platform::Colour desktop_colour = 0x00705030;
+  bool screen_capture_refused = false;
+  int screen_captures = 0;
 
   // ---- sound
   std::vector<std::string> sound_log;  // "open NAME", "play NAME", "stop NAME"

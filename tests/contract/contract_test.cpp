@@ -86,6 +86,32 @@ TEST_F(Contract, CaptionsRoundTrip) {
       << backend().name() << ": " << backend().system_caption(*form->view()).value_or("(none)");
 }
 
+// A shown window reads back from the screen exactly as painted, and the
+// picture is the screen's size.
+TEST_F(Contract, ScreenCaptureShowsAWindowAsPainted) {
+  constexpr std::uint32_t kColour = 0x00336699;
+  const platform::RectPx at{40, 30, 200, 100};
+  form->BackColor(kColour);
+  form->Move(at.x * 15, at.y * 15, at.width * 15, at.height * 15);
+  form->Show();
+  platform::Platform& p = backend().platform();
+  auto inside_is_painted = [&](const platform::ScreenPixels& shot) {
+    for (int y = at.y; y < at.y + at.height; ++y)
+      for (int x = at.x; x < at.x + at.width; ++x)
+        if (shot.pixels[static_cast<std::size_t>(y) * shot.width_px + x] != kColour) return false;
+    return true;
+  };
+  std::optional<platform::ScreenPixels> shot;
+  EXPECT_TRUE(backend().wait_for([&] {
+    shot = p.capture_screen_px();
+    return shot && inside_is_painted(*shot);
+  }, 5000)) << backend().name();
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->width_px, p.screen_size_px().width);
+  EXPECT_EQ(shot->height_px, p.screen_size_px().height);
+  EXPECT_EQ(shot->pixels.size(), static_cast<std::size_t>(shot->width_px) * shot->height_px);
+}
+
 // A poller that ticks every 100 ms, as the hotkey timer does: a tap between
 // two ticks is seen by exactly one, a held key by every tick while it is
 // held, and left and right Ctrl stay apart.
@@ -120,6 +146,26 @@ TEST_F(Contract, KeyPollsSeeATapOnceAndAHeldKeyAtEveryPoll) {
   for (std::size_t i = after_tap + 1; i < held_until; ++i) EXPECT_TRUE(ticks[i].left_ctrl) << "poll " << i;
   for (std::size_t i = held_until + 1; i < ticks.size(); ++i) EXPECT_FALSE(ticks[i].left_ctrl) << "poll " << i;
   for (const Tick& t : ticks) EXPECT_FALSE(t.right_ctrl) << "left Ctrl taken for right Ctrl";
+}
+
+// Each press counts once: two taps between two polls are two presses, a
+// key held over many polls is one, and the right-hand Ctrl is not the left.
+TEST_F(Contract, KeyPressesCountEveryPressOnce) {
+  form->Show();
+  platform::Platform& p = backend().platform();
+  const std::uint64_t k0 = p.key_presses('K'), ctrl0 = p.key_presses(0xA2);
+  for (int i = 0; i < 2; ++i) {
+    backend().press_key('K');
+    backend().release_key('K');
+  }
+  EXPECT_EQ(p.key_presses('K'), k0 + 2) << backend().name();
+  backend().press_key('K');
+  backend().let_time_pass(350);
+  EXPECT_EQ(p.key_presses('K'), k0 + 3) << "a held key is one press";
+  backend().release_key('K');
+  backend().press_key(0xA3);
+  backend().release_key(0xA3);
+  EXPECT_EQ(p.key_presses(0xA2), ctrl0) << "right Ctrl taken for left Ctrl";
 }
 
 }  // namespace
