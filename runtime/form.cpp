@@ -175,6 +175,7 @@ void Form::Visible(bool v) {
   if (v == visible_) return;
   visible_ = v;
   invalidate_all();
+  transient_log_.clear();  // hidden or shown anew, the window is repainted whole
   if (view_) {
     if (v) flush();
     view_->set_visible(v);
@@ -214,6 +215,7 @@ void Form::Line(double x1, double y1, double x2, double y2, std::uint32_t colour
   item.width_px = std::max(1, draw_width_);
   flush();
   view_->draw_transient(platform::DisplayList{platform::DisplayItem{item, {}}});
+  transient_log_.push_back(TransientStep{next_transient_mark_++, item, {}});
 }
 
 void Form::LineTo(double x, double y) { Line(current_x_, current_y_, x, y, fore_); }
@@ -228,6 +230,90 @@ void Form::Cls() {
 void Form::Refresh() {
   invalidate_all();
   flush();
+}
+
+std::uint64_t Form::transient_mark() {
+  flush();
+  return next_transient_mark_;
+}
+
+bool Form::transient_drawn_between(std::uint64_t from, std::uint64_t to) const {
+  return std::any_of(transient_log_.begin(), transient_log_.end(),
+                     [&](const TransientStep& s) { return s.wiped.empty() && s.mark >= from && s.mark < to; });
+}
+
+namespace {
+
+// Every pixel a line may paint, whatever its caps.
+platform::RectPx reach_of(const platform::LineItem& l) {
+  const int pad = std::max(1, l.width_px) + 2;
+  const int x0 = std::min(l.from.x, l.to.x), y0 = std::min(l.from.y, l.to.y);
+  const int x1 = std::max(l.from.x, l.to.x), y1 = std::max(l.from.y, l.to.y);
+  return platform::RectPx{x0 - pad, y0 - pad, x1 - x0 + 2 * pad + 1, y1 - y0 + 2 * pad + 1};
+}
+
+// Lines go to the view a batch at a time: a view may work out the area of
+// a batch item by item.
+constexpr std::size_t kReplayBatch = 64;
+
+}  // namespace
+
+void Form::take_back_transient(std::uint64_t from, std::uint64_t to) {
+  // What the stretch touched is all that can change: only there is the
+  // client area repainted and the record drawn again.
+  platform::RectPx touched{};
+  std::erase_if(transient_log_, [&](const TransientStep& s) {
+    if (s.mark < from || s.mark >= to) return false;
+    if (s.wiped.empty()) touched = touched.united(reach_of(s.line));
+    for (const platform::RectPx& r : s.wiped) touched = touched.united(r);
+    return true;
+  });
+  replay_transient(touched);
+}
+
+void Form::redraw_transient() {
+  invalidate_all();
+  replay_transient({});
+}
+
+void Form::replay_transient(platform::RectPx touched) {
+  if (!view_ || !visible_) return;
+  if (!full_damage_) {
+    // Retained changes waiting to be shown are repainted with it.
+    for (const platform::RectPx& r : damage_) touched = touched.united(r);
+    if (touched.empty()) return flush();
+    damage_.assign(1, touched);
+    dirty_ = true;
+  }
+  const bool whole = full_damage_;
+  const platform::RectPx area = whole ? to_px(0, 0, ScaleWidth(), ScaleHeight()) : touched;
+  struct Replaying {
+    bool& flag;
+    explicit Replaying(bool& f) : flag(f) { flag = true; }
+    ~Replaying() { flag = false; }
+  } replaying(replaying_transient_);
+  flush();  // no transient line survives in `area`
+  const platform::DisplayList content = build_display_list();
+  platform::DisplayList lines;
+  auto send_lines = [&] {
+    if (!lines.empty()) view_->draw_transient(lines);
+    lines.clear();
+  };
+  for (const TransientStep& step : transient_log_) {
+    if (step.wiped.empty()) {
+      if (reach_of(step.line).intersected(area).empty()) continue;
+      lines.push_back(platform::DisplayItem{step.line, area});
+      if (lines.size() >= kReplayBatch) send_lines();
+      continue;
+    }
+    std::vector<platform::RectPx> inside;
+    for (const platform::RectPx& r : step.wiped)
+      if (const platform::RectPx i = r.intersected(area); !i.empty()) inside.push_back(i);
+    if (inside.empty()) continue;
+    send_lines();
+    view_->set_content(content, inside);
+  }
+  send_lines();
 }
 
 // ------------------------------------------------------------------ services
@@ -385,7 +471,8 @@ void Form::flush() {
   if (!view_ || !dirty_ || !visible_) return;
   dirty_ = false;
   std::vector<platform::RectPx> damage;
-  if (full_damage_) {
+  const bool whole = full_damage_;
+  if (whole) {
     damage.push_back(to_px(0, 0, ScaleWidth(), ScaleHeight()));
   } else {
     damage.swap(damage_);
@@ -393,6 +480,13 @@ void Form::flush() {
   full_damage_ = false;
   damage_.clear();
   view_->set_content(build_display_list(), damage);
+  if (replaying_transient_) return;
+  // A wipe matters only to lines drawn before it.
+  if (whole) {
+    transient_log_.clear();
+  } else if (!damage.empty() && !transient_log_.empty()) {
+    transient_log_.push_back(TransientStep{next_transient_mark_++, {}, std::move(damage)});
+  }
 }
 
 // ------------------------------------------------------------------ load / unload
@@ -438,6 +532,7 @@ bool Form::unload_now(int mode) {
   if (view_) {
     view_->set_visible(false);
     view_.reset();
+    transient_log_.clear();
     for (Control* c : controls_) c->form_view_gone({});
   }
   capture_ = nullptr;

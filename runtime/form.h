@@ -100,6 +100,26 @@ class Form : private platform::ViewEvents {
   void Cls();
   void Refresh();
 
+  // ---- taking back drawing that is not retained
+  // The form keeps a record of its transient drawing since the client area
+  // was last repainted whole or hidden: every line drawn, and every repaint
+  // of changed content that wiped some of it, in order.  A mark is a place
+  // in that record (taking one first pushes pending changes, so it stands
+  // after everything done so far); marks only grow.
+  std::uint64_t transient_mark();
+  // Whether a line drawn between the two marks is still in the record.
+  bool transient_drawn_between(std::uint64_t from, std::uint64_t to) const;
+  // Takes back what was drawn and what was wiped between the two marks:
+  // where that stretch reached, the client area is repainted and the rest
+  // of the record drawn again in order, so every pixel is as if the stretch
+  // had never happened.  Retained changes not yet shown (a control put
+  // back) show with it.
+  void take_back_transient(std::uint64_t from, std::uint64_t to);
+  // The whole client area repainted and the record drawn again, taking
+  // nothing back: after something that the runtime does not hear of (a box
+  // over the window) may have wiped some of it.
+  void redraw_transient();
+
   // ---- the window's place among others, see-through
   void SetTopBand(platform::TopBand band);
   void SetLayered(const platform::Layered& params);
@@ -179,6 +199,9 @@ class Form : private platform::ViewEvents {
   void flush();
   void invalidate_twips(double l, double t, double w, double h, int extra_px);
   void invalidate_all();
+  // Repaints `touched` (or all of the client area when it is to be
+  // repainted whole anyway) and draws the record's part of it again.
+  void replay_transient(platform::RectPx touched);
   enum class Activate { View, No };
   void set_focus_control(Control* c, Activate activate = Activate::View);
   platform::RectPx to_px(double l, double t, double w, double h) const;
@@ -242,6 +265,17 @@ class Form : private platform::ViewEvents {
   std::vector<platform::RectPx> damage_;
   bool full_damage_ = true;
   std::function<void()> on_unload_;
+
+  // The record of transient drawing (see transient_mark): a line, or the
+  // rectangles a repaint wiped.
+  struct TransientStep {
+    std::uint64_t mark = 0;
+    platform::LineItem line;
+    std::vector<platform::RectPx> wiped;  // empty for a line
+  };
+  std::vector<TransientStep> transient_log_;
+  std::uint64_t next_transient_mark_ = 0;
+  bool replaying_transient_ = false;
 };
 
 // Hands an unloaded form to the session, which frees it once no event

@@ -132,6 +132,11 @@ void Session::bury(std::unique_ptr<Form> f) {
 
 void bury_form(Session& session, std::unique_ptr<Form> form) { session.bury(std::move(form)); }
 
+std::optional<platform::ScreenPixels> Session::CaptureScreen() {
+  flush_all();
+  return platform_.capture_screen_px();
+}
+
 void Session::flush_all() {
   for (Form* f : forms_) f->flush(PassKey<Session>{});
 }

@@ -64,6 +64,9 @@ class Session {
   // when it cannot be started.
   void Shell(const std::string& program, const std::vector<std::string>& args = {});
   bool FileExists(const std::string& path, platform::FileKinds kinds) const;
+  // The screen as the user sees it, once every form has shown its pending
+  // changes; nothing when the system does not let us read it.
+  std::optional<platform::ScreenPixels> CaptureScreen();
   // The file-open dialog: the chosen path, or "" when cancelled.
   std::string ShowOpen(const std::string& title, const std::string& filter, const std::string& init_dir,
                        const Form* owner = nullptr);

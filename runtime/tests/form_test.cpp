@@ -82,6 +82,40 @@ TEST_F(FormTest, ControlRefreshRepaintsItsAreaNowAndNothingElse) {
   EXPECT_NE(std::find(texts.begin(), texts.end(), "now"), texts.end());
 }
 
+// Where each transient line on the view starts (x, pixels), in paint order.
+std::vector<int> transient_starts(const platform_sim::SimView& view) {
+  std::vector<int> out;
+  for (const auto& item : view.transient()) out.push_back(std::get<platform::LineItem>(item.body).from.x);
+  return out;
+}
+
+TEST_F(FormTest, TakingBackTransientDrawingLeavesTheRestAsItWas) {
+  probe->Show();
+  auto& view = *sim.find_view("probe");
+  probe->Line(4500, 3000, 4800, 3000, 0xFF);  // A at x 300 px
+  const std::uint64_t from = probe->transient_mark();
+  probe->Label1.Move(4400, 2900);  // over A: the repaint wipes it
+  probe->Line(3000, 1500, 3300, 1500, 0xFF);  // B at x 200 px
+  const std::uint64_t to = probe->transient_mark();
+  probe->Line(1500, 2400, 1800, 2400, 0xFF);  // C at x 100 px
+  ASSERT_EQ(transient_starts(view), (std::vector<int>{200, 100}));
+  EXPECT_TRUE(probe->transient_drawn_between(from, to));
+
+  probe->Label1.Move(300, 300);
+  probe->take_back_transient(from, to);
+  EXPECT_EQ(transient_starts(view), (std::vector<int>{300, 100})) << "A back, B gone, C kept";
+  EXPECT_FALSE(probe->transient_drawn_between(from, to));
+  probe->redraw_transient();
+  EXPECT_EQ(transient_starts(view), (std::vector<int>{300, 100}));
+
+  // Hidden and shown, the window is repainted whole: nothing comes back.
+  probe->Hide();
+  probe->Show();
+  probe->redraw_transient();
+  EXPECT_TRUE(view.transient().empty());
+  EXPECT_FALSE(probe->transient_drawn_between(0, probe->transient_mark()));
+}
+
 TEST_F(FormTest, GeometryKeepsTwipsAndTheViewGetsWholePixels) {
   probe->Move(100, -1530, 12450, 1560);
   EXPECT_EQ(probe->Left(), 100);  // 100 twips is 6.67 px: the window is at 7 px
