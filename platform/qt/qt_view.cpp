@@ -470,9 +470,11 @@ void QtView::show_pending_now() {
 void QtView::paintEvent(QPaintEvent* event) {
   const QRegion region = event->region();
   bool system_full = false;
-  if (requested_updates_.isEmpty() && !notify_repainted_) {
+  if (requested_updates_.isEmpty() && !notify_repainted_ && mode_ == Mode::Opaque) {
     // The system asked (an expose): as on the original platform, transient
-    // drawing in the exposed part is gone.
+    // drawing in the exposed part of an ordinary window is gone.  A
+    // see-through window is a layered one there, whose pixels the system
+    // keeps: what covered it takes none of its drawing away.
     render(region);
     system_full = region.contains(rect());
   }
