@@ -1,10 +1,12 @@
 #include "annotate/fscrm1.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "annotate/annotation_forms.h"
 #include "annotate/annotation_style.h"
 #include "annotate/help_text.h"
+#include "annotate/screen_file.h"
 #include "common/window_behaviours.h"
 
 namespace annotate {
@@ -99,6 +101,10 @@ bool FScrM1::hotkey(int letter) const {
   return p.key_down(kVkLeftCtrl) && p.key_down(kVkLeftAlt) && p.key_down(letter);
 }
 
+bool FScrM1::pressed_once(PressOnce& key, int letter) {
+  return key.pressed(hotkey(letter), platform().key_presses(letter));
+}
+
 void FScrM1::Timer1_Timer() {
   // A hotkey handled in a nested tick may have ended the tool: never bring
   // the forms back by touching them afterwards.
@@ -132,11 +138,17 @@ void FScrM1::Timer1_Timer() {
   if (!loaded()) return;
   if (hotkey(kVkClear)) clear_drawings();
   if (!loaded()) return;
-  if (hide_press_.pressed(hotkey(kVkHide))) toggle_shown();
+  if (pressed_once(hide_key_, kVkHide)) toggle_shown();
   if (!loaded()) return;
   if (hotkey(kVkHelp)) show_help();
   if (!loaded()) return;
   if (hotkey(kVkExit)) ask_exit();
+  if (!loaded()) return;
+  if (pressed_once(undo_key_, kVkUndo)) undo_last_figure();
+  if (!loaded()) return;
+  if (pressed_once(colour_key_, kVkColour)) next_pen_colour();
+  if (!loaded()) return;
+  if (pressed_once(save_key_, kVkSave)) save_screen();
 }
 
 void FScrM1::enter_drawing_mode(int pointer) {
@@ -152,6 +164,8 @@ void FScrM1::enter_drawing_mode(int pointer) {
 }
 
 void FScrM1::clear_drawings() {
+  drawn_.clear();
+  drawing_.reset();
   LineMode = 0;
   RectMode = 0;
   RectClicks = 0;
@@ -229,9 +243,103 @@ void FScrM1::ask_exit() {
   toolbar_.Form1_Timer1().Enabled(true);
 }
 
+// Takes the most recent figure away: the surface looks as it did before
+// that figure was drawn, and a member it took is free for the next one.
+void FScrM1::undo_last_figure() {
+  if (drawing_) return;  // not in the middle of a figure
+  FScrM2& surface = *forms_.FScrM2;
+  while (!drawn_.empty()) {
+    const DrawnFigure f = drawn_.back();
+    drawn_.pop_back();
+    switch (f.kind) {
+      case Figure::Stroke:
+        // Hiding and showing the surface wiped it already: the next one.
+        if (!surface.transient_drawn_between(f.from, f.to)) continue;
+        break;
+      case Figure::Rectangle:
+        surface.RestoreRectangle(f.member, f.before);
+        RectIndex = f.index_before;
+        break;
+      case Figure::Line:
+        surface.RestoreLine(f.member, f.before);
+        LineIndex = f.index_before;
+        break;
+    }
+    // Also brings back the strokes that dragging the figure wiped.
+    surface.take_back_transient(f.from, f.to);
+    return;
+  }
+}
+
+void FScrM1::next_pen_colour() {
+  PenIndex = static_cast<std::int16_t>((PenIndex + 1) % static_cast<int>(kPenColours.size()));
+}
+
+void FScrM1::save_screen() {
+  Timer1.Enabled(false);
+  toolbar_.Form1_Timer1().Enabled(false);
+  std::string text;
+  int buttons = kSavedButtons;
+  if (auto shot = session().CaptureScreen()) {
+    try {
+      text = saved_notice(save_screen_picture(*shot, platform().desktop_folder(), Now()));
+    } catch (const SaveRefused& e) {
+      text = not_saved_notice(e.what());
+      buttons = kNotSavedButtons;
+    }
+  } else {
+    text = not_saved_notice(kScreenUnreadable);
+    buttons = kNotSavedButtons;
+  }
+  common::notice(*this, text, kHelpTitle, buttons);
+  Timer1.Enabled(true);
+  toolbar_.Form1_Timer1().Enabled(true);
+}
+
 // ------------------------------------------------------------------ drawing
 
+void FScrM1::begin_figure() {
+  if (drawing_) return;  // another button while one is held
+  FScrM2& surface = *forms_.FScrM2;
+  DrawnFigure f;
+  if (FreeMode == 1) {
+    f.kind = Figure::Stroke;
+    surface.ForeColor(PenColour());
+  } else if (LineMode == 1 && LineClicks == 0) {
+    f.kind = Figure::Line;
+    f.member = std::min(LineIndex + 1, FScrM2::kLastSlot);
+    f.index_before = LineIndex;
+    f.before = surface.LineState(f.member);
+  } else if (RectMode == 1 && RectClicks == 0) {
+    f.kind = Figure::Rectangle;
+    f.member = std::min(RectIndex + 1, FScrM2::kLastSlot);
+    f.index_before = RectIndex;
+    f.before = surface.RectangleState(f.member);
+  } else {
+    return;
+  }
+  figure_colour_ = PenColour();
+  f.from = surface.transient_mark();
+  drawing_ = f;
+}
+
+void FScrM1::end_figure() {
+  if (!drawing_) return;
+  DrawnFigure f = *drawing_;
+  drawing_.reset();
+  FScrM2& surface = *forms_.FScrM2;
+  f.to = surface.transient_mark();
+  bool drawn = false;
+  switch (f.kind) {
+    case Figure::Stroke: drawn = surface.transient_drawn_between(f.from, f.to); break;
+    case Figure::Rectangle: drawn = surface.RectangleState(f.member) != f.before; break;
+    case Figure::Line: drawn = surface.LineState(f.member) != f.before; break;
+  }
+  if (drawn) drawn_.push_back(f);
+}
+
 void FScrM1::Form_MouseDown(int Button, int Shift, float X, float Y) {
+  begin_figure();
   if (FreeMode == 1) {
     FreeClicks = static_cast<std::int16_t>(FreeClicks + 1);
     if (FreeClicks == 1) {
@@ -293,6 +401,7 @@ void FScrM1::Form_MouseMove(int Button, int Shift, float X, float Y) {
     if (LineIndex > FScrM2::kLastSlot) LineIndex = FScrM2::kLastSlot;
     if (LineClicks == 1) {
       runtime::Line& line = forms_.FScrM2->Line2(LineIndex);
+      line.BorderColor(figure_colour_);
       line.X1(X);
       line.X2(LineAnchorX);
       line.Y1(Y);
@@ -305,6 +414,7 @@ void FScrM1::Form_MouseMove(int Button, int Shift, float X, float Y) {
     if (RectIndex > FScrM2::kLastSlot) RectIndex = FScrM2::kLastSlot;
     if (RectClicks == 1) {
       runtime::Shape& m = forms_.FScrM2->Shape1(RectIndex);
+      m.BorderColor(figure_colour_);
       m.Visible(true);
       m.Width(std::fabs(X - RectAnchorX));
       m.Height(std::fabs(Y - RectAnchorY));
@@ -322,6 +432,7 @@ void FScrM1::Form_MouseUp(int Button, int Shift, float X, float Y) {
     FScrM2& surface = *forms_.FScrM2;
     surface.Shape2.Visible(false);
     runtime::Line& line = surface.Line2(LineIndex);
+    line.BorderColor(figure_colour_);
     line.X1(X);
     line.X2(LineAnchorX);
     line.Y1(Y);
@@ -335,6 +446,7 @@ void FScrM1::Form_MouseUp(int Button, int Shift, float X, float Y) {
     RectClicks = 0;
     forms_.FScrM2->Shape2.Visible(false);
   }
+  end_figure();
 }
 
 }  // namespace annotate

@@ -2,9 +2,13 @@
 // The annotation's input overlay: a full-screen, see-through form on top of
 // everything.  It polls the hotkeys and, while a drawing mode is on, catches
 // every mouse event and draws on the surface form beneath it.
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "annotate/annotation_style.h"
+#include "annotate/drawn_figure.h"
 #include "annotate/press_once.h"
 #include "common/toolbar_link.h"
 #include "runtime/form.h"
@@ -24,9 +28,18 @@ inline constexpr int kVkClear = 0x51;  // Q
 inline constexpr int kVkHide = 0x59;   // Y
 inline constexpr int kVkHelp = 0x48;   // H
 inline constexpr int kVkExit = 0x54;   // T
+inline constexpr int kVkUndo = 0x5A;    // Z
+inline constexpr int kVkColour = 0x43;  // C
+inline constexpr int kVkSave = 0x53;    // S
+
+// The pen's colours in the order C steps through them: red, the colour of
+// every figure until C is pressed, first.  White would be see-through.
+inline constexpr std::array<std::uint32_t, 4> kPenColours{kRed, kBlue, kBlack, kGreen};
 
 inline constexpr const char* kExitQuestion = "   点击“确认”按钮后将退出屏幕标注功能，确认退出吗？     ";
 inline constexpr int kExitButtons = runtime::kMsgYesNo | runtime::kMsgInformation | runtime::kMsgSystemModal;
+inline constexpr int kSavedButtons = runtime::kMsgOkOnly | runtime::kMsgInformation | runtime::kMsgSystemModal;
+inline constexpr int kNotSavedButtons = runtime::kMsgOkOnly | runtime::kMsgExclamation | runtime::kMsgSystemModal;
 
 class FScrM1 : public runtime::Form {
  public:
@@ -49,6 +62,8 @@ class FScrM1 : public runtime::Form {
   std::int16_t RectIndex = 0;
   std::int16_t ShownState = -1;
   std::int32_t ExStyle = 0;
+  std::int16_t PenIndex = 0;  // into kPenColours
+  std::uint32_t PenColour() const { return kPenColours[static_cast<std::size_t>(PenIndex)]; }
 
   void Form_Load() override;
   void Form_Resize() override;
@@ -64,19 +79,30 @@ class FScrM1 : public runtime::Form {
 
  private:
   bool hotkey(int letter) const;
+  bool pressed_once(PressOnce& key, int letter);
   void enter_drawing_mode(int pointer);
   void show_overlay();
   void clear_drawings();
   void toggle_shown();
   void show_help();
   void ask_exit();
+  void undo_last_figure();
+  void next_pen_colour();
+  void save_screen();
+  // Around each press and release: what undo needs of the figure drawn.
+  void begin_figure();
+  void end_figure();
 
   common::ToolbarLink& toolbar_;
   AnnotationForms& forms_;
   bool shown_once_ = false;
-  // Y toggles: a normal press outlasts a tick, and a second toggle would
-  // undo the first.  The other keys act on every tick they see held.
-  PressOnce hide_press_;
+  // Toggling, taking something away or stepping on must happen once per
+  // press: a normal press outlasts a tick.  K, X, R and Q act on every
+  // tick they see held.
+  PressOnce hide_key_, undo_key_, colour_key_, save_key_;
+  std::vector<DrawnFigure> drawn_;      // oldest first
+  std::optional<DrawnFigure> drawing_;  // between a press and its release
+  std::uint32_t figure_colour_ = kRed;  // of the figure being drawn
 };
 
 }  // namespace annotate

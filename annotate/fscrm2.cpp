@@ -54,4 +54,31 @@ void FScrM2::Form_Load() {
   Shape1(1).Move(0, 0, session().ScreenWidth(), session().ScreenHeight());
 }
 
+MemberState FScrM2::RectangleState(int i) {
+  runtime::Shape& m = Shape1(i);
+  return MemberState{m.Left(), m.Top(), m.Width(), m.Height(), m.BorderColor(), m.Visible()};
+}
+
+void FScrM2::RestoreRectangle(int i, const MemberState& s) {
+  runtime::Shape& m = Shape1(i);
+  m.Move(s.a, s.b, s.c, s.d);
+  m.BorderColor(s.colour);
+  m.Visible(s.visible);
+}
+
+MemberState FScrM2::LineState(int i) {
+  runtime::Line& l = Line2(i);
+  return MemberState{l.X1(), l.Y1(), l.X2(), l.Y2(), l.BorderColor(), l.Visible()};
+}
+
+void FScrM2::RestoreLine(int i, const MemberState& s) {
+  runtime::Line& l = Line2(i);
+  l.X1(s.a);
+  l.Y1(s.b);
+  l.X2(s.c);
+  l.Y2(s.d);
+  l.BorderColor(s.colour);
+  l.Visible(s.visible);
+}
+
 }  // namespace annotate

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "annotate/annotation_style.h"
+#include "annotate/drawn_figure.h"
 #include "common/toolbar_link.h"
 #include "runtime/form.h"
 #include "runtime/session.h"
@@ -30,6 +31,12 @@ class FScrM2 : public runtime::Form {
 
   void Form_Load() override;
   void ColourKeyMode();
+
+  // A member of Shape1 or Line2 as it stands, and put back as it stood.
+  MemberState RectangleState(int i);
+  void RestoreRectangle(int i, const MemberState& s);
+  MemberState LineState(int i);
+  void RestoreLine(int i, const MemberState& s);
 };
 
 // The emblem beside the program.

@@ -4,12 +4,16 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "annotate/fscrm1.h"
 #include "annotate/help_text.h"
+#include "annotate/screen_file.h"
 #include "platform/qt/testing/x11_testkit.h"
 #include "toolbar/tests/toolbar_driver.h"
 
@@ -51,12 +55,14 @@ struct AnnotationX11 : ::testing::Test {
     pids.push_back(run_program(ANNOTATE_PROBE_WINDOW, {probe_log.string()}));
     ASSERT_TRUE(wait_until([] { return pixel_at(900, 600) == kGreen && pixel_at(500, 350) == kGreen; }, 10000))
         << "the probe window did not show";
-    bar = run_program("Tutorbar");
+    bar = run_program("Tutorbar", {}, toolbar_env());
     pids.push_back(bar);
     ASSERT_TRUE(toolbar_driver::bar_at_y(2 - kBarH)) << "the toolbar did not dock";
   }
+  // What the toolbar program's environment adds or changes.
+  virtual std::map<std::string, std::string> toolbar_env() { return {}; }
   void TearDown() override {
-    for (const char* k : {"Control_L", "Alt_L", "k", "q", "r", "t", "y"}) key_release(k);
+    for (const char* k : {"Control_L", "Alt_L", "k", "q", "r", "t", "x", "y", "z", "c", "s", "h"}) key_release(k);
     mouse_release(1);
     for (pid_t p : pids) {
       kill_program(p);
@@ -73,6 +79,14 @@ struct AnnotationX11 : ::testing::Test {
   }
   // A drawing mode is on: the surface and the overlay (with its capture) are up.
   bool drawing() { return form_viewable("SCRMARKQVN2") && form_viewable("SCRMARKQVN1"); }
+  // The overlay catches the mouse: the topmost window shown is its
+  // full-screen capture window (which draws nothing).
+  bool capturing() {
+    const std::vector<Window> order = stacking_order();
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+      if (window_viewable(*it)) return window_input_only(*it);
+    return false;
+  }
   bool box_open() {
     for (Window w : find_windows_by_title(annotate::kHelpTitle))
       if (window_viewable(w)) return true;
@@ -301,6 +315,203 @@ TEST_F(AnnotationX11, KilledWhileCapturingTheDesktopGetsItsMouseBack) {
   ASSERT_TRUE(wait_program(bar, 5000).has_value());
   click(500, 350);
   ASSERT_TRUE(wait_until([&] { return probe_presses() == 1; }, 5000));
+}
+
+// ------------------------------------------------------------------ undo, colour, saving
+
+// The screen once it has stopped changing (alike in every grab for longer
+// than a few of the program's frames), with the pointer parked where
+// nothing is drawn.
+bool settled(const Rect& r, Image& out) {
+  mouse_move(1360, 760);
+  Image last = grab_rect(r);
+  auto since = std::chrono::steady_clock::now();
+  return wait_until([&] {
+    Image now = grab_rect(r);
+    const auto t = std::chrono::steady_clock::now();
+    if (now.pixels != last.pixels) {
+      last = std::move(now);
+      since = t;
+      return false;
+    }
+    out = last;
+    return t - since >= std::chrono::milliseconds(150);
+  }, 5000);
+}
+
+// A drag whose every move is seen: the backend merges moves that queue up
+// (a busy machine's quick drag would draw from the press straight to the
+// release, or nothing), so each move waits until the screen answers it.
+bool paced_drag(int x0, int y0, int x1, int y1) {
+  const Rect screen = screen_rect();
+  mouse_move(x0, y0);
+  mouse_press(1);
+  bool seen = true;
+  for (int i = 1; i <= 4; ++i) {
+    const Image before = grab_rect(screen);
+    mouse_move(x0 + (x1 - x0) * i / 4, y0 + (y1 - y0) * i / 4);
+    seen = wait_until([&] { return grab_rect(screen).pixels != before.pixels; }, 5000) && seen;
+  }
+  mouse_release(1);
+  return seen;
+}
+
+// Taps each letter with left Ctrl + left Alt held, then presses `marker`
+// (H or S), whose box shows that the tick that took the taps in has run.
+// Only keys the tick handles before the marker's have acted by then: the
+// drawing modes before H, and the pen colour before S as well.  The help
+// box stands at (440, 86) 466 x 498 on this screen, the save notice at
+// (422, 281) 502 x 108 or so: figures that must not be wiped by a box lie
+// elsewhere.
+bool tick_with(AnnotationX11& t, std::initializer_list<const char*> letters, const char* marker = "h") {
+  key_press("Control_L");
+  key_press("Alt_L");
+  for (const char* l : letters) key_tap(l);
+  key_press(marker);
+  const bool opened = wait_until([&] { return t.box_open(); }, 5000);
+  key_release(marker);
+  key_release("Alt_L");
+  key_release("Control_L");
+  // The capture comes back once the box has gone: only then is a drag the
+  // overlay's.
+  return opened && t.answer_box() && wait_until([&] { return t.capturing(); }, 5000);
+}
+
+TEST_F(AnnotationX11, UndoPutsBackThePixelsOfTheScreenBeforeEachFigure) {
+  start_annotation();
+  ASSERT_TRUE(hotkey("k", [&] { return drawing(); }));
+  const Rect area{0, 100, 438, 668};  // beside the help box
+  std::vector<Image> before;
+  auto draw = [&](int x0, int y0, int x1, int y1) {
+    Image shot;
+    ASSERT_TRUE(settled(area, shot));
+    before.push_back(shot);
+    ASSERT_TRUE(paced_drag(x0, y0, x1, y1)) << "figure " << before.size() - 1 << " did not follow the mouse";
+    Image after;
+    ASSERT_TRUE(wait_until([&] { return settled(area, after) && after.pixels != shot.pixels; }, 5000))
+        << "figure " << before.size() - 1 << " did not show";
+  };
+  draw(40, 150, 300, 300);
+  ASSERT_TRUE(tick_with(*this, {"r"}));
+  draw(20, 200, 420, 230);  // a stroke across the rectangle
+  ASSERT_TRUE(tick_with(*this, {"x"}));
+  draw(30, 620, 400, 700);
+  ASSERT_TRUE(tick_with(*this, {"k"}));
+  draw(30, 180, 400, 260);  // dragged over the stroke: wipes part of it
+  ASSERT_EQ(before.size(), 4u);
+  for (std::size_t i = before.size(); i-- > 0;) {
+    // Once per press: held until the picture is back, however long that takes.
+    EXPECT_TRUE(hotkey("z", [&] { return grab_rect(area).pixels == before[i].pixels; }))
+        << "figure " << i << " did not go, or took other pixels with it";
+    Image now;
+    ASSERT_TRUE(settled(area, now));
+    EXPECT_TRUE(now.pixels == before[i].pixels) << "after taking back figure " << i;
+  }
+  EXPECT_FALSE(red_in(area));
+}
+
+// The picture file as an independent reader sees it.
+std::optional<Image> read_png(const fs::path& file) {
+  const fs::path raw = file.parent_path() / "decoded.rgb";
+  const std::string script = "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+                             "open(sys.argv[2], 'wb').write(im.convert('RGB').tobytes())\n"
+                             "print(im.mode, im.width, im.height)\n";
+  const fs::path script_file = file.parent_path() / "decode.py";
+  std::ofstream(script_file) << script;
+  FILE* p = ::popen(("/usr/bin/python3 '" + script_file.string() + "' '" + file.string() + "' '" + raw.string() + "'").c_str(), "r");
+  if (!p) return std::nullopt;
+  char mode[16] = {};
+  int w = 0, h = 0;
+  const int got = std::fscanf(p, "%15s %d %d", mode, &w, &h);
+  ::pclose(p);
+  if (got != 3 || std::string(mode) != "RGB") return std::nullopt;
+  const std::string bytes = read_file(raw);
+  if (bytes.size() != static_cast<std::size_t>(w) * h * 3) return std::nullopt;
+  Image img;
+  img.width = w;
+  img.height = h;
+  for (std::size_t i = 0; i < bytes.size(); i += 3)
+    img.pixels.push_back((static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16) |
+                         (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8) |
+                         static_cast<unsigned char>(bytes[i + 2]));
+  return img;
+}
+
+struct SavingX11 : AnnotationX11 {
+  std::map<std::string, std::string> toolbar_env() override {
+    fs::create_directories(dir / "Desktop");
+    return {{"HOME", dir.string()}, {"XDG_CONFIG_HOME", (dir / "config").string()}};
+  }
+  std::vector<fs::path> pictures() {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir / "Desktop")) out.push_back(e.path());
+    return out;
+  }
+};
+
+TEST_F(SavingX11, EachNewFigureTakesThePenColourAndOldOnesKeepTheirs) {
+  start_annotation();
+  ASSERT_TRUE(hotkey("k", [&] { return drawing(); }));
+  struct Step {
+    const char* mode;
+    int x0, y0, x1, y1;
+    Rect probe;  // on the figure's edge
+    Rgb colour;
+  };
+  const Step steps[] = {
+      // Over the window beneath (green), black over the desktop; none
+      // where the save notice stands.
+      {"k", 220, 170, 380, 260, {220, 200, 6, 10}, {255, 0, 0}},
+      {"x", 450, 200, 700, 200, {570, 198, 6, 5}, {0, 0, 255}},
+      {"r", 450, 500, 800, 500, {620, 498, 6, 5}, {0, 0, 0}},
+      {"k", 1150, 170, 1300, 260, {1150, 200, 6, 10}, {0, 160, 0}},
+      {"x", 220, 600, 400, 600, {300, 598, 6, 5}, {255, 0, 0}},
+  };
+  auto shows = [](const Rect& r, Rgb colour) {
+    const Image img = grab_rect(r);
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x)
+        if (img.at(x, y) == colour) return true;
+    return false;
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const Step& s = steps[i];
+    SCOPED_TRACE(s.mode);
+    if (i > 0) {
+      ASSERT_TRUE(tick_with(*this, {"c", s.mode}, "s"));
+    }
+    EXPECT_TRUE(paced_drag(s.x0, s.y0, s.x1, s.y1)) << "the figure did not follow the mouse";
+    EXPECT_TRUE(wait_until([&] { return shows(s.probe, s.colour); }, 5000)) << "not in its colour";
+  }
+  for (const Step& s : steps) EXPECT_TRUE(shows(s.probe, s.colour)) << s.mode << " changed colour";
+}
+
+TEST_F(SavingX11, TheSavedPictureIsTheScreenAndTheDrawingStaysAsItWas) {
+  start_annotation();
+  ASSERT_TRUE(hotkey("k", [&] { return drawing(); }));
+  ASSERT_TRUE(paced_drag(300, 250, 600, 420));
+  ASSERT_TRUE(tick_with(*this, {"r"}));
+  ASSERT_TRUE(paced_drag(250, 300, 900, 380));  // under where the notice will stand, too
+  const Rect screen = screen_rect();
+  Image seen;
+  ASSERT_TRUE(settled(screen, seen));
+  ASSERT_TRUE(red_in({595, 330, 14, 20}));
+  ASSERT_TRUE(hotkey("s", [&] { return box_open(); }));
+  ASSERT_TRUE(wait_until([&] { return pictures().size() == 1; }, 5000));
+  const fs::path file = pictures()[0];
+  const std::u8string name = file.filename().u8string();
+  EXPECT_EQ(std::string(name.begin(), name.end()).rfind("屏幕批注 20", 0), 0u) << file;
+  ASSERT_TRUE(answer_box());
+  EXPECT_EQ(box_texts.back(), annotate::saved_notice(file.string()));
+
+  const std::optional<Image> picture = read_png(file);
+  ASSERT_TRUE(picture) << "not a picture an independent reader can open";
+  EXPECT_EQ(picture->width, seen.width);
+  EXPECT_EQ(picture->height, seen.height);
+  EXPECT_TRUE(picture->pixels == seen.pixels) << "the picture is not the screen as it was seen";
+  Image after;
+  EXPECT_TRUE(wait_until([&] { return settled(screen, after) && after.pixels == seen.pixels; }, 5000))
+      << "the drawing did not stay as it was once the notice closed";
 }
 
 }  // namespace

@@ -71,4 +71,8 @@ def check(paths):
     for bad in ("http:", "https:", "<script", "<img", "<link", "src="):
         if bad in text:
             problems.append(f"help document refers outside itself ({bad})")
+    # Every hotkey of the screen annotation has its row.
+    for letter in "KXRQYHTZCS":
+        if f"左Ctrl + 左Alt + {letter}</td>" not in text:
+            problems.append(f"help document lacks the annotation's hotkey {letter}")
     return problems
