@@ -2,8 +2,9 @@
 // hotkey polling, the time to switch between see-through and capture, and
 // freehand drawing at 1000 mouse moves a second over an already busy
 // surface (time from each move to its pixels and shape being at the X
-// server, CPU).  --short or SUITE_BENCH_SHORT=1: a quick pass.  Without a
-// display it runs itself under a private Xvfb + openbox.
+// server, CPU), and taking a stroke back over it.  --short or
+// SUITE_BENCH_SHORT=1: a quick pass.  Without a display it runs itself
+// under a private Xvfb + openbox.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -285,6 +286,55 @@ int main(int argc, char** argv) {
     std::printf("  took %.2f s for %.2f s of moves, %d moves started more than 16 ms late; CPU %.1f %% of a core\n",
                 wall, static_cast<double>(move_s), late, 100.0 * cpu / wall);
     feed(mouse(platform::MouseKind::Up, 0, 0, 0));
+  }
+
+  // ---- taking back.  Z on a short stroke over the busy surface: the work
+  // of the tick that handles it, to the server.  And drawing the whole
+  // record again (what follows the save notice): a full repaint, then every
+  // line kept since.
+  {
+    annotate::FScrM2& surface = *forms->FScrM2;
+    const int lines = pre_drawn + moves_per_s * move_s;
+    std::vector<double> undo;
+    for (int i = 0; i < 5; ++i) {
+      const double y = h / 2.0 + 10 * i;
+      feed(mouse(platform::MouseKind::Down, w / 2.0, y, platform::kLeftButton));
+      const std::uint64_t from = surface.transient_mark();
+      for (int k = 1; k <= 50; ++k) feed(mouse(platform::MouseKind::Move, w / 2.0 + 2 * k, y, platform::kLeftButton));
+      feed(mouse(platform::MouseKind::Up, w / 2.0 + 100, y, 0));
+      plat.process_pending_events();
+      real.sync_with_server();
+      plat.keys = {annotate::kVkLeftCtrl, annotate::kVkLeftAlt, annotate::kVkUndo};
+      const auto t0 = Clock::now();
+      double work = -1;
+      while (work < 0 && ms_since(t0) < 5000) {
+        const auto c0 = Clock::now();
+        plat.process_pending_events();
+        if (!surface.transient_drawn_between(from, surface.transient_mark())) {
+          plat.process_pending_events();  // the paint and the shape
+          real.sync_with_server();
+          work = ms_since(c0);
+        }
+      }
+      plat.keys.clear();
+      // A tick with the keys up, so the next press is a new one.
+      const auto up = Clock::now();
+      while (ms_since(up) < 150) plat.process_pending_events();
+      if (work >= 0) undo.push_back(work);
+    }
+    const Stats u = stats_of(undo);
+    std::printf("Z on a 50-segment stroke over %d recorded lines: median %.2f ms, worst %.2f ms (%zu of 5 undone)\n",
+                lines, u.median, u.worst, undo.size());
+    std::vector<double> redraw;
+    for (int i = 0; i < 5; ++i) {
+      const auto t0 = Clock::now();
+      session.dispatch([&] { surface.redraw_transient(); });
+      plat.process_pending_events();
+      real.sync_with_server();
+      redraw.push_back(ms_since(t0));
+    }
+    const Stats r = stats_of(redraw);
+    std::printf("the whole record drawn again (%d lines): median %.1f ms, worst %.1f ms\n", lines, r.median, r.worst);
   }
 
   // A look at the screen: the last stroke is there.
