@@ -237,8 +237,13 @@ OfficeFolder::OfficeFolder() {
   std::string name = root + "/" + host_name() + "-" + std::to_string(::getpid()) + "-XXXXXX";
   if (!::mkdtemp(name.data())) throw OfficeStartError("无法创建临时配置目录");
   path_ = name;
-  owner_fd_ = ::open((path_ + "/" + kOwnerFile).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (owner_fd_ < 0 || ::flock(owner_fd_, LOCK_EX | LOCK_NB) != 0) {
+  // The owner file is locked under another name and only then renamed into
+  // place: a sweeper of another program that opened it between our open and
+  // our flock would find it unlocked and take the folder for a dead one's.
+  const std::string locking = path_ + "/" + kOwnerFile + ".new";
+  owner_fd_ = ::open(locking.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (owner_fd_ < 0 || ::flock(owner_fd_, LOCK_EX | LOCK_NB) != 0 ||
+      ::rename(locking.c_str(), (path_ + "/" + kOwnerFile).c_str()) != 0) {
     remove();
     throw OfficeStartError("无法创建临时配置目录");
   }
