@@ -280,8 +280,8 @@ int main() {
     for (const Case& c : cases) {
       if (!c.file.ends_with(".xls") || !first_median.count(c.file)) continue;
       std::printf("%s: first animated name %.2fx the plain .xlsx (goal for the embedded engine: at most 1.5x); "
-                  "save %.1f ms (goal: at most 10 ms)\n",
-                  c.what, first_median[c.file] / plain, save_median[c.file]);
+                  "click to saved file %.1f ms, %.1f ms more than the plain .xlsx (the save alone: bench_workbook)\n",
+                  c.what, first_median[c.file] / plain, save_median[c.file], save_median[c.file] - save_median["plain.xlsx"]);
     }
   }
 

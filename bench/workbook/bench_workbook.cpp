@@ -109,7 +109,7 @@ int main() {
   std::printf("    of which in memory         %8.2f ms   (the rest is writing and flushing the file)\n", in_memory);
   std::printf("  embedded engine, protected  %8.2f ms   (goal: at most 20 ms)\n", sealed);
   if (have_xls) {
-    std::printf("  embedded engine, .xls        %8.2f ms\n", xls_plain);
+    std::printf("  embedded engine, .xls        %8.2f ms   (goal: a round's save within 10 ms)\n", xls_plain);
     std::printf("    of which in memory         %8.2f ms\n", xls_memory);
     std::printf("  embedded engine, protected .xls %5.2f ms\n", xls_protected);
     std::printf("    of which in memory         %8.2f ms\n", xls_protected_memory);

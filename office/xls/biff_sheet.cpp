@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <bit>
 
+#include "base/error.h"
 #include "office/cell_text.h"
 #include "office/xls/biff_records.h"
 #include "office/xls/biff_strings.h"
 #include "office/xlsx/bytes.h"
 #include "office/xlsx/errors.h"
 #include "office/xlsx/limits.h"
-#include "base/error.h"
 
 namespace office::xls {
 namespace {

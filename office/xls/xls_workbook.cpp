@@ -1,7 +1,7 @@
 #include "office/xls/xls_workbook.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
 
 #include "office/cell_address.h"
 #include "office/cell_text.h"
