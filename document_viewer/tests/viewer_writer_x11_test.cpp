@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "office/tests/test_support.h"
 #include "platform/qt/testing/x11_testkit.h"
 
 using namespace x11_testkit;
@@ -36,20 +37,6 @@ constexpr int kFrameLeftPx = 120 / 15, kFrameTopPx = 420 / 15;
 constexpr int kFrameWidthPx = 10500 / 15, kFrameBottomPx = (240 + 4945) / 15;
 constexpr int kLargeFrameWidthPx = 12000 / 15, kLargeFrameBottomPx = (240 + 5740) / 15;
 
-std::string source_dir() {
-  const char* s = std::getenv("SUITE_SOURCE_DIR");
-  return s ? s : SUITE_SOURCE_DIR_FALLBACK;
-}
-
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  return out;
-}
 
 std::string read_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -84,8 +71,9 @@ class PagewellWriterX11 : public ::testing::Test {
     // One profile template for every start of this run: the first opening
     // makes it, the later ones start from it, as a teacher's would.
     fs::create_directories(shared_ / "cache");
-    const std::string out = output_of("/usr/bin/python3 " + source_dir() + "/office/tests/tools/make_writer_docs.py " +
-                                      (shared_ / "docs").string() + " 2>&1");
+    const auto made = office::test::run({office::test::python(), office::test::tool("make_writer_docs.py"),
+                                         (shared_ / "docs").string()});
+    const std::string out = made.out + made.err;
     ASSERT_TRUE(fs::exists(shared_ / "docs" / "two_pages.docx")) << out;
     // The .doc again under a name with blanks, a quote and Chinese
     // characters, alone in its folder (so the dialog has nothing to
@@ -180,7 +168,7 @@ class PagewellWriterX11 : public ::testing::Test {
       const std::string pipe = pipe_of(o);
       if (pipe.empty()) continue;
       const std::string json =
-          output_of("/usr/bin/python3 " + source_dir() + "/office/tests/tools/writer_probe.py " + pipe + " 2>/dev/null");
+          office::test::run({office::test::python(), office::test::tool("writer_probe.py"), pipe}).out;
       const auto url_at = json.find("\"url\": \"");
       if (url_at == std::string::npos) continue;
       Shown s;
