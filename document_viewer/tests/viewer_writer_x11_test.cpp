@@ -241,7 +241,7 @@ class PagewellWriterX11 : public ::testing::Test {
   bool open_with_dialog(const fs::path& path) {
     // Bound before the click, so the toolkit knows every key of the path
     // when the field takes the first one.
-    TextTyping typing(path.string());
+    TextTyping typing(file_dialog_text(path.string()));
     if (!typing.ok()) return false;
     // One click, one typing, one Return, each awaited; none is repeated.
     click_button(3480, 600);

@@ -228,7 +228,7 @@ Window shown_window(const std::string& title) {
 // Types a file name into the open dialog and Return, each key once, once
 // the dialog has the focus; the dialog must then close.
 bool enter_file_name(Window dialog, const std::string& name) {
-  TextTyping typing(name);
+  TextTyping typing(file_dialog_text(name));
   if (!typing.ok()) return false;
   if (!focus_window(dialog)) {
     ADD_FAILURE() << "the dialog did not get the focus";

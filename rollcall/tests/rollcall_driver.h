@@ -108,7 +108,7 @@ class RollCall {
   bool choose(const std::string& path) const {
     // Bound before the click that opens the dialog, so the toolkit knows
     // every key of the path when the field takes the first one.
-    TextTyping typing(path);
+    TextTyping typing(file_dialog_text(path));
     if (!typing.ok()) {
       failure_ = "too few spare keycodes for the path";
       return false;

@@ -179,6 +179,12 @@ class TextTyping {
   bool ok_ = false;
 };
 
+// What to type into the platform's open dialog (Qt's file dialog) to choose `path`: the path in double quotes,
+// which the dialog takes as one file name and its completion list completes nothing of, so that no list opens
+// and takes keys while they arrive (seen on a loaded machine: the field ended with the folder part only, and
+// Return opened that folder).  `path` must not hold a double quote.
+inline std::string file_dialog_text(const std::string& path) { return "\"" + path + "\""; }
+
 // ---------------------------------------------------------------- programs
 // The folder of the built programs: $SUITE_BIN_DIR (set by suite_test), else "build/bin" from the working folder.
 std::string bin_dir();
