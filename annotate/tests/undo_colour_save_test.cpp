@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "annotate/png_file.h"
 #include "annotate/screen_file.h"
 #include "annotation_fixture.h"
@@ -223,7 +225,8 @@ std::string path_in(const std::string& folder, const std::string& name) {
 }
 
 struct Saving : Extras {
-  std::string desktop = ::testing::TempDir() + "annotate_desktop";
+  // One folder per test process: ctest runs the cases of this file at once.
+  std::string desktop = ::testing::TempDir() + "annotate_desktop_" + std::to_string(::getpid());
   void SetUp() override {
     sim.set_screen_px(160, 120);
     std::filesystem::remove_all(desktop);
