@@ -6,6 +6,7 @@
 // application would: those workbooks are handed over at the first such
 // cell, with the edits made so far.
 #include <deque>
+#include <future>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -222,10 +223,25 @@ class DefaultApplication : public Application {
       if (binary_workbooks_to_office() && legacy()) return open_in_office(path, password, mode);
       return open_binary(path, password, mode);
     }
-    xlsx::XlsxWorkbook& book = embedded_.open(path, password, mode);
+    std::optional<xlsx::Unlocked> ahead = take_unlocked(path, password);
+    xlsx::XlsxWorkbook& book = embedded_.open(path, password, mode, ahead ? &*ahead : nullptr);
     switching_.push_back(
         std::make_unique<SwitchingWorkbook>(*this, std::make_unique<EmbeddedPackage>(embedded_, book), password));
     return *(active_ = switching_.back().get());
+  }
+  // A protected package's key is derived on a thread of its own meanwhile:
+  // the derivation alone takes longer than the rest of the opening.
+  void expect_open(const std::string& filename, const std::string& password) override {
+    if (quit_) return;
+    std::string path;
+    try {
+      path = resolve_workbook_path(filename);
+    } catch (const SpreadsheetError&) {
+      return;  // the open will say why
+    }
+    if (ahead_ && ahead_->path == path && ahead_->password == password) return;
+    ahead_.emplace(Ahead{path, password,
+                         std::async(std::launch::async, [path, password] { return xlsx::unlock_ahead(path, password); })});
   }
   void set_display_alerts(bool on) override {
     check_running();
@@ -246,12 +262,24 @@ class DefaultApplication : public Application {
     if (quit_) return;
     quit_ = true;
     active_ = nullptr;
+    ahead_.reset();
     switching_.clear();
     embedded_.quit();
     if (legacy_) legacy_->quit();
     legacy_.reset();
   }
   ~DefaultApplication() override { quit(); }
+
+  // What expect_open() unlocked for path with password, once (waiting for
+  // it when it is still at work); nothing when it was for another file.
+  std::optional<xlsx::Unlocked> take_unlocked(const std::string& path, const std::string& password) {
+    if (!ahead_) return std::nullopt;
+    Ahead a = std::move(*ahead_);
+    ahead_.reset();
+    std::optional<xlsx::Unlocked> out = a.unlocked.get();
+    if (a.path != path || a.password != password) return std::nullopt;
+    return out;
+  }
 
   // The legacy engine, started on first use; null when this build has none.
   detail::LegacyEngine* legacy() {
@@ -305,6 +333,11 @@ class DefaultApplication : public Application {
     if (quit_) throw SpreadsheetError(SpreadsheetErrorKind::Closed, "电子表格程序已经退出");
   }
 
+  struct Ahead {
+    std::string path, password;
+    std::future<std::optional<xlsx::Unlocked>> unlocked;
+  };
+  std::optional<Ahead> ahead_;
   xlsx::XlsxApplication embedded_;
   std::unique_ptr<detail::LegacyEngine> legacy_;
   std::set<std::string> legacy_paths_;  // binary workbooks opened there directly

@@ -117,6 +117,12 @@ class Application {
   virtual bool display_alerts() const = 0;
   // ActiveWorkbook: the workbook opened last.
   virtual Workbook& active_workbook() = 0;
+  // A hint that workbooks_open(filename, password) is coming: an engine may
+  // read and unlock the file meanwhile, on a thread of its own (a
+  // protected workbook's key takes tens of milliseconds to derive).
+  // Nothing is locked, written or reported; the open itself checks that
+  // the file is still what was read, and does all the work when it is not.
+  virtual void expect_open(const std::string& filename, const std::string& password) {}
   // Quit: closes every workbook without saving, releases their locks and
   // ends the instance.  Every later call fails with
   // SpreadsheetErrorKind::Closed.  Safe to call twice.

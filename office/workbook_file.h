@@ -77,6 +77,8 @@ class WorkbookFile {
 
   const std::string& path() const { return path_; }
   OpenMode mode() const { return mode_; }
+  // SHA-256 of the content read at open.
+  const std::array<unsigned char, 32>& digest() const { return stamp_.digest; }
   // The content read at open (moved out by the first call).
   std::string take_bytes() { return std::move(bytes_); }
 

@@ -140,6 +140,7 @@ void FRdraw::Command7_Click() {
     RosterPath = CommonDialog1.FileName;
     Command7.Enabled(false);
     Command3.Enabled(true);
+    ExpectRoster();
   } else {
     MsgBox(kNoRosterText, kNoticeButtons, kNoRosterTitle);
   }

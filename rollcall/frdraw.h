@@ -96,6 +96,9 @@ class FRdraw : public runtime::Form {
   // Opens, validates and reads the roster; false when a wrong value ended
   // the roll call (the window is then unloaded).
   bool LoadRoster();
+  // After the roster is chosen: the engines started and the file looked at
+  // ahead of 动态播放.
+  void ExpectRoster();
   std::string ReadCell(int row, int column);
   void MarkDraw();
   void EndOfRound();

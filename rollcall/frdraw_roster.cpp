@@ -41,6 +41,17 @@ office::Worksheet& FRdraw::sheet() {
   return *RosterSheet;
 }
 
+void FRdraw::ExpectRoster() {
+  // The engines, and a protected roster's key, are ready by the time the
+  // teacher presses 动态播放: the key alone takes longer to derive than the
+  // rest of the opening.  Nothing is opened, locked or shown before then.
+  runtime::SkipFailingSteps skip;
+  skip([&] {
+    if (!ExcelApp) ExcelApp = office::create_application();
+    ExcelApp->expect_open(RosterPath, office::roster_password());
+  });
+}
+
 std::string FRdraw::ReadCell(int row, int column) {
   // A cell that cannot be read (no workbook, no sheet) reads as empty.
   Text4.Text("");

@@ -1,6 +1,7 @@
-// Prints, for a 300-student roster as a plain .xlsx, a protected .xlsx, an
-// .xls and a protected .xls (the embedded engine) and the same .xls through
-// LibreOffice (the setting xls_engine = libreoffice), with the real Tutorbar
+// Prints, for a 300-student roster as a plain .xlsx, a protected .xlsx in
+// each scheme (Agile, Standard), an .xls and a protected .xls (the
+// embedded engine) and the same .xls through LibreOffice (the setting
+// xls_engine = libreoffice), with the real Tutorbar
 // under a display:
 // - from the 动态播放 click that loads the roster to the first animated
 //   student on screen (the name box leaves its "?");
@@ -11,7 +12,7 @@
 // openpyxl and LibreOffice.  Run under a display (scripts/bench.sh is run
 // under one); SUITE_BENCH_SHORT=1 runs each case once, SUITE_BENCH_RUNS=N
 // N times (default 5), SUITE_BENCH_ROLLCALL_ONLY=TEXT only the cases whose
-// file name holds TEXT (plain, protected, legacy, office) and no pace.
+// file name holds TEXT (plain, agile, standard, legacy, office) and no pace.
 //
 // The per-user office profile template lives in a cache folder of the
 // run's own: the first opening through LibreOffice makes it (the first a
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "bench/common/bench_kit.h"
+#include "office/xlsx/xlsx_workbook.h"
 #include "office/tests/test_support.h"
 #include "rollcall/tests/rollcall_driver.h"
 #include "rollcall/tests/roster_files.h"
@@ -218,21 +220,27 @@ int main() {
     std::string file, password;
     bool through_office = false;
   };
+  // Protected rosters come in both schemes: Agile as the spreadsheet
+  // application and our own saves write it (100000 SHA-512 rounds to the
+  // key), Standard as LibreOffice writes it (50000 SHA-1 rounds).
   std::vector<Case> cases = {{"plain .xlsx", "plain.xlsx", "-"},
-                             {"protected .xlsx", "protected.xlsx", "582qwt"},
+                             {"protected .xlsx (Agile)", "protected-agile.xlsx", "582qwt"},
+                             {"protected .xlsx (Standard)", "protected-standard.xlsx", "582qwt"},
                              {".xls", "legacy.xls", "-"},
                              {"protected .xls", "protected-legacy.xls", "582qwt"},
                              {".xls through LibreOffice", "office-legacy.xls", "-", true}};
+  fs::copy_file(source, dir.file(cases[0].file));
+  office::test::write_file(dir.file(cases[1].file),
+                           office::xlsx::protect_package(office::test::read_file(source), cases[1].password));
   const bool have_office = fs::exists("/usr/lib/libreoffice/program/soffice");
   if (have_office) {
-    for (std::size_t i = 1; i < cases.size(); ++i) {
+    for (std::size_t i = 2; i < cases.size(); ++i) {
       rollcall_test::convert_roster(source, dir.file(cases[i].file), cases[i].password);
     }
   } else {
-    cases.resize(1);
-    std::printf("no LibreOffice: the protected and .xls cases are skipped\n");
+    cases.resize(2);
+    std::printf("no LibreOffice: the Standard-protected and .xls cases are skipped\n");
   }
-  fs::copy_file(source, dir.file(cases[0].file));
   std::map<std::string, double> first_median, save_median;
 
   int status = 0;

@@ -79,6 +79,41 @@ TEST(WorkbookLock, AProgramStartedWhileTheLockIsHeldInheritsNoneOfOurFiles) {
   app.quit();
 }
 
+// A protected roster unlocked ahead of its opening (while the teacher is
+// still to press 动态播放) is opened as it is on disk at the opening: a file
+// replaced meanwhile, or a different password, is unlocked again.
+TEST(ExpectOpen, TheOpeningReadsTheFileAsItIsThenNotAsItWasUnlocked) {
+  TempDir dir;
+  const std::string plain = test::read_file(test::fixture_dir() + "/plain.xlsx");
+  const std::string path = dir.file("名单.xlsx");
+  test::write_file(path, xlsx::protect_package(plain, "582qwt"));
+  {
+    auto app = create_application();
+    app->expect_open(path, "582qwt");
+    EXPECT_EQ(app->workbooks_open(path, "582qwt").worksheets("sheet1").cell_text(2, 3), "40");
+    app->active_workbook().worksheets("sheet1").set_cell(7, 3, CellValue::number(1));
+    app->active_workbook().save();
+  }
+  EXPECT_EQ(cell(path, 7, 3), "1");
+  // Replaced by another program after the hint (while the unlocking runs
+  // or after it is done): the new content counts.
+  {
+    auto app = create_application();
+    app->expect_open(path, "582qwt");
+    auto other = xlsx::XlsxWorkbook::open_file(path, "582qwt");
+    other->worksheets("sheet1").set_cell(7, 3, CellValue::number(2));
+    other->save();
+    EXPECT_EQ(app->workbooks_open(path, "582qwt").worksheets("sheet1").cell_text(7, 3), "2");
+  }
+  // A hint with another password helps nothing and hides nothing.
+  {
+    auto app = create_application();
+    app->expect_open(path, "wrong");
+    EXPECT_EQ(kind_of([&] { app->workbooks_open(path, "also wrong"); }), SpreadsheetErrorKind::WrongPassword);
+    EXPECT_EQ(app->workbooks_open(path, "582qwt").worksheets("sheet1").cell_text(7, 3), "2");
+  }
+}
+
 TEST(WorkbookLock, OurOwnLockNeverStopsOurOwnSaves) {
   TempDir dir;
   std::string path = dir.copy_fixture("plain.xlsx");

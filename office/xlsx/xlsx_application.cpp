@@ -19,7 +19,8 @@ void XlsxApplication::close(XlsxWorkbook& book) {
   std::erase_if(books_, [&](const std::unique_ptr<XlsxWorkbook>& b) { return b.get() == &book; });
 }
 
-XlsxWorkbook& XlsxApplication::open(const std::string& filename, const std::string& password, OpenMode mode) {
+XlsxWorkbook& XlsxApplication::open(const std::string& filename, const std::string& password, OpenMode mode,
+                                    const Unlocked* ahead) {
   check_running();
   std::string path = resolve_workbook_path(filename);
   for (auto it = books_.begin(); it != books_.end(); ++it) {
@@ -29,7 +30,7 @@ XlsxWorkbook& XlsxApplication::open(const std::string& filename, const std::stri
     return *books_.back();
   }
   books_.push_back(
-      XlsxWorkbook::open(WorkbookFile(path, mode, WorkbookFile::Locking::Take, kMaxFileBytes), password));
+      XlsxWorkbook::open(WorkbookFile(path, mode, WorkbookFile::Locking::Take, kMaxFileBytes), password, ahead));
   return *books_.back();
 }
 

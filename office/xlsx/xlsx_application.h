@@ -17,8 +17,10 @@ class XlsxApplication : public Application {
   Workbook& active_workbook() override;
   void quit() override;
 
-  // workbooks_open with the engine's own type.
-  XlsxWorkbook& open(const std::string& filename, const std::string& password, OpenMode mode);
+  // workbooks_open with the engine's own type; ahead: the file unlocked
+  // ahead of time (used only when it is still what was unlocked).
+  XlsxWorkbook& open(const std::string& filename, const std::string& password, OpenMode mode,
+                     const Unlocked* ahead = nullptr);
   // Closes one workbook without saving (after another engine took it over).
   void close(XlsxWorkbook& book);
 

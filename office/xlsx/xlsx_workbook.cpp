@@ -82,16 +82,62 @@ std::unique_ptr<XlsxWorkbook> XlsxWorkbook::open_file(const std::string& filenam
   return open(WorkbookFile(filename, OpenMode::Edit, WorkbookFile::Locking::None, kMaxFileBytes), password);
 }
 
-std::unique_ptr<XlsxWorkbook> XlsxWorkbook::open(WorkbookFile file, const std::string& password) {
+namespace {
+
+struct Unlocking {
+  std::string plain;
+  std::optional<AgileProtection> protection;
+};
+
+// The plain package of a protected file's bytes.
+Unlocking unlock_file(const std::string& bytes, const std::string& password) {
+  CompoundFileReader cfb(bytes);
+  auto info = cfb.read_stream({"EncryptionInfo"});
+  auto package = cfb.read_stream({"EncryptedPackage"});
+  if (!info || !package) {
+    unsupported(cfb.has_stream({"Workbook"}) || cfb.has_stream({"Book"}) ? "旧版二进制工作簿（.xls）内置引擎不能保存"
+                                                                        : "不是电子表格文件");
+  }
+  EncryptionInfo parsed = parse_encryption_info(*info);
+  Unlocking out;
+  AgileProtection reseal;
+  out.plain = unlock_package(parsed, *package, password, &reseal);
+  if (std::holds_alternative<AgileInfo>(parsed)) out.protection.emplace(std::move(reseal));
+  return out;
+}
+
+}  // namespace
+
+Unlocked::~Unlocked() { wipe(package); }
+
+std::optional<Unlocked> unlock_ahead(const std::string& path, const std::string& password) {
+  try {
+    FileStamp stamp;
+    const std::string bytes = read_workbook_file(path, kMaxFileBytes, &stamp);
+    if (looks_like_zip(bytes) || !looks_like_compound_file(bytes)) return std::nullopt;
+    Unlocking u = unlock_file(bytes, password);
+    std::optional<Unlocked> out(std::in_place);
+    out->digest = stamp.digest;
+    out->package = std::move(u.plain);
+    out->protection = std::move(u.protection);
+    return out;
+  } catch (const base::Error&) {
+    return std::nullopt;  // the open itself will say what is wrong
+  }
+}
+
+std::unique_ptr<XlsxWorkbook> XlsxWorkbook::open(WorkbookFile file, const std::string& password,
+                                                 const Unlocked* ahead) {
+  if (ahead && ahead->digest != file.digest()) ahead = nullptr;  // not what was unlocked
   std::string bytes = file.take_bytes();
   std::string path = file.path();
-  auto book = open_bytes(std::move(bytes), password, std::move(path));
+  auto book = open_bytes(std::move(bytes), password, std::move(path), ahead);
   book->file_.emplace(std::move(file));
   return book;
 }
 
 std::unique_ptr<XlsxWorkbook> XlsxWorkbook::open_bytes(std::string bytes, const std::string& password,
-                                                       std::string path) {
+                                                       std::string path, const Unlocked* ahead) {
   std::unique_ptr<XlsxWorkbook> book(new XlsxWorkbook());
   book->path_ = std::move(path);
   if (bytes.empty()) damaged("文件是空的");
@@ -103,19 +149,17 @@ std::unique_ptr<XlsxWorkbook> XlsxWorkbook::open_bytes(std::string bytes, const 
   if (!looks_like_compound_file(bytes)) {
     unsupported("不是电子表格文件");
   }
-  CompoundFileReader cfb(bytes);
-  auto info = cfb.read_stream({"EncryptionInfo"});
-  auto package = cfb.read_stream({"EncryptedPackage"});
-  if (!info || !package) {
-    unsupported(cfb.has_stream({"Workbook"}) || cfb.has_stream({"Book"}) ? "旧版二进制工作簿（.xls）内置引擎不能保存"
-                                                                        : "不是电子表格文件");
+  Unlocking u;
+  if (ahead) {
+    u.plain = ahead->package;
+    if (ahead->protection) u.protection.emplace(AgileProtection{ahead->protection->info, ahead->protection->package_key});
+  } else {
+    u = unlock_file(bytes, password);
   }
-  EncryptionInfo parsed = parse_encryption_info(*info);
+  std::string plain = std::move(u.plain);
   book->protected_ = true;
-  AgileProtection reseal;
-  std::string plain = unlock_package(parsed, *package, password, &reseal);
-  if (std::holds_alternative<AgileInfo>(parsed)) {
-    book->protection_.emplace(std::move(reseal));
+  if (u.protection) {
+    book->protection_ = std::move(u.protection);
   } else {
     book->password_ = password;  // Standard files get new Agile keys at save
   }

@@ -2,6 +2,7 @@
 // The embedded engine's workbook: a package read from a plain or
 // password-protected file, worksheets edited in memory, and a save that
 // rewrites only the edited worksheet parts.
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,18 +29,32 @@ enum class FileKind {
 // its streams.  Never throws.
 FileKind detect_file_kind(std::string_view bytes);
 
+// A protected file unlocked ahead of its opening (Application::expect_open):
+// the plain package and what a save reuses, for the file's bytes as read.
+struct Unlocked {
+  std::array<unsigned char, 32> digest{};  // SHA-256 of the file's bytes
+  std::string package;
+  std::optional<AgileProtection> protection;  // Agile files only
+  ~Unlocked();
+};
+// Reads and unlocks the protected file at path; nothing when it is not a
+// protected package or does not unlock.  Never throws.
+std::optional<Unlocked> unlock_ahead(const std::string& path, const std::string& password);
+
 class XlsxWorkbook : public Workbook {
  public:
   // Reads filename (symbolic links resolved) without taking its lock (the
   // application takes it; this is for tools and tests).  The password is
   // used only when the file is protected.
   static std::unique_ptr<XlsxWorkbook> open_file(const std::string& filename, const std::string& password);
-  // The workbook in file, which the caller has opened (and locked).
-  static std::unique_ptr<XlsxWorkbook> open(WorkbookFile file, const std::string& password);
+  // The workbook in file, which the caller has opened (and locked); with
+  // ahead, unlocked already when the file is still what ahead was made of.
+  static std::unique_ptr<XlsxWorkbook> open(WorkbookFile file, const std::string& password,
+                                            const Unlocked* ahead = nullptr);
   // The same from bytes already in memory; path is where save() writes
   // (without the checks against changes on disk).
   static std::unique_ptr<XlsxWorkbook> open_bytes(std::string bytes, const std::string& password,
-                                                  std::string path);
+                                                  std::string path, const Unlocked* ahead = nullptr);
   ~XlsxWorkbook() override;
 
   Worksheet& worksheets(std::string_view name) override;
