@@ -159,8 +159,10 @@ TEST_P(BadXls, RostertoolStaysUnderTheMemoryCeiling) {
       EXPECT_EQ(r.exit_code, 2) << c.name << " " << command << ": " << r.out;
       EXPECT_NE(r.err.find(reason_text(c.kind)), std::string::npos) << c.name << " " << command << ": " << r.err;
     }
-    EXPECT_GT(r.max_rss_bytes, 0);
-    if (kMeasuresMemory) EXPECT_LE(r.max_rss_bytes, static_cast<long>(xlsx::kMemoryCeilingBytes)) << c.name;
+    if (kMeasuresMemory) {
+      EXPECT_GT(r.max_rss_bytes, 0);
+      EXPECT_LE(r.max_rss_bytes, static_cast<long>(xlsx::kMemoryCeilingBytes)) << c.name;
+    }
   }
 }
 

@@ -188,6 +188,58 @@ platform::SizePx Win32Platform::screen_size_px() const {
   return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
+namespace {
+
+BOOL CALLBACK update_window(HWND hwnd, LPARAM) {
+  UpdateWindow(hwnd);
+  return TRUE;
+}
+
+}  // namespace
+
+std::optional<platform::ScreenPixels> Win32Platform::capture_screen_px() {
+  // Our windows paint what they were last given first.
+  EnumThreadWindows(GetCurrentThreadId(), update_window, 0);
+  GdiFlush();
+  const platform::SizePx size = screen_size_px();
+  if (size.width <= 0 || size.height <= 0) return std::nullopt;
+  HDC screen = GetDC(nullptr);
+  if (!screen) return std::nullopt;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = size.width;
+  info.bmiHeader.biHeight = -size.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  std::optional<platform::ScreenPixels> shot;
+  if (dib) {
+    HDC memory = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(memory, dib);
+    if (BitBlt(memory, 0, 0, size.width, size.height, screen, 0, 0, SRCCOPY | CAPTUREBLT)) {
+      GdiFlush();
+      platform::ScreenPixels out;
+      out.width_px = size.width;
+      out.height_px = size.height;
+      out.pixels.resize(static_cast<std::size_t>(size.width) * size.height);
+      const auto* bgra = static_cast<const std::uint32_t*>(bits);
+      // 0x00RRGGBB in the DIB to 0x00BBGGRR.
+      for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+        const std::uint32_t v = bgra[i];
+        out.pixels[i] = ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+      }
+      shot = std::move(out);
+    }
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(dib);
+  }
+  ReleaseDC(nullptr, screen);
+  return shot;
+}
+
 double Win32Platform::twips_per_pixel_x() const { return 1440.0 / dpi_x_; }
 double Win32Platform::twips_per_pixel_y() const { return 1440.0 / dpi_y_; }
 
@@ -209,6 +261,11 @@ bool Win32Platform::key_down(int virtual_key) const {
     keys_.set_down(code, false);
   }
   return keys_.ask(code, monotonic_ms());
+}
+
+std::uint64_t Win32Platform::key_presses(int virtual_key) const {
+  if (virtual_key <= 0 || virtual_key >= 256) return 0;
+  return keys_.presses(static_cast<std::size_t>(virtual_key));
 }
 
 void Win32Platform::on_key_event(int virtual_key, bool down) {

@@ -28,10 +28,12 @@ class Win32Platform : public platform::Platform {
   Win32Platform& operator=(const Win32Platform&) = delete;
 
   platform::SizePx screen_size_px() const override;
+  std::optional<platform::ScreenPixels> capture_screen_px() override;
   double twips_per_pixel_x() const override;
   double twips_per_pixel_y() const override;
   platform::PointPx cursor_pos_px() const override;
   bool key_down(int virtual_key) const override;
+  std::uint64_t key_presses(int virtual_key) const override;
 
   std::unique_ptr<platform::View> create_view(const platform::ViewSpec& view_spec, platform::ViewEvents& events) override;
 

@@ -28,6 +28,10 @@ class Backend {
   virtual void release_key(int virtual_key) = 0;
   // Human name for messages.
   virtual const char* name() const = 0;
+  // The system underneath reports a press of a right-hand modifier as a
+  // press of the left-hand one as well (Wine does), so that the left key's
+  // count cannot stay apart there.
+  virtual bool right_modifier_presses_left_too() const { return false; }
 };
 
 std::unique_ptr<Backend> make_backend();

@@ -43,6 +43,11 @@ class Win32Backend : public Backend {
   void press_key(int virtual_key) override { send_key(virtual_key, true); }
   void release_key(int virtual_key) override { send_key(virtual_key, false); }
   const char* name() const override { return "win32"; }
+  // Wine turns a right-hand Ctrl press from the X server into a left-hand
+  // press and a right-hand one (Windows gives the right-hand one alone).
+  bool right_modifier_presses_left_too() const override {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  }
 
  private:
   void send_key(int vk, bool press) {
@@ -54,14 +59,19 @@ class Win32Backend : public Backend {
       case 0xA5: name = "Alt_R"; break;
       default: name = std::string(1, static_cast<char>(vk - 'A' + 'a')); break;
     }
+    const std::uint64_t before = win32_.input_events_seen();
     platform::os::run_and_wait({"/usr/bin/xdotool", press ? "keydown" : "keyup", name});
-    // Taken in once the system's own state of the key says so.  Meanwhile
-    // only input and the system's own messages are handled, no timer: the
-    // press reaches Wine from the X server some time after xdotool ends,
-    // and a poll that ran in that time would see a press the test has not
-    // made yet from the program's view.
+    // Taken in once the hook has had the event and the system's own state
+    // of the key says so (Wine updates that state before it calls the
+    // hook).  Meanwhile only input and the system's own messages are
+    // handled, no timer: the press reaches Wine from the X server some time
+    // after xdotool ends, and a poll that ran in that time would see a
+    // press the test has not made yet from the program's view.
+    const auto taken = [&] {
+      return win32_.input_events_seen() > before && ((GetAsyncKeyState(vk) & 0x8000) != 0) == press;
+    };
     const auto end = win32_.monotonic_ms() + 5000;
-    while (((GetAsyncKeyState(vk) & 0x8000) != 0) != press && win32_.monotonic_ms() < end) {
+    while (!taken() && win32_.monotonic_ms() < end) {
       MSG msg;
       while (PeekMessageW(&msg, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
              PeekMessageW(&msg, nullptr, WM_TIMER + 1, 0xFFFFFFFF, PM_REMOVE)) {
