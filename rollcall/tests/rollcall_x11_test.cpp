@@ -4,13 +4,16 @@
 // openpyxl or LibreOffice.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 
+#include "office/tests/office_probe.h"
 #include "office/tests/test_support.h"
 #include "rollcall/roster_rules.h"
 #include "rollcall/tests/rollcall_driver.h"
@@ -163,6 +166,41 @@ TEST_F(RollCallX11, AWholeRoundIntoAProtectedWorkbook) {
 TEST_F(RollCallX11, AWholeRoundIntoALegacyWorkbook) {
   if (!rollcall_test::have_libreoffice_fixtures()) GTEST_SKIP() << "no LibreOffice";
   whole_round(*this, "roster40.xls", "旧版 名单.xls", "-");
+}
+
+// The LibreOffice that holds an Excel 95 roster stops (SIGSTOP) in the
+// middle of the round: the draw that meets it is back within a second, the
+// round goes on, its end says the order could not be saved and why, the
+// roster is as it was, the office is ended and the toolbar runs on.
+TEST_F(RollCallX11, AnOfficeStoppedMidRoundHoldsTheToolbarUpNoMoreThanASecond) {
+  if (!rollcall_test::have_libreoffice_fixtures()) GTEST_SKIP() << "no LibreOffice";
+  rc = RollCall(bar);
+  const std::string path = roster("excel95.xls", "旧名单.xls");
+  const std::string bytes = office::test::read_file(path);
+  open_roll_call();
+  ASSERT_TRUE(rc.choose(path)) << rc.failure();
+  ASSERT_TRUE(rc.buttons_become("-E-E")) << rc.buttons();
+  play();
+  const pid_t office = office::test::office_child_of(bar);
+  ASSERT_GT(office, 0) << "the roster is not held by an office";
+  ASSERT_EQ(::kill(office, SIGSTOP), 0);
+  const auto stopped = std::chrono::steady_clock::now();
+  draw(false);  // its mark goes to the stopped office
+  const double held_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stopped).count();
+  EXPECT_LT(held_ms, 1000.0);
+  EXPECT_TRUE(wait_until([&] { return !office::test::process_exists(office); }, 5000)) << "office " << office;
+  for (int i = 2; i <= 3; ++i) {
+    play();
+    draw(i == 3);
+  }
+  ASSERT_TRUE(rc.answer_notice());
+  ASSERT_TRUE(rc.answer_notice());
+  EXPECT_EQ(rc.notices(), (std::vector<std::string>{rollcall::round_over_notice(),
+                                                    rollcall::not_saved_notice(path, "LibreOffice 没有响应")}));
+  EXPECT_TRUE(rc.buttons_become("---E")) << rc.buttons();
+  EXPECT_EQ(office::test::read_file(path), bytes);
+  EXPECT_FALSE(wait_program(bar, 100).has_value()) << "the toolbar ended";
 }
 
 TEST_F(RollCallX11, ARosterChangedOnDiskDuringTheRoundKeepsTheChangeAndTheOrderGoesToTheNamedWorkbook) {
