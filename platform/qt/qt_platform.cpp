@@ -88,6 +88,9 @@ class X11EventFilter : public QAbstractNativeEventFilter {
       case x11::EventKind::RawButtonPress:
       case x11::EventKind::RawButtonRelease:
       case x11::EventKind::RawMotion:
+      case x11::EventKind::RawTouchBegin:
+      case x11::EventKind::RawTouchUpdate:
+      case x11::EventKind::RawTouchEnd:
         platform_.on_raw_input(static_cast<int>(ev.kind), ev.detail, ev.time_ms);
         return ev.swallow;
       case x11::EventKind::RootStacking: {
@@ -366,11 +369,7 @@ void QtPlatform::on_raw_input(int kind, int detail, std::uint32_t time_ms) {
     case x11::EventKind::RawKeyRelease: keys_.release(code); break;
     case x11::EventKind::RawButtonPress:
       if (detail > 0 && detail < 8) keys_.press(kButtonCodes + code, monotonic_ms());
-      if (detail >= 1 && detail <= 3) {
-        ++button_presses_seen_;
-        press_times_.push_back(time_ms);
-        if (press_times_.size() > 64) press_times_.pop_front();
-      }
+      if (detail >= 1 && detail <= 3) note_desktop_press(time_ms);
       end_strokes();
       break;
     case x11::EventKind::RawButtonRelease:
@@ -378,8 +377,31 @@ void QtPlatform::on_raw_input(int kind, int detail, std::uint32_t time_ms) {
       end_strokes();
       break;
     case x11::EventKind::RawMotion: pointer_moved_ = true; break;
+    // A touch moves the pointer (the server's pointer emulation) without
+    // raw motion, and presses no raw button: begin and end are the left
+    // button, an update is motion.
+    case x11::EventKind::RawTouchBegin:
+      pointer_moved_ = true;
+      if (touch_button_.begin(static_cast<std::uint32_t>(detail))) {
+        keys_.press(kButtonCodes + 1, monotonic_ms());
+        note_desktop_press(time_ms);
+      }
+      end_strokes();
+      break;
+    case x11::EventKind::RawTouchUpdate: pointer_moved_ = true; break;
+    case x11::EventKind::RawTouchEnd:
+      pointer_moved_ = true;
+      if (touch_button_.end(static_cast<std::uint32_t>(detail))) keys_.release(kButtonCodes + 1);
+      end_strokes();
+      break;
     default: break;
   }
+}
+
+void QtPlatform::note_desktop_press(std::uint32_t time_ms) {
+  ++button_presses_seen_;
+  press_times_.push_back(time_ms);
+  if (press_times_.size() > 64) press_times_.pop_front();
 }
 
 std::uint64_t QtPlatform::button_presses_through(std::uint32_t server_ms) const {

@@ -15,6 +15,7 @@
 #include "platform/key_poll.h"
 #include "platform/platform.h"
 #include "platform/qt/click_pairer.h"
+#include "platform/qt/touch_button.h"
 
 class QApplication;
 class QStyle;
@@ -118,6 +119,7 @@ class QtPlatform : public platform::Platform {
   bool any_view_topmost() const;
   void restore_lowered_views();
   void on_raw_input(int kind, int detail, std::uint32_t time_ms);
+  void note_desktop_press(std::uint32_t time_ms);
   void seed_input_state();
   unsigned keycode_for(unsigned long keysym) const;
 
@@ -143,6 +145,7 @@ class QtPlatform : public platform::Platform {
   std::uint64_t input_events_seen_ = 0;
   std::uint64_t button_presses_seen_ = 0;
   std::deque<std::uint32_t> press_times_;  // server stamps of the latest presses
+  TouchButton touch_button_;
   mutable platform::PointPx pointer_{};
   mutable std::int64_t pointer_asked_ms_ = 0;
   static constexpr std::int64_t kPointerRecheckMs = 1000;

@@ -88,6 +88,11 @@ enum class EventKind {
   RawButtonPress,
   RawButtonRelease,
   RawMotion,
+  // Raw touch events (detail is the touch's id): a touch panel sends these
+  // instead of raw button and motion events.
+  RawTouchBegin,
+  RawTouchUpdate,
+  RawTouchEnd,
 };
 struct Event {
   EventKind kind = EventKind::Other;
@@ -101,6 +106,9 @@ struct Event {
 };
 // Decode an xcb_generic_event_t handed to a native event filter.
 Event decode_event(const void* xcb_generic_event);
+// Decodes one XInput 2 raw event, given the extension's opcode; false for
+// any other event.  (decode_event uses it with the server's opcode.)
+bool decode_raw_input_event(const void* xcb_generic_event, int xi_opcode, Event& out);
 
 // X state mask bits, translated for the runtime.
 int buttons_from_state(unsigned state);  // 1 left, 2 right, 4 middle
@@ -121,8 +129,8 @@ unsigned keycode_for_keysym(unsigned long keysym);  // 0 if none
 std::vector<unsigned char> query_keymap();
 
 // ------------------------------------------------------------ raw input
-// Raw key, button and motion events of the master devices on the root
-// (XInput 2.2 or later), decoded by decode_event.  They reach us whoever
+// Raw key, button, motion and touch events of the master devices on the
+// root (XInput 2.2 or later), decoded by decode_event.  They reach us whoever
 // holds a grab, so key state and pointer moves are known without asking the
 // server.  False when the server cannot (then ask it as before).
 bool select_raw_input();

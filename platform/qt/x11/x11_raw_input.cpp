@@ -1,5 +1,5 @@
-// XInput 2 raw events on Qt's connection: key, button and motion events of
-// the master devices, whichever client holds a grab.
+// XInput 2 raw events on Qt's connection: key, button, motion and touch
+// events of the master devices, whichever client holds a grab.
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
@@ -40,7 +40,8 @@ bool select_raw_input() {
   } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
          XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
              XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
-             XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+             XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_BEGIN |
+             XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_UPDATE | XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_END};
   error = xcb_request_check(c, xcb_input_xi_select_events_checked(c, root_window(), 1, &mask.head));
   if (error) {
     free(error);
@@ -50,9 +51,11 @@ bool select_raw_input() {
   return true;
 }
 
-bool decode_raw_input(const void* raw, Event& out) {
+bool decode_raw_input(const void* raw, Event& out) { return decode_raw_input_event(raw, g_xi_opcode, out); }
+
+bool decode_raw_input_event(const void* raw, int xi_opcode, Event& out) {
   const auto* generic = static_cast<const xcb_ge_generic_event_t*>(raw);
-  if ((generic->response_type & 0x7f) != XCB_GE_GENERIC || g_xi_opcode < 0 || generic->extension != g_xi_opcode)
+  if ((generic->response_type & 0x7f) != XCB_GE_GENERIC || xi_opcode < 0 || generic->extension != xi_opcode)
     return false;
   switch (generic->event_type) {
     case XCB_INPUT_RAW_KEY_PRESS: out.kind = EventKind::RawKeyPress; break;
@@ -60,6 +63,9 @@ bool decode_raw_input(const void* raw, Event& out) {
     case XCB_INPUT_RAW_BUTTON_PRESS: out.kind = EventKind::RawButtonPress; break;
     case XCB_INPUT_RAW_BUTTON_RELEASE: out.kind = EventKind::RawButtonRelease; break;
     case XCB_INPUT_RAW_MOTION: out.kind = EventKind::RawMotion; break;
+    case XCB_INPUT_RAW_TOUCH_BEGIN: out.kind = EventKind::RawTouchBegin; break;
+    case XCB_INPUT_RAW_TOUCH_UPDATE: out.kind = EventKind::RawTouchUpdate; break;
+    case XCB_INPUT_RAW_TOUCH_END: out.kind = EventKind::RawTouchEnd; break;
     default: return false;
   }
   // All raw events share this layout up to the detail.
