@@ -106,6 +106,7 @@ class View {
   // the window is first shown (the backend asks the window manager); zero for
   // borderless and bypassing windows.
   virtual FrameExtentsPx frame_extents() const = 0;
+  // Showing a view that is shown already brings a topmost one forward again.
   virtual void set_visible(bool visible) = 0;
   virtual void set_caption(const std::string& caption_utf8) = 0;
   // The retained picture of the client area.  `damage` lists the client

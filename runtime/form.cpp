@@ -172,7 +172,11 @@ void Form::MousePointer(int v) {
 
 void Form::Visible(bool v) {
   if (v && !loaded_) load_now();
-  if (v == visible_) return;
+  if (v == visible_) {
+    // Shown again: the view may bring a topmost window forward.
+    if (v && view_) view_->set_visible(true);
+    return;
+  }
   visible_ = v;
   invalidate_all();
   transient_log_.clear();  // hidden or shown anew, the window is repainted whole

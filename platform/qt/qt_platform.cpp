@@ -514,13 +514,15 @@ void QtPlatform::keep_modals_above() {
   if (modals_.empty() || !modals_.back() || !modals_.back()->isVisible()) return;
   end_strokes();
   const x11::WindowId frame = x11::top_level_of(static_cast<x11::WindowId>(modals_.back()->winId()));
-  std::vector<x11::WindowId> ours;
+  // Every bypassing window of the suite, our other programs' too (the box
+  // appeared after them); ours come back on top when the box closes.
+  std::vector<x11::WindowId> below = x11::suite_bypass_windows();
   for (QtView* view : views_) {
     if (!view->bypasses_wm() || !view->isVisible()) continue;
-    ours.push_back(view->window_id());
+    below.push_back(view->window_id());
     if (std::find(lowered_.begin(), lowered_.end(), view) == lowered_.end()) lowered_.push_back(view);
   }
-  x11::stack_directly_below(ours, frame);
+  x11::stack_directly_below(below, frame);
 }
 
 void QtPlatform::restore_lowered_views() {
@@ -592,8 +594,10 @@ platform::MessageResult QtPlatform::message_box(const platform::MessageBoxReques
   Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint;
   if (request.modality == platform::Modality::System || any_view_topmost()) flags |= Qt::WindowStaysOnTopHint;
-  box->setWindowFlags(flags);
+  // Modality first: set afterwards, it takes the stay-on-top flag away
+  // again (the box kept only _NET_WM_STATE_MODAL).
   box->setWindowModality(Qt::ApplicationModal);
+  box->setWindowFlags(flags);
   box->setWindowTitle(QString::fromStdString(request.title));
   box->setTextFormat(Qt::PlainText);
   // Plain text keeps every blank; CR LF is one line break, as on Windows.

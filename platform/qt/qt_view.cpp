@@ -30,8 +30,10 @@ Qt::WindowFlags flags_for(const platform::ViewSpec& view_spec) {
       f |= Qt::FramelessWindowHint;
       break;
     case platform::Border::Fixed:
-      f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-           Qt::WindowCloseButtonHint;
+      // A fixed single border has a title and a close box and nothing to
+      // minimise or maximise: a minimised topmost window could not be
+      // brought back by the button that opened it.
+      f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
       break;
     case platform::Border::Sizable:
       break;
@@ -119,6 +121,7 @@ QtView::QtView(QtPlatform& platform, const platform::ViewSpec& view_spec, platfo
   if (!view_spec.icon_path.empty() && view_spec.management != platform::WindowManagement::Bypass)
     setWindowIcon(QIcon(QString::fromStdString(view_spec.icon_path)));
   winId();  // the native window exists from now on: shapes and frame queries need it
+  x11::mark_suite_window(xid());
   shape_timer_.setSingleShot(true);
   connect(&shape_timer_, &QTimer::timeout, this, [this] { apply_shapes(); });
   frame_timer_.setSingleShot(true);
@@ -261,6 +264,21 @@ void QtView::check_reported_geometry() {
   if (geometry_.reported(actual) == GeometryTracker::Verdict::Foreign) events_.on_geometry_changed(actual);
 }
 
+void QtView::note_mapped(bool mapped) {
+  mapped_ = mapped;
+  // A topmost window that appears stands above every earlier window of the
+  // suite, the bypassing ones of our other programs included.
+  if (mapped && topmost_ && !bypass() && !platform_.modal_open()) rise_above_suite();
+}
+
+void QtView::rise_above_suite() {
+  const x11::WindowId frame = x11::top_level_of(xid());
+  std::vector<x11::WindowId> lower;
+  for (x11::WindowId w : x11::suite_bypass_windows())
+    if (w != frame) lower.push_back(w);
+  x11::stack_directly_below(lower, frame);
+}
+
 bool QtView::note_configure(bool synthetic) {
   // Before the first map the window manager answers the frame-extents
   // question with a made-up place (openbox: the top-left corner and the
@@ -275,7 +293,19 @@ bool QtView::note_configure(bool synthetic) {
 // ------------------------------------------------------------ visibility
 
 void QtView::set_visible(bool visible) {
-  if (visible == isVisible()) return;
+  if (visible == isVisible()) {
+    if (!visible) return;
+    // Shown again while shown: a minimised window comes back (the window
+    // manager may offer to minimise what has no such button), and a topmost
+    // one comes forward again, as it stands above the others on Windows
+    // whatever the teacher clicked.
+    if (windowState() & Qt::WindowMinimized) {
+      setWindowState(windowState() & ~Qt::WindowMinimized);
+      activateWindow();
+    }
+    if (topmost_) set_top_band(platform::TopBand::Topmost);
+    return;
+  }
   if (visible) {
     render(QRegion(canvas_.rect()));  // transient drawing does not survive hiding
     ensure_extents();
@@ -286,8 +316,8 @@ void QtView::set_visible(bool visible) {
     // that an older place.  It answers the map with the window's place.
     place_client();
     if (!bypass() && x11::window_manager_running()) geometry_.asked(geometry_.where());
-    show();
-    if (top_hint_ && windowHandle()) windowHandle()->setFlag(Qt::WindowStaysOnTopHint, true);
+      show();
+      if (windowHandle()) windowHandle()->setFlag(Qt::WindowStaysOnTopHint, top_hint_);
     if (!spec_.show_in_taskbar && !bypass()) x11::change_net_wm_state(xid(), true, "_NET_WM_STATE_SKIP_TASKBAR");
     if (mode_ == Mode::Capture && !capture_suspended_) {
       x11::show_capture_window(capture_window_);
@@ -619,10 +649,20 @@ void QtView::set_top_band(platform::TopBand band) {
   // window keeps its band but is not raised over the box.
   const bool may_raise = top && isVisible() && !platform_.modal_open();
   if (wm) {
-    // The window manager's "above" state: keeps position, size and window id.
-    if (top != top_hint_ && windowHandle()) windowHandle()->setFlag(Qt::WindowStaysOnTopHint, top);
+    // The window manager's "above" state: keeps position, size and window
+    // id.  A hidden window gets it once shown: set on a hidden window, Qt
+    // makes a new native window when it is shown (shapes, marks and ids of
+    // the old one lost).
+    if (top != top_hint_ && windowHandle() && isVisible()) windowHandle()->setFlag(Qt::WindowStaysOnTopHint, top);
     top_hint_ = top;
-    if (may_raise) raise();
+    if (may_raise) {
+      raise();
+      rise_above_suite();
+      // Another program's full-screen window that has the focus stands above
+      // every "above" window (openbox's full-screen layer) until it loses the
+      // focus: only taking the focus puts a topmost window above it again.
+      if (x11::covered_by_foreign_full_screen(xid())) x11::request_activation(xid());
+    }
   } else if (may_raise) {
     raise();
   } else if (top && isVisible() && bypass()) {

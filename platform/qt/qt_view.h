@@ -72,7 +72,7 @@ class QtView : public QWidget, public platform::View {
   // was mapped or unmapped; the window system told where it is (synthetic:
   // the window manager told).  note_configure is true when Qt must not see
   // that report.
-  void note_mapped(bool mapped) { mapped_ = mapped; }
+  void note_mapped(bool mapped);
   bool note_configure(bool synthetic);
   // ... and about the capture window.
   x11::WindowId capture_window() const { return capture_mapped_ ? capture_window_ : 0; }
@@ -111,6 +111,7 @@ class QtView : public QWidget, public platform::View {
   void schedule_shapes();
   void enter_mode(Mode mode);
   void check_reported_geometry();
+  void rise_above_suite();
   platform::RectPx actual_outer() const;
   void press(int bit, QMouseEvent* event);
   bool pairs(int bit, std::uint32_t server_ms, const QPoint& at);

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <QGuiApplication>
+#include <QWidget>
 #include <QWindow>
 
 #include "platform/qt/qt_platform.h"
@@ -227,5 +229,162 @@ TEST_P(ButtonKeys, AFocusedButtonIsClickedByTheKey) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, ButtonKeys, ::testing::Values("space", "Return", "KP_Enter"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// ---------------------------------------------------------------- stacking
+
+// `upper`'s frame lies above `lower`'s among the root's children.
+bool stands_above(kit::Window upper, kit::Window lower) {
+  const std::vector<kit::Window> order = kit::stacking_order();
+  const auto a = std::find(order.begin(), order.end(), kit::top_level_of(upper));
+  const auto b = std::find(order.begin(), order.end(), kit::top_level_of(lower));
+  return a != order.end() && b != order.end() && a > b;
+}
+
+kit::Window shown_titled(const std::string& title) {
+  for (kit::Window w : kit::find_windows_by_title(title))
+    if (kit::window_viewable(w)) return w;
+  return 0;
+}
+
+// A topmost form, as the roll call is.
+class TopmostForm : public PlacedForm {
+ public:
+  explicit TopmostForm(runtime::Session& s) : PlacedForm(s, 1, true) {}
+  void Form_Load() override {
+    PlacedForm::Form_Load();
+    SetTopBand(platform::TopBand::Topmost);
+  }
+};
+
+// Another program's window, started and shown: `program` with `args`, the
+// window titled `title`, viewable (and, full screen, in that state).
+struct OtherProgram {
+  OtherProgram(const std::string& program, const std::vector<std::string>& args, const std::string& title,
+               const char* state = nullptr) {
+    pid = kit::run_program(program, args);
+    ok = pid > 0 && kit::wait_until([&] {
+      window = shown_titled(title);
+      if (!window || !state) return window != 0;
+      const auto st = kit::window_net_wm_state(window);
+      return std::find(st.begin(), st.end(), state) != st.end();
+    }, 20000);
+  }
+  ~OtherProgram() {
+    if (pid > 0) {
+      kit::kill_program(pid);
+      kit::wait_program(pid, 5000);
+    }
+  }
+  pid_t pid = -1;
+  kit::Window window = 0;
+  bool ok = false;
+};
+
+class Stacking : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kit::display_available());
+    qt();
+    kit::mouse_move(5, 760);
+  }
+  runtime::Session session{qt()};
+};
+
+// Answers the system-modal notice titled `title` once with Return, as soon
+// as it has the keyboard and `check` holds of it (after 8 s it is answered
+// all the same and the check counts as failed).  Whether the check held.
+bool answer_notice_once(const std::string& title, const std::function<bool(kit::Window)>& check,
+                        const std::function<void()>& show) {
+  bool checked = false, answered = false;
+  const std::int64_t started = qt().monotonic_ms();
+  const platform::Platform::TimerId driver = qt().start_timer(20, [&] {
+    if (answered) return;
+    const kit::Window box = shown_titled(title);
+    const bool late = qt().monotonic_ms() - started > 8000;
+    if (!late && (!box || !check(box))) return;
+    checked = checked || !late;
+    QWindow* focus = QGuiApplication::focusWindow();
+    if (!late && (!focus || focus->winId() != box)) return;
+    answered = true;
+    if (late && box) kit::activate_window(box);
+    kit::key_tap("Return");
+  });
+  show();
+  qt().stop_timer(driver);
+  return checked;
+}
+
+bool topmost_state(kit::Window w) {
+  const auto st = kit::window_net_wm_state(w);
+  return std::find(st.begin(), st.end(), "_NET_WM_STATE_ABOVE") != st.end();
+}
+
+// What appears later stands above an earlier topmost window of another of
+// the suite's programs that bypasses the window manager (Pagewell's): a
+// topmost form, and a system-modal notice, which is topmost itself.
+TEST_F(Stacking, ATopmostFormThatAppearsLaterStandsAboveTheSuitesBypassingWindow) {
+  OtherProgram pagewell(SUITE_WINDOW, {"先开的窗口"}, "先开的窗口");
+  ASSERT_TRUE(pagewell.ok) << "the other program's window never showed";
+  runtime::FormRef<TopmostForm> form{[&] { return std::make_unique<TopmostForm>(session); }};
+  form->Show();
+  const auto win = static_cast<kit::Window>(form->hWnd());
+  EXPECT_TRUE(pump_until([&] { return kit::window_viewable(win) && stands_above(win, pagewell.window); }))
+      << "the topmost form stayed below the earlier window";
+  form.Unload();
+}
+
+TEST_F(Stacking, ASystemModalNoticeAppearsAboveTheSuitesBypassingWindowAndStaysTopmost) {
+  OtherProgram pagewell(SUITE_WINDOW, {"先开的窗口"}, "先开的窗口");
+  ASSERT_TRUE(pagewell.ok) << "the other program's window never showed";
+  const bool above = answer_notice_once(
+      "Chalkwise提示：", [&](kit::Window box) { return topmost_state(box) && stands_above(box, pagewell.window); },
+      [&] {
+        session.MsgBox("      您好，Chalkwise已运行、贴边隐藏于屏幕顶端！   \r\n",
+                       runtime::kMsgOkOnly | runtime::kMsgSystemModal, "Chalkwise提示：");
+      });
+  EXPECT_TRUE(above) << "the notice was not topmost above the earlier window";
+}
+
+// The teacher clicks a full-screen slide show: it rises above the topmost
+// form.  The form's keep-on-top tick, and the button that shows it again,
+// bring it back above.
+class OverFullScreen : public Stacking, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OverFullScreen, TheFormComesBackAboveTheSlideShow) {
+  runtime::FormRef<TopmostForm> form{[&] { return std::make_unique<TopmostForm>(session); }};
+  form->Show();
+  const auto win = static_cast<kit::Window>(form->hWnd());
+  ASSERT_TRUE(pump_until([&] { return kit::window_viewable(win); }));
+  OtherProgram slides(COVER_WINDOW, {"fullscreen", "幻灯片放映"}, "幻灯片放映", "_NET_WM_STATE_FULLSCREEN");
+  ASSERT_TRUE(slides.ok) << "the slide show never showed";
+  kit::click(40, 700);  // on the slide show, away from the form
+  ASSERT_TRUE(pump_until([&] { return stands_above(slides.window, win); })) << "the slide show did not rise";
+  if (std::string(GetParam()) == "KeepOnTop") {
+    form->SetTopBand(platform::TopBand::Topmost);
+  } else {
+    form->Visible(true);
+  }
+  EXPECT_TRUE(pump_until([&] { return stands_above(win, slides.window); })) << "the form stayed below the slide show";
+  form.Unload();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, OverFullScreen, ::testing::Values("KeepOnTop", "ShownAgain"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// A minimised form comes back when it is shown again (the roll call's
+// button on the toolbar).
+TEST_F(Stacking, AMinimisedFormComesBackWhenShownAgain) {
+  runtime::FormRef<TopmostForm> form{[&] { return std::make_unique<TopmostForm>(session); }};
+  form->Show();
+  const auto win = static_cast<kit::Window>(form->hWnd());
+  ASSERT_TRUE(pump_until([&] { return kit::window_viewable(win); }));
+  QWidget* widget = QWidget::find(static_cast<WId>(win));
+  ASSERT_TRUE(widget);
+  widget->showMinimized();  // as the window manager's iconify does
+  ASSERT_TRUE(pump_until([&] { return !kit::window_viewable(win); })) << "it never minimised";
+  form->Visible(true);
+  EXPECT_TRUE(pump_until([&] { return kit::window_viewable(win); })) << "it stayed minimised";
+  form.Unload();
+}
 
 }  // namespace

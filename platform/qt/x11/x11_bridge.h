@@ -163,6 +163,18 @@ void stack_directly_below(const std::vector<WindowId>& windows, WindowId sibling
 void stack_below(WindowId window, WindowId sibling);
 // Raises root children to the top, keeping their order among themselves.
 void raise_in_order(const std::vector<WindowId>& windows);
+// Marks a window as one of the suite's (any of its programs'), so that the
+// programs' windows can be stacked against each other.
+void mark_suite_window(WindowId window);
+// The suite's viewable override-redirect windows among the root's children,
+// whichever program they belong to, bottom first.
+std::vector<WindowId> suite_bypass_windows();
+// A full-screen window of a program outside the suite lies above this
+// managed window (the window manager's client list in stacking order) and
+// overlaps it.
+bool covered_by_foreign_full_screen(WindowId client);
+// Asks the window manager to activate the window, as a pager does.
+void request_activation(WindowId client);
 // Sets the window's _NET_WM_WINDOW_TYPE list (atom names, preferred first).
 void set_window_types(WindowId window, const std::vector<const char*>& type_atom_names);
 // Sets a UTF8_STRING property on the window.

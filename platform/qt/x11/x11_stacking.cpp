@@ -1,6 +1,8 @@
 // Where our windows stand among the root's children, and text properties.
 #include <xcb/xcb.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +24,93 @@ std::vector<xcb_window_t> root_children(xcb_connection_t* c) {
   return out;
 }
 
+// The 32-bit values of a window property (empty when unset).
+std::vector<std::uint32_t> longs(xcb_connection_t* c, xcb_window_t window, const char* name, xcb_atom_t type) {
+  std::vector<std::uint32_t> out;
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom(name), type, 0, 1024), nullptr);
+  if (reply && reply->format == 32) {
+    const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    out.assign(v, v + xcb_get_property_value_length(reply) / 4);
+  }
+  free(reply);
+  return out;
+}
+
+constexpr const char* kSuiteWindow = "_CHALKWISE_WINDOW";
+
+struct Box {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool overlaps(const Box& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+};
+
+// A root child's place and size.
+Box box_of(xcb_connection_t* c, xcb_window_t window) {
+  Box b;
+  if (xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr)) {
+    b = Box{g->x, g->y, g->width, g->height};
+    free(g);
+  }
+  return b;
+}
+
 }  // namespace
+
+void mark_suite_window(WindowId window) {
+  xcb_connection_t* c = connection();
+  if (!c || !window) return;
+  const std::uint32_t one = 1;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(kSuiteWindow), XCB_ATOM_CARDINAL, 32, 1, &one);
+}
+
+std::vector<WindowId> suite_bypass_windows() {
+  std::vector<WindowId> out;
+  xcb_connection_t* c = connection();
+  if (!c) return out;
+  for (xcb_window_t w : root_children(c)) {
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    const bool candidate = a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(a);
+    if (candidate && !longs(c, w, kSuiteWindow, XCB_ATOM_CARDINAL).empty()) out.push_back(w);
+  }
+  return out;
+}
+
+bool covered_by_foreign_full_screen(WindowId client) {
+  xcb_connection_t* c = connection();
+  if (!c || !client) return false;
+  const std::vector<std::uint32_t> stacking = longs(c, root_window(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
+  const auto at = std::find(stacking.begin(), stacking.end(), client);
+  if (at == stacking.end()) return false;
+  const Box ours = box_of(c, top_level_of(client));
+  const xcb_atom_t full_screen = atom("_NET_WM_STATE_FULLSCREEN");
+  const auto self = static_cast<std::uint32_t>(::getpid());
+  for (auto it = at + 1; it != stacking.end(); ++it) {
+    const std::vector<std::uint32_t> state = longs(c, *it, "_NET_WM_STATE", XCB_ATOM_ATOM);
+    if (std::find(state.begin(), state.end(), full_screen) == state.end()) continue;
+    if (!longs(c, *it, kSuiteWindow, XCB_ATOM_CARDINAL).empty()) continue;
+    const std::vector<std::uint32_t> pid = longs(c, *it, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+    if (!pid.empty() && pid[0] == self) continue;
+    if (box_of(c, top_level_of(*it)).overlaps(ours)) return true;
+  }
+  return false;
+}
+
+void request_activation(WindowId client) {
+  xcb_connection_t* c = connection();
+  if (!c || !client) return;
+  xcb_client_message_event_t ev{};
+  ev.response_type = XCB_CLIENT_MESSAGE;
+  ev.format = 32;
+  ev.window = client;
+  ev.type = atom("_NET_ACTIVE_WINDOW");
+  ev.data.data32[0] = 2;  // from a pager: honoured whatever the window manager's focus-stealing rules say
+  ev.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(c, 0, root_window(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&ev));
+  xcb_flush(c);
+}
 
 WindowId top_level_of(WindowId window) {
   xcb_connection_t* c = connection();
