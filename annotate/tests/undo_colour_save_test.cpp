@@ -180,7 +180,7 @@ TEST_F(Extras, TheFigureInProgressKeepsTheColourItStartedWith) {
 TEST_F(Extras, TheNewKeysActOncePerPressHeldOrTapped) {
   press(kVkRect);
   for (int i = 0; i < 4; ++i) drag(10 + i * 40, 10, 40 + i * 40, 40);
-  const std::string desktop = ::testing::TempDir() + "once_per_press";
+  const std::string desktop = ::testing::TempDir() + "once_per_press_" + std::to_string(::getpid());
   std::filesystem::remove_all(desktop);
   std::filesystem::create_directories(desktop);
   sim.set_desktop_folder(desktop);
