@@ -22,6 +22,12 @@ FScrM1::FScrM1(runtime::Session& session, common::ToolbarLink& toolbar, Annotati
   Timer1.Interval(100);
   Timer1.Enabled(false);
   Timer1.OnTimer = [this] { Timer1_Timer(); };
+  // Every hotkey needs three keys down: while every key is up (and none
+  // went down since the last poll) a tick does nothing, once the last one
+  // has seen the hide hotkey's keys up.
+  Timer1.PassOverIdleTicks([this] {
+    return platform().keys_at_rest() && !hide_press_.held() ? runtime::Timer::kIdleUntilWoken : 0;
+  });
 }
 
 // ------------------------------------------------------------------ start-up

@@ -23,6 +23,8 @@ class PressOnce {
     presses_seen_ = letter_presses;
     return first;
   }
+  // The latest tick saw the keys down.
+  bool held() const { return held_; }
 
  private:
   bool held_ = false;

@@ -28,6 +28,11 @@ void keep_on_top(runtime::Form& window) { window.SetTopBand(platform::TopBand::T
 
 void not_topmost(runtime::Form& window) { window.SetTopBand(platform::TopBand::NotTopmost); }
 
+bool nothing_covers(const runtime::Form& window) {
+  const platform::View* view = window.view();
+  return view && window.Visible() && !view->may_be_covered();
+}
+
 void make_see_through(runtime::Form& window, std::uint32_t key_colour, std::uint8_t alpha, std::uint32_t flags) {
   window.SetLayered(platform::Layered{key_colour, alpha, flags});
 }

@@ -28,6 +28,9 @@ void make_grip(runtime::Control& grip, DragState& s, runtime::Form& window);
 // ---- keep on top (position and size unchanged), or leave the top band.
 void keep_on_top(runtime::Form& window);
 void not_topmost(runtime::Form& window);
+// Nothing lies over the shown window, as far as the platform can tell:
+// keeping it on top would change nothing.
+bool nothing_covers(const runtime::Form& window);
 
 // ---- see-through background.  `flags` is platform::kColourKey or
 // platform::kAlpha.

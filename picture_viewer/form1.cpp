@@ -156,6 +156,14 @@ FORM1::FORM1(runtime::Session& s) : Form(s, "FORM1") {
   Image1.OnMouseUp = [this](int b, int sh, float x, float y) { Image1_MouseUp(b, sh, x, y); };
   common::make_grip(Frame2, Drag, *this);
   Timer3.OnTimer = [this] { Timer3_Timer(); };
+  // A tick only counts towards the next keep-on-top, which changes nothing
+  // while nothing covers the window.
+  Timer3.PassOverIdleTicks(
+      [this] {
+        if (common::nothing_covers(*this)) return runtime::Timer::kIdleUntilWoken;
+        return std::max(0, kTopmostEveryTicks - TopmostTicks);
+      },
+      [this](int n) { TopmostTicks = static_cast<std::int16_t>((TopmostTicks + n) % (kTopmostEveryTicks + 1)); });
 }
 
 // ------------------------------------------------------------------ start-up

@@ -49,4 +49,12 @@ bool KeyPoll::ask(std::size_t code, std::int64_t now_ms) {
   return k.answer;
 }
 
+bool KeyPoll::at_rest() const {
+  for (const Key& k : keys_) {
+    if (k.down) return false;
+    if (k.presses != k.presses_answered && k.last_press_ms >= poll_start_ms_) return false;
+  }
+  return true;
+}
+
 }  // namespace platform

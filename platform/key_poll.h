@@ -32,6 +32,9 @@ class KeyPoll {
   bool ask(std::size_t code, std::int64_t now_ms);
   // Presses seen so far (autorepeat and set_down not counted).
   std::uint64_t presses(std::size_t code) const { return code < keys_.size() ? keys_[code].presses : 0; }
+  // A poll begun now would find every key up: none is down, none was
+  // pressed since the latest poll began.  Asks nothing (no poll begins).
+  bool at_rest() const;
 
  private:
   static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::min();

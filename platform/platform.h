@@ -5,6 +5,7 @@
 // milliseconds unless the name says otherwise; twips belong to the runtime.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -122,6 +123,11 @@ class View {
   virtual void activate() = 0;
   // Native window id (X11 window) or 0 when not created yet.
   virtual std::uintptr_t native_handle() const = 0;
+  // Whether some other window may lie over part of this one, so that
+  // putting it on top would change what is seen.  False only when the
+  // backend knows that nothing covers it; it then tells Activity::Stacking
+  // when that may have changed.
+  virtual bool may_be_covered() const { return true; }
   // A native child window inside the client area (a picture box that another
   // program's window is put into), shown only within `clip_rect` (the part
   // its containers let through; client coordinates, inside client_rect; may
@@ -242,6 +248,27 @@ class Platform {
   using TimerId = std::uint64_t;
   virtual TimerId start_timer(int interval_ms, std::function<void()> on_tick) = 0;
   virtual void stop_timer(TimerId id) = 0;
+  // Moves a running timer's next tick to `due_ms` (the monotonic_ms clock;
+  // kNoTick: not until moved again); it ticks every interval from there.
+  // Callers never move a tick earlier than its interval after the previous
+  // one.  A backend without it leaves the timer as it is, which is always
+  // correct: the runtime then passes over ticks it finds idle.
+  static constexpr std::int64_t kNoTick = std::numeric_limits<std::int64_t>::max();
+  virtual void reschedule_timer(TimerId id, std::int64_t due_ms) {}
+
+  // What may end the idleness of a poll: the pointer moved (over any
+  // window), a key or mouse button went down or up anywhere, other windows
+  // were mapped, unmapped, moved or restacked (see View::may_be_covered).
+  // The backend calls `listener` on the UI thread as they happen, never
+  // from inside a call the runtime makes (an empty one stops the calls).
+  // tells_activity() is false while it cannot tell all three: timers then
+  // never rest.
+  enum class Activity { Pointer, Keys, Stacking };
+  virtual void watch_activity(std::function<void(Activity)> listener) {}
+  virtual bool tells_activity() const { return false; }
+  // No key or mouse button is down and none went down since the latest poll
+  // of key_down: a poll now would find every key up.  False when unknown.
+  virtual bool keys_at_rest() const { return false; }
 
   // Event loop.
   virtual void process_pending_events() = 0;  // deliver what is queued, return

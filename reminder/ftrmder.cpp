@@ -1,5 +1,7 @@
 #include "reminder/ftrmder.h"
 
+#include <algorithm>
+
 #include "base/error.h"
 #include "common/conversions.h"
 #include "runtime/datetime.h"
@@ -38,6 +40,7 @@ FTrmder::FTrmder(runtime::Session& session) : Form(session, "FTrmder") {
   Timer1.Interval(206);
   Timer1.Enabled(true);
   Timer1.OnTimer = [this] { Timer1_Timer(); };
+  Timer1.PassOverIdleTicks([this] { return idle_ticks(); }, [this](int n) { pass_over(n); });
   Timer2.Interval(10);
   Timer2.Enabled(true);
   Timer2.OnTimer = [this] { Timer2_Timer(); };
@@ -121,6 +124,31 @@ void FTrmder::Timer1_Timer() {
   if (Left() < 30) Left(30);
   if (Top() > sh - 510) Top(sh - 510);
   if (Left() > sw - Width() + 900) Left(sw - Width() + 900);
+}
+
+// Between two minutes a tick changes nothing that is seen: the digits stay,
+// nothing flashes (outside seconds 0 to 21 of minute 0), the window is
+// within its limits and the 100th tick's keep-on-top changes nothing while
+// nothing covers the clock.  What such ticks leave is the count and the
+// clock's readings (see pass_over).
+int FTrmder::idle_ticks() {
+  const runtime::DateTime now = Now();
+  if (Label1.Caption() != runtime::Format(now, "hh:mm")) return 0;
+  if (now.minute == 0 && now.second <= 21) return 0;
+  if (now.minute != 0 && chime_started_) return 0;
+  const double sw = session().ScreenWidth();
+  const double sh = session().ScreenHeight();
+  if (Top() < -150 || Left() < 30 || Top() > sh - 510 || Left() > sw - Width() + 900) return 0;
+  const std::int64_t to_next_minute = 60000 - (now.second * 1000 + now.millisecond);
+  int idle = Timer1.TicksBefore(to_next_minute);
+  if (!common::nothing_covers(*this)) idle = std::min(idle, std::max(0, 100 - TopmostTicks));
+  return idle;
+}
+
+void FTrmder::pass_over(int ticks) {
+  TopmostTicks = static_cast<std::int16_t>((TopmostTicks - 1 + ticks) % 100 + 1);
+  NowHM = runtime::Format(Now(), "hh:mm");
+  NowHMS = runtime::Format(Now(), "hh:mm:ss");
 }
 
 void FTrmder::Label1_DblClick() {

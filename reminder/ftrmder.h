@@ -46,6 +46,10 @@ class FTrmder : public runtime::Form {
   void Label1_DblClick();
 
  private:
+  // Idle ticks of Timer1: how many from the coming one on would change
+  // nothing, and what those leave behind.
+  int idle_ticks();
+  void pass_over(int ticks);
   // The chime has been started for the current hour's flash.
   bool chime_started_ = false;
 };

@@ -1,6 +1,8 @@
 #include "runtime/control.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/error.h"
 #include "runtime/colours.h"
@@ -617,6 +619,17 @@ void Timer::Enabled(bool v) {
   }
 }
 
+void Timer::PassOverIdleTicks(std::function<int()> idle_ticks, std::function<void(int)> pass_over) {
+  idle_ticks_ = std::move(idle_ticks);
+  pass_over_ = std::move(pass_over);
+}
+
+int Timer::TicksBefore(std::int64_t ms) const {
+  if (ms <= 0 || interval_ms_ <= 0) return 0;
+  const std::int64_t n = (ms + interval_ms_ - 1) / interval_ms_;
+  return n > kIdleUntilWoken - 1 ? kIdleUntilWoken - 1 : static_cast<int>(n);
+}
+
 void Timer::form_loaded(PassKey<Form>) {
   if (enabled_) restart();
 }
@@ -628,18 +641,86 @@ void Timer::restart() {
   if (!enabled_ || interval_ms_ <= 0) return;
   running_ = true;
   Session& s = owner_.session();
-  timer_id_ = s.platform().start_timer(interval_ms_, [this, &s] {
-    s.dispatch([this] {
-      if (OnTimer) OnTimer();
-    });
-  });
+  tick_ms_ = s.platform().monotonic_ms();
+  due_ms_ = tick_ms_ + interval_ms_;
+  timer_id_ = s.platform().start_timer(interval_ms_, [this] { on_platform_tick(); });
 }
 
 void Timer::stop() {
   if (!running_) return;
   running_ = false;
+  if (resting_) owner_.session().timer_rests(*this, false);
+  resting_ = false;
   owner_.session().platform().stop_timer(timer_id_);
   timer_id_ = 0;
+}
+
+bool Timer::may_rest() const { return idle_ticks_ && owner_.session().timers_may_rest(); }
+
+void Timer::schedule(std::int64_t due_ms) {
+  if (due_ms == due_ms_) return;
+  due_ms_ = due_ms;
+  owner_.session().platform().reschedule_timer(timer_id_, due_ms);
+}
+
+void Timer::on_platform_tick() {
+  Session& s = owner_.session();
+  const std::int64_t now = s.platform().monotonic_ms();
+  if (!may_rest()) {
+    tick_ms_ = now;
+    due_ms_ = now + interval_ms_;
+    s.dispatch([this] {
+      if (OnTimer) OnTimer();
+    });
+    return;
+  }
+  // The ticks between the previous one and this were passed over unseen:
+  // as many as were put off, and no more than the time that went by holds
+  // (a backend that cannot put ticks off brings each of them here).
+  const std::int64_t put_off = due_ms_ == platform::Platform::kNoTick ? std::numeric_limits<std::int64_t>::max()
+                                                                        : (due_ms_ - tick_ms_) / interval_ms_ - 1;
+  const std::int64_t went_by = (now - tick_ms_ + interval_ms_ / 2) / interval_ms_ - 1;
+  const std::int64_t unseen = std::max<std::int64_t>(0, std::min(put_off, went_by));
+  tick_ms_ = now;
+  due_ms_ = now + interval_ms_;  // where the platform puts it by itself
+  if (resting_) s.timer_rests(*this, false);
+  resting_ = false;
+  int idle = 0;
+  try {
+    if (unseen > 0 && pass_over_) pass_over_(static_cast<int>(unseen));
+    passed_over_ += static_cast<std::uint64_t>(unseen > 0 ? unseen : 0);
+    idle = idle_ticks_();
+  } catch (...) {
+    idle = 0;  // a question that fails is no reason to leave a tick out
+  }
+  if (idle <= 0) {
+    s.dispatch([this] {
+      if (OnTimer) OnTimer();
+    });
+    return;
+  }
+  // This tick is idle: passed over now, and the next idle-1 unseen.
+  try {
+    if (pass_over_) pass_over_(1);
+  } catch (...) {
+  }
+  ++passed_over_;
+  if (!running_) return;  // the question stopped it
+  resting_ = true;
+  s.timer_rests(*this, true);
+  schedule(idle == kIdleUntilWoken ? platform::Platform::kNoTick
+                                   : tick_ms_ + static_cast<std::int64_t>(idle) * interval_ms_);
+}
+
+void Timer::wake(PassKey<Session>) {
+  if (!running_ || !resting_) return;
+  resting_ = false;
+  owner_.session().timer_rests(*this, false);
+  const std::int64_t now = owner_.session().platform().monotonic_ms();
+  // The first tick after now on the timer's own beat.
+  const std::int64_t passed = now > tick_ms_ ? (now - tick_ms_) / interval_ms_ : 0;
+  const std::int64_t next = tick_ms_ + (passed + 1) * interval_ms_;
+  if (next < due_ms_) schedule(next);
 }
 
 }  // namespace runtime

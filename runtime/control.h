@@ -5,6 +5,7 @@
 // Property accessors carry the classic names: `Left()` reads, `Left(v)` writes.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 namespace runtime {
 
 class Form;
+class Session;
 struct RenderContext;
 
 using MouseHandler = std::function<void(int Button, int Shift, float X, float Y)>;
@@ -381,13 +383,39 @@ class Timer {
   void Enabled(bool v);
   EventHandler OnTimer;
 
-  // ---- what its form tells it
+  // Idle ticks.  `idle_ticks` tells, just before a tick, how many ticks
+  // from that one on would change nothing at all: neither what is shown
+  // nor the form's state nor anything asked of the system, apart from what
+  // `pass_over(n)` does for n of them (a tick counter, say).  Those ticks
+  // are passed over without running OnTimer and, where the platform tells
+  // what could end the idleness (Platform::watch_activity), without waking
+  // the program; every other tick comes at its own time.  Any event the
+  // program handles, and any activity the platform tells, ends a rest:
+  // `idle_ticks` is asked again at the next tick.  kIdleUntilWoken: idle
+  // until then.
+  static constexpr int kIdleUntilWoken = std::numeric_limits<int>::max();
+  void PassOverIdleTicks(std::function<int()> idle_ticks, std::function<void(int)> pass_over = {});
+  // For idle_ticks: the ticks, from the coming one on, that come before
+  // `ms` from now.
+  int TicksBefore(std::int64_t ms) const;
+  // What idle_ticks answers now (0 without it), and the ticks passed over
+  // so far: for tests and benchmarks.
+  int IdleTicks() const { return idle_ticks_ ? idle_ticks_() : 0; }
+  std::uint64_t ticks_passed_over() const { return passed_over_; }
+
+  // ---- what its form and session tell it
   void form_loaded(PassKey<Form>);
   void form_unloaded(PassKey<Form>);
+  // Something happened that may end a rest: the tick after now is asked
+  // again.
+  void wake(PassKey<Session>);
 
  private:
   void restart();
   void stop();
+  void on_platform_tick();
+  bool may_rest() const;
+  void schedule(std::int64_t due_ms);
 
   Form& owner_;
   std::string name_;
@@ -395,6 +423,14 @@ class Timer {
   bool enabled_ = true;
   bool running_ = false;
   std::uint64_t timer_id_ = 0;
+  std::function<int()> idle_ticks_;
+  std::function<void(int)> pass_over_;
+  // Where ticks fall (monotonic ms): the latest tick that ran or was looked
+  // at, and the next one the platform has been told of.
+  std::int64_t tick_ms_ = 0;
+  std::int64_t due_ms_ = 0;
+  bool resting_ = false;
+  std::uint64_t passed_over_ = 0;
 };
 
 // Control array: `Shape1(0)` ... `Shape1(16)` as `Shape1[i]`.

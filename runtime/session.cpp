@@ -2,14 +2,18 @@
 
 #include <algorithm>
 
+#include "runtime/control.h"
 #include "runtime/form.h"
 #include "runtime/msgbox.h"
 
 namespace runtime {
 
-Session::Session(platform::Platform& platform) : platform_(platform) {}
+Session::Session(platform::Platform& platform) : platform_(platform) {
+  platform_.watch_activity([this](platform::Platform::Activity) { wake_resting_timers(); });
+}
 
 Session::~Session() {
+  platform_.watch_activity({});
   // Forms still loaded belong to their FormRefs; only the buried ones are ours.
   graveyard_.clear();
 }
@@ -101,7 +105,21 @@ void Session::dispatch(const std::function<void()>& f) {
     platform_.report_unhandled_error("未知类型的错误");
   }
   --depth_;
+  // What the event changed may end a timer's idleness.
+  wake_resting_timers();
   if (depth_ == 0) after_outermost_event();
+}
+
+void Session::timer_rests(Timer& t, bool resting) {
+  auto it = std::find(resting_timers_.begin(), resting_timers_.end(), &t);
+  if (resting && it == resting_timers_.end()) resting_timers_.push_back(&t);
+  if (!resting && it != resting_timers_.end()) resting_timers_.erase(it);
+}
+
+void Session::wake_resting_timers() {
+  if (resting_timers_.empty()) return;
+  const std::vector<Timer*> resting = resting_timers_;
+  for (Timer* t : resting) t->wake(PassKey<Session>{});
 }
 
 void Session::start(const std::function<void()>& load_and_show) {

@@ -20,6 +20,7 @@
 namespace runtime {
 
 class Form;
+class Timer;
 
 // Thrown by End(): unwinds the running procedure.  Deliberately not an Error,
 // so skipped-step sequences do not swallow it.
@@ -84,6 +85,14 @@ class Session {
   bool ended() const { return ended_; }
   int depth() const { return depth_; }
 
+  // ---- idle timers (Timer::PassOverIdleTicks)
+  // The platform tells what ends an idle rest, so timers may rest.
+  bool timers_may_rest() const { return platform_.tells_activity(); }
+  void timer_rests(Timer& t, bool resting);
+  // An event was handled or the platform told of activity: every resting
+  // timer looks again at its next tick.
+  void wake_resting_timers();
+
   // ---- bookkeeping used by forms
   void form_loaded(Form& f);
   void form_unloaded(Form& f);
@@ -102,6 +111,7 @@ class Session {
   RandomGenerator random_;
   std::optional<bool> prev_instance_;
   std::string app_title_;
+  std::vector<Timer*> resting_timers_;
   int depth_ = 0;
   bool ended_ = false;
   bool started_ = false;

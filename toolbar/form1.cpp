@@ -98,6 +98,17 @@ void Form1::design() {
   Timer3.Interval(100);
   Timer3.Enabled(true);
   Timer3.OnTimer = [this] { Timer3_Timer(); };
+
+  // Idle ticks.  Once the start-up count is full, a keep-on-top tick
+  // changes nothing while nothing covers the toolbar; an auto-hide tick
+  // writes nothing before the slide has ended, and after it nothing new
+  // while the toolbar already is where the cursor puts it.
+  Timer1.PassOverIdleTicks([this] {
+    return StartTicks >= 10 && common::nothing_covers(*this) ? runtime::Timer::kIdleUntilWoken : 0;
+  });
+  Timer3.PassOverIdleTicks([this] {
+    return SlideTicks <= 59 || Top() == auto_hide_top() ? runtime::Timer::kIdleUntilWoken : 0;
+  });
 }
 
 // ------------------------------------------------------------------ start-up
@@ -139,7 +150,7 @@ void Form1::Timer2_Timer() {
   Top(Top() - SlideStep);
 }
 
-void Form1::Timer3_Timer() {
+double Form1::auto_hide_top() const {
   const float left = static_cast<float>(ScaleX(Left(), runtime::kScaleTwips, runtime::kScalePixels));
   const float top = static_cast<float>(ScaleY(Top(), runtime::kScaleTwips, runtime::kScalePixels));
   const float width = static_cast<float>(ScaleX(Width(), runtime::kScaleTwips, runtime::kScalePixels));
@@ -147,12 +158,13 @@ void Form1::Timer3_Timer() {
   const platform::PointPx cursor = platform().cursor_pos_px();
   const bool over = common::point_in_inclusive(static_cast<float>(cursor.x), static_cast<float>(cursor.y), left, top,
                                                width, static_cast<float>(height));
+  return over ? 0 : 30 - Height();
+}
+
+void Form1::Timer3_Timer() {
+  const double top = auto_hide_top();
   if (SlideTicks <= 59) return;
-  if (over) {
-    Top(0);
-  } else {
-    Top(30 - Height());
-  }
+  Top(top);
 }
 
 void Form1::HideNow() { Top(30 - Height()); }

@@ -76,6 +76,9 @@ class Form1 : public runtime::Form {
 
  private:
   void design();
+  // Where the auto-hide puts the toolbar now: at the top edge while the
+  // cursor is over it, hidden above the edge otherwise.
+  double auto_hide_top() const;
   void start_program(const std::string& file_name, const std::string& tool_caption);
   void annotation_button(bool from_caption);
   void roll_call_button(int keep_on_top_interval_ms);

@@ -304,6 +304,11 @@ Platform::TimerId SimPlatform::start_timer(int interval_ms, std::function<void()
 
 void SimPlatform::stop_timer(TimerId id) { timers_.erase(id); }
 
+void SimPlatform::reschedule_timer(TimerId id, std::int64_t due_ms) {
+  auto it = timers_.find(id);
+  if (it != timers_.end()) it->second.due_ms = due_ms;
+}
+
 int SimPlatform::active_timers() const { return static_cast<int>(timers_.size()); }
 
 std::vector<int> SimPlatform::running_intervals() const {
@@ -329,6 +334,7 @@ void SimPlatform::process_pending_events() {
     if (it == timers_.end() || it->second.due_ms > now_ms_) break;
     it->second.due_ms = now_ms_ + it->second.interval_ms;
     auto tick = it->second.tick;
+    ++ticks_fired_;
     tick();
   }
 }
@@ -346,6 +352,7 @@ void SimPlatform::advance(std::int64_t ms) {
     now_ms_ = std::max(now_ms_, it->second.due_ms);
     it->second.due_ms = now_ms_ + it->second.interval_ms;
     auto tick = it->second.tick;  // the callback may stop (erase) its own timer
+    ++ticks_fired_;
     tick();
     run_posted();
   }
@@ -500,7 +507,32 @@ void SimPlatform::set_key(int virtual_key, bool down) {
   } else {
     keys_.release(static_cast<std::size_t>(virtual_key));
   }
+  tell(Activity::Keys);
 }
+
+void SimPlatform::set_cursor_px(int x, int y) {
+  const PointPx p{x, y};
+  if (p.x == cursor_.x && p.y == cursor_.y) return;
+  cursor_ = p;
+  tell(Activity::Pointer);
+}
+
+void SimPlatform::tell(Activity a) {
+  if (tells_activity_ && activity_listener_) activity_listener_(a);
+}
+
+void SimPlatform::set_covered(const SimView& v, bool covered) {
+  if (covered) {
+    uncovered_.erase(v.native_handle());
+  } else {
+    uncovered_.insert(v.native_handle());
+  }
+  tell(Activity::Stacking);
+}
+
+bool SimPlatform::covered(const SimView& v) const { return uncovered_.count(v.native_handle()) == 0; }
+
+bool SimView::may_be_covered() const { return sim_.covered(*this); }
 
 void SimPlatform::send_mouse(SimView& v, MouseKind kind, int button, double x, double y, int shift) {
   MouseEvent e;

@@ -44,6 +44,7 @@ class SimView : public platform::View {
   void set_cursor(platform::Cursor cursor, const std::string& custom_icon_path) override;
   void activate() override;
   std::uintptr_t native_handle() const override { return id_; }
+  bool may_be_covered() const override;
   std::uintptr_t create_child_window(const platform::RectPx& client_rect, const platform::RectPx& clip_rect) override;
   void set_child_geometry(std::uintptr_t child, const platform::RectPx& client_rect, const platform::RectPx& clip_rect) override;
   void set_child_visible(std::uintptr_t child, bool visible) override;
@@ -129,6 +130,10 @@ class SimPlatform : public platform::Platform {
   std::unique_ptr<platform::View> create_view(const platform::ViewSpec& view_spec, platform::ViewEvents& events) override;
   TimerId start_timer(int interval_ms, std::function<void()> on_tick) override;
   void stop_timer(TimerId id) override;
+  void reschedule_timer(TimerId id, std::int64_t due_ms) override;
+  void watch_activity(std::function<void(Activity)> listener) override { activity_listener_ = std::move(listener); }
+  bool tells_activity() const override { return tells_activity_; }
+  bool keys_at_rest() const override { return tells_activity_ && keys_.at_rest(); }
   void process_pending_events() override;
   int run_event_loop() override { return exit_code_; }
   void quit(int exit_code) override;
@@ -167,6 +172,16 @@ class SimPlatform : public platform::Platform {
   void set_wall_clock(int hour, int minute, int second, int millisecond = 0);
   void set_date(int year, int month, int day);
   int active_timers() const;
+  // Ticks the timers have fired so far (idle ones left out included only
+  // when they woke the program).
+  std::uint64_t ticks_fired() const { return ticks_fired_; }
+
+  // ---- activity, for timers that rest while idle (off unless a test
+  // turns it on): cursor, keys, buttons and covering are then told.
+  void tell_activity(bool on) { tells_activity_ = on; }
+  // Whether other windows lie over a view (the default: they may).
+  void set_covered(const SimView& v, bool covered);
+  bool covered(const SimView& v) const;
   // The interval of every running timer, in start order.
   std::vector<int> running_intervals() const;
 
@@ -176,7 +191,7 @@ class SimPlatform : public platform::Platform {
     tpp_x_ = x;
     tpp_y_ = y;
   }
-  void set_cursor_px(int x, int y) { cursor_ = platform::PointPx{x, y}; }
+  void set_cursor_px(int x, int y);
   // Press or release at the current virtual time (a press and release
   // between two polls is seen by the next one).
   void set_key(int virtual_key, bool down);
@@ -262,6 +277,7 @@ class SimPlatform : public platform::Platform {
   };
   void send_mouse(SimView& v, platform::MouseKind kind, int button, double x, double y, int shift);
   void run_posted();
+  void tell(Activity a);
 
   platform::SizePx screen_{1366, 768};
   double tpp_x_ = 15, tpp_y_ = 15;
@@ -275,6 +291,10 @@ class SimPlatform : public platform::Platform {
   std::int64_t wall_base_ms_ = 9LL * 3600 * 1000;  // wall clock at virtual 0
   int year_ = 2026, month_ = 9, day_ = 1;
   std::map<TimerId, TimerEntry> timers_;
+  std::uint64_t ticks_fired_ = 0;
+  bool tells_activity_ = false;
+  std::function<void(Activity)> activity_listener_;
+  std::set<std::uintptr_t> uncovered_;
   TimerId next_timer_ = 1;
   std::deque<std::function<void()>> posted_;
   std::vector<SimView*> views_;
