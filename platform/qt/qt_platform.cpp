@@ -63,6 +63,7 @@ class X11EventFilter : public QAbstractNativeEventFilter {
       case x11::EventKind::Motion:
         // Also told by raw events, which come first; not every server has them.
         if (ev.kind != x11::EventKind::Motion) platform_.end_strokes();
+        if (ev.kind == x11::EventKind::Motion) platform_.on_pointer_over_us();
         for (QtView* view : platform_.views_) {
           if (ev.window && view->capture_window() == ev.window) {
             view->handle_capture_event(ev);
@@ -93,7 +94,14 @@ class X11EventFilter : public QAbstractNativeEventFilter {
       case x11::EventKind::RawTouchEnd:
         platform_.on_raw_input(static_cast<int>(ev.kind), ev.detail, ev.time_ms);
         return ev.swallow;
+      case x11::EventKind::PointerOverUs:
+        platform_.on_pointer_over_us();
+        return false;
+      case x11::EventKind::RootUnmapped:
+        platform_.on_root_changed();
+        return ev.swallow;
       case x11::EventKind::RootStacking: {
+        platform_.on_root_changed();
         bool ours = false;
         for (QtView* view : platform_.views_)
           ours = ours || view->capture_window() == ev.window || (view->bypasses_wm() && view->window_id() == ev.window) ||
@@ -337,15 +345,37 @@ double QtPlatform::twips_per_pixel_y() const { return 1440.0 / dpi_; }
 platform::PointPx QtPlatform::cursor_pos_px() const {
   // Raw motion says that the pointer moved, not where to: ask once after a
   // move.  A warp (another program placing the pointer) makes no raw
-  // motion, so a resting pointer is still asked for now and then.
-  const std::int64_t now = monotonic_ms();
-  if (!raw_input_ || pointer_moved_ || now - pointer_asked_ms_ >= kPointerRecheckMs) {
+  // motion; one onto, within or off our windows is told by their own
+  // pointer events, one elsewhere is seen at the next movement.
+  if (!raw_input_ || pointer_moved_) {
     const x11::Pointer p = x11::query_pointer();
     pointer_ = {p.root_x, p.root_y};
     pointer_moved_ = false;
-    pointer_asked_ms_ = now;
   }
   return pointer_;
+}
+
+void QtPlatform::watch_activity(std::function<void(Activity)> listener) {
+  activity_listener_ = std::move(listener);
+  // Other windows appearing, moving and restacking come from the root.
+  if (activity_listener_ && raw_input_) {
+    x11::watch_root_stacking();
+    x11::flush();
+  }
+}
+
+void QtPlatform::tell(Activity activity) {
+  if (activity_listener_) activity_listener_(activity);
+}
+
+void QtPlatform::on_pointer_over_us() {
+  pointer_moved_ = true;
+  tell(Activity::Pointer);
+}
+
+void QtPlatform::on_root_changed() {
+  ++stacking_changes_;
+  tell(Activity::Stacking);
 }
 
 // The keys and buttons held now and where the pointer is: once at start and
@@ -358,7 +388,6 @@ void QtPlatform::seed_input_state() {
   for (int button = 1; button <= 5; ++button) keys_.set_down(kButtonCodes + button, (p.mask >> (7 + button)) & 1);
   pointer_ = {p.root_x, p.root_y};
   pointer_moved_ = false;
-  pointer_asked_ms_ = monotonic_ms();
 }
 
 void QtPlatform::on_raw_input(int kind, int detail, std::uint32_t time_ms) {
@@ -376,7 +405,10 @@ void QtPlatform::on_raw_input(int kind, int detail, std::uint32_t time_ms) {
       if (detail > 0 && detail < 8) keys_.release(kButtonCodes + code);
       end_strokes();
       break;
-    case x11::EventKind::RawMotion: pointer_moved_ = true; break;
+    case x11::EventKind::RawMotion:
+      pointer_moved_ = true;
+      tell(Activity::Pointer);
+      return;
     // A touch moves the pointer (the server's pointer emulation) without
     // raw motion, and presses no raw button: begin and end are the left
     // button, an update is motion.
@@ -388,7 +420,10 @@ void QtPlatform::on_raw_input(int kind, int detail, std::uint32_t time_ms) {
       }
       end_strokes();
       break;
-    case x11::EventKind::RawTouchUpdate: pointer_moved_ = true; break;
+    case x11::EventKind::RawTouchUpdate:
+      pointer_moved_ = true;
+      tell(Activity::Pointer);
+      return;
     case x11::EventKind::RawTouchEnd:
       pointer_moved_ = true;
       if (touch_button_.end(static_cast<std::uint32_t>(detail))) keys_.release(kButtonCodes + 1);
@@ -396,6 +431,7 @@ void QtPlatform::on_raw_input(int kind, int detail, std::uint32_t time_ms) {
       break;
     default: break;
   }
+  tell(Activity::Keys);
 }
 
 void QtPlatform::note_desktop_press(std::uint32_t time_ms) {
@@ -572,6 +608,10 @@ platform::Platform::TimerId QtPlatform::start_timer(int interval_ms, std::functi
 }
 
 void QtPlatform::stop_timer(TimerId id) { timers_->stop(id); }
+
+void QtPlatform::reschedule_timer(TimerId id, std::int64_t due_ms) {
+  timers_->reschedule(id, due_ms == kNoTick ? TimerHost::kNever : due_ms);
+}
 
 void QtPlatform::process_pending_events() {
   QCoreApplication::sendPostedEvents();

@@ -59,6 +59,12 @@ class QtPlatform : public platform::Platform {
 
   TimerId start_timer(int interval_ms, std::function<void()> on_tick) override;
   void stop_timer(TimerId id) override;
+  void reschedule_timer(TimerId id, std::int64_t due_ms) override;
+  // Told from raw input and the root's structure events: only with raw
+  // input (without it, key state and pointer are asked at every poll).
+  void watch_activity(std::function<void(Activity)> listener) override;
+  bool tells_activity() const override { return raw_input_; }
+  bool keys_at_rest() const override { return raw_input_ && keys_.at_rest(); }
 
   void process_pending_events() override;
   int run_event_loop() override;
@@ -97,6 +103,10 @@ class QtPlatform : public platform::Platform {
   void raise_capture_windows();  // keep capturing views above a newly raised window
   void end_strokes();           // a mouse button went up or down
   bool modal_open() const { return !modals_.empty(); }
+  // Counts the changes of the root's windows seen so far (mapped, moved,
+  // restacked, gone): what a view learnt of its covering holds while the
+  // count stays.
+  std::uint64_t stacking_changes() const { return stacking_changes_; }
   // Presses of every view pair into double clicks here, so a press on one
   // window never pairs with one on another.
   ClickPairer& click_pairer() { return *click_pairer_; }
@@ -120,6 +130,9 @@ class QtPlatform : public platform::Platform {
   void restore_lowered_views();
   void on_raw_input(int kind, int detail, std::uint32_t time_ms);
   void note_desktop_press(std::uint32_t time_ms);
+  void tell(Activity activity);
+  void on_pointer_over_us();
+  void on_root_changed();
   void seed_input_state();
   unsigned keycode_for(unsigned long keysym) const;
 
@@ -147,8 +160,8 @@ class QtPlatform : public platform::Platform {
   std::deque<std::uint32_t> press_times_;  // server stamps of the latest presses
   TouchButton touch_button_;
   mutable platform::PointPx pointer_{};
-  mutable std::int64_t pointer_asked_ms_ = 0;
-  static constexpr std::int64_t kPointerRecheckMs = 1000;
+  std::function<void(Activity)> activity_listener_;
+  std::uint64_t stacking_changes_ = 0;
   mutable std::vector<unsigned char> keymap_;  // last XQueryKeymap answer (no raw input)
   struct PolledPresses {
     bool down = false;

@@ -672,6 +672,24 @@ void QtView::set_top_band(platform::TopBand band) {
   x11::flush();
 }
 
+// Asked before a keep-on-top tick: one look at the root's stacking after
+// each change of it (a tick that raises the window changes it too).
+bool QtView::may_be_covered() const {
+  if (!platform_.tells_activity() || !isVisible()) return true;
+  const std::uint64_t as_of = platform_.stacking_changes() + 1;
+  if (covered_as_of_ == as_of) return covered_;
+  // The window's own id as its QWindow has it now: a managed window given
+  // the top hint before it was first shown may have a new native window.
+  const auto window = static_cast<x11::WindowId>(windowHandle() ? windowHandle()->winId() : winId());
+  const x11::WindowId own = bypass() ? window : x11::top_level_of(window);
+  std::vector<x11::WindowId> ignored;
+  if (capture_window_) ignored.push_back(capture_window_);
+  if (stroke_window_ && stroke_window_->window_id()) ignored.push_back(stroke_window_->window_id());
+  covered_ = x11::others_above(own, ignored);
+  covered_as_of_ = as_of;
+  return covered_;
+}
+
 // ------------------------------------------------------------ cursor
 
 std::uint32_t QtView::x_cursor_for_capture() {

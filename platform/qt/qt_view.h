@@ -47,6 +47,7 @@ class QtView : public QWidget, public platform::View {
   void set_cursor(platform::Cursor cursor, const std::string& custom_icon_path) override;
   void activate() override;
   std::uintptr_t native_handle() const override;
+  bool may_be_covered() const override;
   std::uintptr_t create_child_window(const platform::RectPx& client_rect, const platform::RectPx& clip_rect) override;
   void set_child_geometry(std::uintptr_t child, const platform::RectPx& client_rect,
                           const platform::RectPx& clip_rect) override;
@@ -131,6 +132,10 @@ class QtView : public QWidget, public platform::View {
   bool notify_repainted_ = false;
 
   GeometryTracker geometry_;
+  // Whether other windows lie over this one, as of a count of the root's
+  // changes (QtPlatform::stacking_changes); 0: not known yet.
+  mutable std::uint64_t covered_as_of_ = 0;
+  mutable bool covered_ = true;
   mutable platform::FrameExtentsPx extents_{};
   mutable bool extents_known_ = false;
   bool mapped_ = false;

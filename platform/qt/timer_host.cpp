@@ -26,7 +26,8 @@ TimerHost::TimerId TimerHost::start(int interval_ms, std::function<void()> on_ti
   const TimerId id = next_id_++;
   Timer t;
   t.interval_ms = interval_ms < 0 ? 0 : interval_ms;
-  t.due_ns = now_ns() + std::int64_t{t.interval_ms} * kNsPerMs;
+  t.ticked_ns = now_ns();
+  t.due_ns = t.ticked_ns + std::int64_t{t.interval_ms} * kNsPerMs;
   t.on_tick = std::make_shared<std::function<void()>>(std::move(on_tick));
   auto& stored = timers_[id] = std::move(t);
   place(id, stored);
@@ -38,16 +39,26 @@ void TimerHost::stop(TimerId id) {
   if (timers_.erase(id)) arm();
 }
 
+void TimerHost::reschedule(TimerId id, std::int64_t due_ms) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return;
+  Timer& t = it->second;
+  t.due_ns = due_ms == kNever ? kNever
+                              : std::max(due_ms * kNsPerMs, t.ticked_ns + std::int64_t{t.interval_ms} * kNsPerMs);
+  place(id, t);
+  arm();
+}
+
 // Moves a timer's next tick (already no earlier than allowed) onto another
 // timer's wakeup when one comes within the slack.  A timer with the same
 // interval as an older one moves towards the older one's ticks by up to the
 // slack each time, so after a few ticks the two wake together for good.
 void TimerHost::place(TimerId id, Timer& t) {
   const std::int64_t slack = slack_ns(t.interval_ms);
-  if (slack <= 0) return;
+  if (slack <= 0 || t.due_ns == kNever) return;
   std::int64_t share = -1;
   for (const auto& [other_id, o] : timers_) {
-    if (other_id == id || o.due_ns < t.due_ns || o.due_ns > t.due_ns + slack) continue;
+    if (other_id == id || o.due_ns == kNever || o.due_ns < t.due_ns || o.due_ns > t.due_ns + slack) continue;
     if (share < 0 || o.due_ns < share) share = o.due_ns;
   }
   if (share >= 0) {
@@ -57,7 +68,7 @@ void TimerHost::place(TimerId id, Timer& t) {
   const std::int64_t period = std::int64_t{t.interval_ms} * kNsPerMs;
   for (const auto& [other_id, o] : timers_) {
     if (other_id >= id) break;  // only the older ones lead
-    if (o.interval_ms != t.interval_ms) continue;
+    if (o.interval_ms != t.interval_ms || o.due_ns == kNever) continue;
     const std::int64_t ahead = ((o.due_ns - t.due_ns) % period + period) % period;
     // Just behind us, the older one waits for us once it is re-armed.
     if (ahead < period - slack) t.due_ns += std::min(ahead, slack);
@@ -68,7 +79,7 @@ void TimerHost::place(TimerId id, Timer& t) {
 void TimerHost::arm() {
   std::int64_t next = -1;
   for (const auto& [id, t] : timers_)
-    if (next < 0 || t.due_ns < next) next = t.due_ns;
+    if (t.due_ns != kNever && (next < 0 || t.due_ns < next)) next = t.due_ns;
   if (next < 0) {
     if (qt_timer_) killTimer(qt_timer_);
     qt_timer_ = 0;
@@ -101,7 +112,8 @@ void TimerHost::timerEvent(QTimerEvent* event) {
     if (next == timers_.end()) break;
     Timer& t = next->second;
     t.fired_in_pass = pass;
-    t.due_ns = now_ns() + std::int64_t{t.interval_ms} * kNsPerMs;
+    t.ticked_ns = now_ns();
+    t.due_ns = t.ticked_ns + std::int64_t{t.interval_ms} * kNsPerMs;
     place(next->first, t);
     // Armed before the callback, so the timer keeps ticking in a modal loop
     // or a process-pending-events call made from inside its own callback.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -19,6 +20,10 @@ class TimerHost : public QObject {
   using TimerId = std::uint64_t;
   TimerId start(int interval_ms, std::function<void()> on_tick);
   void stop(TimerId id);
+  // The timer's next tick at `due_ms` on the steady clock (never before its
+  // interval after the previous tick), or none until moved again (kNever).
+  static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+  void reschedule(TimerId id, std::int64_t due_ms);
 
   // How late a tick may come to share a wakeup: a tenth of the interval, at
   // most 10 ms (the original platform's timers are 15.6 ms coarse).
@@ -31,6 +36,7 @@ class TimerHost : public QObject {
   struct Timer {
     int interval_ms = 0;
     std::int64_t due_ns = 0;  // steady clock; never before the interval is over
+    std::int64_t ticked_ns = 0;  // when it was started or last fired
     std::uint64_t fired_in_pass = 0;
     std::shared_ptr<std::function<void()>> on_tick;
   };

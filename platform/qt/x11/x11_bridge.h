@@ -77,6 +77,11 @@ enum class EventKind {
   Motion,
   KeyboardMapping,
   RootStacking,
+  // Another window of the root went away: unmapped, destroyed, reparented.
+  RootUnmapped,
+  // The pointer moved over, into or out of a window of ours (a warp too,
+  // which makes no raw motion).
+  PointerOverUs,
   // About a window of ours itself (its own structure events): `window` was
   // mapped, unmapped, or configured (`synthetic`: told by the window manager).
   Mapped,
@@ -175,6 +180,11 @@ std::vector<WindowId> suite_bypass_windows();
 bool covered_by_foreign_full_screen(WindowId client);
 // Asks the window manager to activate the window, as a pager does.
 void request_activation(WindowId client);
+// Whether a viewable window that can be seen (not input-only, not one of
+// `ignored`) stands above the root child `top_level` and overlaps it.  True
+// when that cannot be told (`top_level` is no root child).  One round trip
+// for the tree and one for all the windows above.
+bool others_above(WindowId top_level, const std::vector<WindowId>& ignored);
 // Sets the window's _NET_WM_WINDOW_TYPE list (atom names, preferred first).
 void set_window_types(WindowId window, const std::vector<const char*>& type_atom_names);
 // Sets a UTF8_STRING property on the window.

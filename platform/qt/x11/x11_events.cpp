@@ -50,6 +50,10 @@ Event decode_event(const void* raw) {
       out.time_ms = e->time;
       return out;
     }
+    case XCB_ENTER_NOTIFY:
+    case XCB_LEAVE_NOTIFY:
+      out.kind = EventKind::PointerOverUs;
+      return out;
     case XCB_MAPPING_NOTIFY: {
       const auto* e = static_cast<const xcb_mapping_notify_event_t*>(raw);
       if (e->request == XCB_MAPPING_KEYBOARD || e->request == XCB_MAPPING_MODIFIER) out.kind = EventKind::KeyboardMapping;
@@ -77,6 +81,8 @@ Event decode_event(const void* raw) {
         out.window = e->window;
         out.kind = (type == XCB_MAP_NOTIFY || type == XCB_CONFIGURE_NOTIFY || type == XCB_CIRCULATE_NOTIFY)
                        ? EventKind::RootStacking
+                   : (type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY || type == XCB_REPARENT_NOTIFY)
+                       ? EventKind::RootUnmapped
                        : EventKind::Other;
         out.swallow = g_swallow_root_substructure;
       }

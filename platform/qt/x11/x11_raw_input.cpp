@@ -66,6 +66,12 @@ bool decode_raw_input_event(const void* raw, int xi_opcode, Event& out) {
     case XCB_INPUT_RAW_TOUCH_BEGIN: out.kind = EventKind::RawTouchBegin; break;
     case XCB_INPUT_RAW_TOUCH_UPDATE: out.kind = EventKind::RawTouchUpdate; break;
     case XCB_INPUT_RAW_TOUCH_END: out.kind = EventKind::RawTouchEnd; break;
+    case XCB_INPUT_MOTION:
+    case XCB_INPUT_ENTER:
+    case XCB_INPUT_LEAVE:
+      // Qt's own pointer events on our windows: they stay Qt's.
+      out.kind = EventKind::PointerOverUs;
+      return true;
     default: return false;
   }
   // All raw events share this layout up to the detail.

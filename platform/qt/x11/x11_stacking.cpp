@@ -160,6 +160,42 @@ void raise_in_order(const std::vector<WindowId>& windows) {
   xcb_flush(c);
 }
 
+bool others_above(WindowId top_level, const std::vector<WindowId>& ignored) {
+  xcb_connection_t* c = connection();
+  if (!c || !top_level) return true;
+  const std::vector<xcb_window_t> order = root_children(c);
+  const auto ours = std::find(order.begin(), order.end(), top_level);
+  if (ours == order.end()) return true;
+  std::vector<xcb_window_t> above;
+  for (auto it = ours + 1; it != order.end(); ++it)
+    if (std::find(ignored.begin(), ignored.end(), *it) == ignored.end()) above.push_back(*it);
+  // Ask for everything at once, then read the answers.
+  const xcb_get_geometry_cookie_t own_geometry = xcb_get_geometry(c, top_level);
+  std::vector<xcb_get_window_attributes_cookie_t> attributes;
+  std::vector<xcb_get_geometry_cookie_t> geometries;
+  for (xcb_window_t w : above) {
+    attributes.push_back(xcb_get_window_attributes(c, w));
+    geometries.push_back(xcb_get_geometry(c, w));
+  }
+  bool covered = false;
+  xcb_get_geometry_reply_t* own = xcb_get_geometry_reply(c, own_geometry, nullptr);
+  if (!own) covered = true;
+  for (std::size_t i = 0; i < above.size(); ++i) {
+    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, attributes[i], nullptr);
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, geometries[i], nullptr);
+    if (!covered && own && a && g && a->map_state == XCB_MAP_STATE_VIEWABLE && a->_class != XCB_WINDOW_CLASS_INPUT_ONLY) {
+      const int ox = own->x, oy = own->y, ow = own->width + 2 * own->border_width,
+                oh = own->height + 2 * own->border_width;
+      const int gx = g->x, gy = g->y, gw = g->width + 2 * g->border_width, gh = g->height + 2 * g->border_width;
+      covered = gx < ox + ow && ox < gx + gw && gy < oy + oh && oy < gy + gh;
+    }
+    free(a);
+    free(g);
+  }
+  free(own);
+  return covered;
+}
+
 void set_window_types(WindowId window, const std::vector<const char*>& type_atom_names) {
   xcb_connection_t* c = connection();
   if (!c || !window) return;
