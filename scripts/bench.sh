@@ -24,6 +24,11 @@ if [ "${1:-}" != "--short" ]; then
   fi
 fi
 status=0
+# Each benchmark adds the goals it missed here; listed at the end.  Timings
+# are not tests: a missed goal does not fail the run.
+misses="$(mktemp)"
+trap 'rm -f "$misses"' EXIT
+export SUITE_BENCH_MISSES="$misses"
 shopt -s nullglob
 for b in "$bindir"/bench_*; do
   [ -x "$b" ] || continue
@@ -36,4 +41,11 @@ for b in "$bindir"/bench_*; do
     "$b" 2>&1 || status=1
   fi
 done
+echo "-- goals"
+if [ -s "$misses" ]; then
+  echo "missed $(wc -l <"$misses") goal(s):"
+  sed 's/^/  /' "$misses"
+else
+  echo "every goal met"
+fi
 exit $status

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_kit.h"
 #include "annotate/annotation_forms.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/testing/x11_testkit.h"
@@ -179,7 +180,8 @@ int main(int argc, char** argv) {
     plat.start_timer(idle_s * 1000, [&] { plat.quit(0); });
     plat.run_event_loop();
     const double wall = ms_since(t0) / 1000.0, cpu = cpu_seconds() - c0;
-    std::printf("idle polling: %.1f s, CPU %.3f s = %.3f %% of a core (goal < 0.1 %%)\n", wall, cpu, 100.0 * cpu / wall);
+    std::printf("idle polling: %.1f s, CPU %.3f s\n", wall, cpu);
+    bench_kit::check_goal("idle polling, % of a core", 100.0 * cpu / wall, bench_kit::Goal::AtMost, 0.1, "%.3f", " %");
   }
 
   // ---- into freehand mode through the hotkey timer.
@@ -211,7 +213,8 @@ int main(int argc, char** argv) {
     }
     const Stats a = stats_of(to_key), b = stats_of(to_capture);
     std::printf("switch to see-through: median %.3f ms, worst %.3f ms (%d switches)\n", a.median, a.worst, switches);
-    std::printf("switch to capture:     median %.3f ms, worst %.3f ms (goal < 1 ms)\n", b.median, b.worst);
+    std::printf("switch to capture:     median %.3f ms, worst %.3f ms\n", b.median, b.worst);
+    bench_kit::check_goal("switch to capture, worst", b.worst, bench_kit::Goal::AtMost, 1, "%.3f", " ms");
   }
 
   platform::ViewEvents* overlay = plat.sinks["SCRMARKQVN1"];
@@ -281,8 +284,9 @@ int main(int argc, char** argv) {
     const Stats s = stats_of(latency);
     if (delivered < n) std::printf("freehand: gave up after %.0f s with %d of %d moves delivered\n", budget_ms / 1000, delivered, n);
     std::printf("freehand, %d moves at %d/s over %d pre-drawn segments: move to server median %.3f ms, p99 %.3f ms, "
-                "worst %.3f ms (goal < 16 ms)\n",
+                "worst %.3f ms\n",
                 delivered, moves_per_s, pre_drawn, s.median, s.p99, s.worst);
+    bench_kit::check_goal("freehand move to server, worst", s.worst, bench_kit::Goal::AtMost, 16, "%.3f", " ms");
     std::printf("  took %.2f s for %.2f s of moves, %d moves started more than 16 ms late; CPU %.1f %% of a core\n",
                 wall, static_cast<double>(move_s), late, 100.0 * cpu / wall);
     feed(mouse(platform::MouseKind::Up, 0, 0, 0));

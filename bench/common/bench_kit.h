@@ -147,6 +147,39 @@ inline std::string describe(const Spread& s, const char* number_format = "%.2f")
          ", n=" + std::to_string(s.n) + ")";
 }
 
+// One figure against its goal: "  <label>: <value><unit> (goal at most
+// <goal><unit>)", and "  << MISSED" at the end of the line when the figure
+// is on the wrong side of it.  A miss is also added to the file that
+// SUITE_BENCH_MISSES names (scripts/bench.sh lists them at the end of the
+// run).  A figure that could not be measured (negative or NaN) misses
+// nothing: it is said so.  Returns whether the goal was met.
+enum class Goal { AtMost, AtLeast };
+inline bool check_goal(const std::string& label, double value, Goal kind, double goal, const char* number_format = "%.2f",
+                       const std::string& unit = "", const std::string& detail = "") {
+  auto f = [&](double x) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, number_format, x);
+    return std::string(buf);
+  };
+  const std::string goal_text =
+      std::string(kind == Goal::AtMost ? "goal at most " : "goal at least ") + f(goal) + unit;
+  if (!(value >= 0)) {
+    std::printf("  %s: not measured (%s)\n", label.c_str(), goal_text.c_str());
+    return true;
+  }
+  const bool met = kind == Goal::AtMost ? value <= goal : value >= goal;
+  std::printf("  %s: %s%s%s (%s)%s\n", label.c_str(), f(value).c_str(), unit.c_str(),
+              detail.empty() ? "" : (" " + detail).c_str(), goal_text.c_str(), met ? "" : "  << MISSED");
+  if (!met) {
+    if (const char* misses = std::getenv("SUITE_BENCH_MISSES"); misses && *misses) {
+      std::ofstream out(misses, std::ios::app);
+      out << label << ": " << f(value) << unit << " (" << goal_text << ")\n";
+    }
+  }
+  std::fflush(stdout);
+  return met;
+}
+
 // A fresh private folder under the temporary directory, removed by the caller.
 inline std::string make_temp_dir(const char* prefix) {
   std::string tmpl = std::string("/tmp/") + prefix + "-XXXXXX";

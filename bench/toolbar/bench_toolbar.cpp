@@ -27,9 +27,15 @@ namespace {
 
 struct Start {
   double ms = -1;
+  double painted_ms = -1;
   long rss = -1;
   int libraries = -1;
 };
+
+// The panel colour every contestant paints behind its buttons or caption,
+// at a point of the window away from any text.
+constexpr Rgb kPanel{236, 238, 243};
+constexpr int kPanelX = 268 + 400, kPanelY = 80 + 40;
 
 Start measure(const std::string& program, const std::string& title, bool keep, pid_t* out_pid) {
   const auto t0 = Clock::now();
@@ -45,6 +51,10 @@ Start measure(const std::string& program, const std::string& title, bool keep, p
   if (mapped) {
     r.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     r.libraries = bench_kit::shared_objects(pid);
+    // (The bare window paints no panel: it has no painted time.)
+    if (program.find("bare_window") == std::string::npos &&
+        bench_kit::wait_closely([&] { return pixel_at(kPanelX, kPanelY) == kPanel; }, 20000))
+      r.painted_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   }
   wait_until([] { return false; }, 300);  // let it settle before reading memory
   r.rss = resident_kib(pid);
@@ -74,8 +84,8 @@ int main() {
   const std::vector<Contestant> contestants{{"Tutorbar", "Tutorbar", "Chalkwise"},
                                             {"bare Qt window", tools + "/bare_window", "bare-window"},
                                             {"Qt window with a caption", tools + "/caption_window", "caption-window"}};
-  std::map<std::string, std::vector<double>> ms, rss, libraries;
-  std::vector<double> ratio_bare, ratio_caption;
+  std::map<std::string, std::vector<double>> ms, painted, rss, libraries;
+  std::vector<double> ratio_bare, ratio_caption, painted_caption;
   for (int r = 0; r < rounds; ++r) {
     std::map<std::string, double> got;
     for (std::size_t i = 0; i < contestants.size(); ++i) {
@@ -88,12 +98,16 @@ int main() {
         return 1;
       }
       got[c.name] = s.ms;
+      got[std::string(c.name) + " painted"] = s.painted_ms;
       ms[c.name].push_back(s.ms);
+      if (s.painted_ms > 0) painted[c.name].push_back(s.painted_ms);
       rss[c.name].push_back(static_cast<double>(s.rss));
       libraries[c.name].push_back(s.libraries);
     }
     ratio_bare.push_back(got["Tutorbar"] / got["bare Qt window"]);
     ratio_caption.push_back(got["Tutorbar"] / got["Qt window with a caption"]);
+    if (got["Tutorbar painted"] > 0 && got["Qt window with a caption painted"] > 0)
+      painted_caption.push_back(got["Tutorbar painted"] / got["Qt window with a caption painted"]);
   }
   std::printf("exec to mapped, %d alternating rounds, medians:\n", rounds);
   for (const Contestant& c : contestants)
@@ -102,9 +116,19 @@ int main() {
   for (const Contestant& c : contestants)
     std::printf("  %s: %.0f shared libraries loaded when its window maps (median)\n", c.name,
                 bench_kit::spread_of(libraries[c.name]).median);
-  std::printf("  ratio Tutorbar / bare Qt window: %s\n", bench_kit::describe(bench_kit::spread_of(ratio_bare)).c_str());
-  std::printf("  ratio Tutorbar / Qt window with a caption (the fair anchor): %s (goal at most 1.1)\n",
-              bench_kit::describe(bench_kit::spread_of(ratio_caption)).c_str());
+  std::printf("exec to painted (the panel colour on screen), medians:\n");
+  for (const Contestant& c : contestants)
+    if (painted.count(c.name))
+      std::printf("  %s: %s ms\n", c.name, bench_kit::describe(bench_kit::spread_of(painted[c.name]), "%.1f").c_str());
+  std::printf("ratios, round by round (both yardsticks bypass the window manager, as the toolbar does):\n");
+  std::printf("  mapped, Tutorbar / bare Qt window: %s\n", bench_kit::describe(bench_kit::spread_of(ratio_bare)).c_str());
+  const bench_kit::Spread mapped = bench_kit::spread_of(ratio_caption), shown = bench_kit::spread_of(painted_caption);
+  bench_kit::check_goal("mapped, Tutorbar / Qt window with a caption (the fair anchor)", mapped.median,
+                        bench_kit::Goal::AtMost, 1.1, "%.2f", "", "(IQR " + std::to_string(mapped.q1).substr(0, 4) + "-" +
+                                                                   std::to_string(mapped.q3).substr(0, 4) + ")");
+  bench_kit::check_goal("painted, Tutorbar / Qt window with a caption", shown.n ? shown.median : -1,
+                        bench_kit::Goal::AtMost, 1.1, "%.2f", "", "(IQR " + std::to_string(shown.q1).substr(0, 4) + "-" +
+                                                                   std::to_string(shown.q3).substr(0, 4) + ")");
 
   std::printf("program size: Tutorbar %.0f KiB; office engines' module, loaded on first use: %.0f KiB\n",
               bench_kit::file_kib(bin_dir() + "/Tutorbar"), bench_kit::file_kib(bin_dir() + "/engines/libchalkwise_office.so"));

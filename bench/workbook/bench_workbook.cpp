@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_kit.h"
 #include "office/tests/test_support.h"
 #include "office/xls/xls_workbook.h"
 #include "office/xlsx/xlsx_workbook.h"
@@ -105,11 +106,11 @@ int main() {
   double theirs = std::atof(theirs_text.c_str());
 
   std::printf("roster job, 300 rows (open, 603 reads, 300 writes, save), median of %d rounds\n", rounds);
-  std::printf("  embedded engine, plain      %8.2f ms   (goal: at most 5 ms)\n", ours);
+  bench_kit::check_goal("embedded engine, plain", ours, bench_kit::Goal::AtMost, 5, "%.2f", " ms");
   std::printf("    of which in memory         %8.2f ms   (the rest is writing and flushing the file)\n", in_memory);
-  std::printf("  embedded engine, protected  %8.2f ms   (goal: at most 20 ms)\n", sealed);
+  bench_kit::check_goal("embedded engine, protected", sealed, bench_kit::Goal::AtMost, 20, "%.2f", " ms");
   if (have_xls) {
-    std::printf("  embedded engine, .xls        %8.2f ms   (goal: a round's save within 10 ms)\n", xls_plain);
+    bench_kit::check_goal("embedded engine, .xls (a round's save)", xls_plain, bench_kit::Goal::AtMost, 10, "%.2f", " ms");
     std::printf("    of which in memory         %8.2f ms\n", xls_memory);
     std::printf("  embedded engine, protected .xls %5.2f ms\n", xls_protected);
     std::printf("    of which in memory         %8.2f ms\n", xls_protected_memory);
@@ -117,7 +118,8 @@ int main() {
     std::printf("  .xls: xlwt could not make the roster\n");
   }
   std::printf("  openpyxl, plain             %8.2f ms   (in-process, interpreter start not counted)\n", theirs);
-  if (ours > 0 && theirs > 0) std::printf("  openpyxl / embedded         %8.1f x   (goal: at least 5 x)\n", theirs / ours);
+  if (ours > 0 && theirs > 0)
+    bench_kit::check_goal("openpyxl / embedded", theirs / ours, bench_kit::Goal::AtLeast, 5, "%.1f", " x");
   if (!short_run) {
     // The whole rostertool process on the largest workbook the engine takes
     // and on two hostile ones (the memory ceiling is 64 MiB for any input).
