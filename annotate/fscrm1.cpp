@@ -22,12 +22,7 @@ FScrM1::FScrM1(runtime::Session& session, common::ToolbarLink& toolbar, Annotati
   Timer1.Interval(100);
   Timer1.Enabled(false);
   Timer1.OnTimer = [this] { Timer1_Timer(); };
-  // Every hotkey needs three keys down: while every key is up (and none
-  // went down since the last poll) a tick does nothing, once the last one
-  // has seen the hide hotkey's keys up.
-  Timer1.PassOverIdleTicks([this] {
-    return platform().keys_at_rest() && !hide_press_.held() ? runtime::Timer::kIdleUntilWoken : 0;
-  });
+  Timer1.PassOverIdleTicks([this] { return hotkeys_idle() ? runtime::Timer::kIdleUntilWoken : 0; });
 }
 
 // ------------------------------------------------------------------ start-up
@@ -105,6 +100,15 @@ void FScrM1::show_overlay() {
 bool FScrM1::hotkey(int letter) const {
   const auto& p = platform();
   return p.key_down(kVkLeftCtrl) && p.key_down(kVkLeftAlt) && p.key_down(letter);
+}
+
+// Every hotkey needs three keys down: while every key is up (and none went
+// down since the last poll) a tick does nothing, once the hotkeys that act
+// once per press have seen their keys up and their letters' presses.
+bool FScrM1::hotkeys_idle() const {
+  const auto& p = platform();
+  return p.keys_at_rest() && hide_key_.settled(p.key_presses(kVkHide)) && undo_key_.settled(p.key_presses(kVkUndo)) &&
+         colour_key_.settled(p.key_presses(kVkColour)) && save_key_.settled(p.key_presses(kVkSave));
 }
 
 bool FScrM1::pressed_once(PressOnce& key, int letter) {

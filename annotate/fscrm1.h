@@ -80,6 +80,7 @@ class FScrM1 : public runtime::Form {
  private:
   bool hotkey(int letter) const;
   bool pressed_once(PressOnce& key, int letter);
+  bool hotkeys_idle() const;
   void enter_drawing_mode(int pointer);
   void show_overlay();
   void clear_drawings();

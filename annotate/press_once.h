@@ -23,8 +23,9 @@ class PressOnce {
     presses_seen_ = letter_presses;
     return first;
   }
-  // The latest tick saw the keys down.
-  bool held() const { return held_; }
+  // A tick that finds the keys up and the letter's count at
+  // `letter_presses` changes nothing here.
+  bool settled(std::uint64_t letter_presses) const { return !held_ && letter_presses == presses_seen_; }
 
  private:
   bool held_ = false;

@@ -76,6 +76,14 @@ TEST(ToolbarIdleTicks, ResultsAtEveryMillisecondAsWithEveryTickRun) {
       {9030, key('Y', false)},
       {9031, key(kLeftAlt, false)},
       {9032, key(kLeftCtrl, false)},
+      {10000, key(kLeftCtrl, true)},
+      {10001, key(kLeftAlt, true)},
+      {10002, key('C', true)},  // the next pen colour, once per press
+      {10180, key('C', false)},
+      {10200, key('Z', true)},  // undo, once per press
+      {10230, key('Z', false)},
+      {10240, key(kLeftAlt, false)},
+      {10250, key(kLeftCtrl, false)},
       {12000, key('A', true)},  // typing elsewhere
       {12040, key('A', false)},
       {30000, [](AppRig& r) {
