@@ -186,3 +186,22 @@ function(suite_finish_assets)
   endforeach()
   add_custom_target(suite_assets ALL DEPENDS ${outputs})
 endfunction()
+
+# suite_windows_program(TARGET ICONS png...): a program of the Windows
+# build: the GUI subsystem, its icon (made from the suite's PNG icons) as
+# the program file's first icon, and the manifest that makes narrow
+# strings UTF-8 and keeps the system from stretching its pixels.
+function(suite_windows_program target)
+  cmake_parse_arguments(W "" "" "ICONS" ${ARGN})
+  set(ico ${CMAKE_CURRENT_BINARY_DIR}/${target}.ico)
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  add_custom_command(OUTPUT ${ico}
+    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/packaging/windows/make_icon.py ${ico} ${W_ICONS}
+    DEPENDS ${W_ICONS} ${CMAKE_SOURCE_DIR}/packaging/windows/make_icon.py
+    COMMENT "Making the icon of ${target}"
+    VERBATIM)
+  file(WRITE ${rc} "1 ICON \"${ico}\"\n1 24 \"${CMAKE_SOURCE_DIR}/packaging/windows/program.manifest\"\n")
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${ico};${CMAKE_SOURCE_DIR}/packaging/windows/program.manifest")
+  target_sources(${target} PRIVATE ${rc})
+  set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+endfunction()

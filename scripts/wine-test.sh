@@ -69,6 +69,15 @@ prepare
 
 prefix="$template"
 cleanup() { :; }
+compositor=""
+if [ "${SUITE_WINE_OWN_PREFIX:-0}" = "1" ] && [ -n "${DISPLAY:-}" ]; then
+  # Windows composes layered windows itself (an opacity of 1 of 255 is
+  # invisible and still takes the mouse); on X that takes a compositing
+  # manager.  The tests wait for what they need to see, so it may come up
+  # while the program starts.
+  xcompmgr -n >/dev/null 2>&1 &
+  compositor=$!
+fi
 if [ "${SUITE_WINE_OWN_PREFIX:-0}" = "1" ]; then
   prefix="$(mktemp -d "$build/wine/run.XXXXXX")"
   # Hard links: the prefix's files are only read; the registry, which the
@@ -78,6 +87,7 @@ if [ "${SUITE_WINE_OWN_PREFIX:-0}" = "1" ]; then
   cleanup() {
     WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null || true
     rm -rf "$prefix"
+    [ -n "$compositor" ] && kill "$compositor" 2>/dev/null || true
   }
 fi
 trap cleanup EXIT

@@ -198,8 +198,11 @@ std::string TempDir::unique_name(const std::string& prefix) {
 }
 
 TempDir::TempDir() {
+  // Windows gives the folder with a separator at its end.
+  std::string base = fs::temp_directory_path().string();
+  while (base.size() > 1 && (base.back() == '/' || base.back() == '\\')) base.pop_back();
   for (;;) {
-    path_ = unique_name(fs::temp_directory_path().string() + "/chalkwise-office-");
+    path_ = unique_name(base + "/chalkwise-office-");
     std::error_code ec;
     if (fs::create_directory(path_, ec)) return;
     if (ec) throw std::runtime_error("cannot make a folder in " + fs::temp_directory_path().string());

@@ -401,7 +401,10 @@ std::optional<std::string> Win32Platform::open_file_dialog(const platform::OpenF
   const std::wstring dir = widen_path(request.init_dir);
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = request.owner ? reinterpret_cast<HWND>(request.owner->native_handle()) : nullptr;
+  // Owned by the window it was opened from (our active one when none is
+  // named): an owned window always stands above its owner, a topmost one
+  // included.
+  ofn.hwndOwner = request.owner ? reinterpret_cast<HWND>(request.owner->native_handle()) : GetActiveWindow();
   ofn.lpstrFilter = request.filter.empty() ? nullptr : filter.c_str();
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = file.data();
@@ -416,7 +419,12 @@ std::optional<std::string> Win32Platform::open_file_dialog(const platform::OpenF
 // ---------------------------------------------------------------- programs and files
 
 bool Win32Platform::start_program(const std::string& path, const std::vector<std::string>& args) {
-  const std::wstring program = widen_path(path);
+  std::wstring program = widen_path(path);
+  // The suite names its programs without the system's ending for them.
+  if (GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES &&
+      GetFileAttributesW((program + L".exe").c_str()) != INVALID_FILE_ATTRIBUTES) {
+    program += L".exe";
+  }
   std::wstring command = quoted(program);
   for (const std::string& a : args) command += L" " + quoted(widen(a));
   STARTUPINFOW si{};
