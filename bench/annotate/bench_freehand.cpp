@@ -65,15 +65,16 @@ void wait_quiet(pid_t pid, int deadline_ms) {
 }
 
 struct StrokeCost {
-  double program_us = 0, server_us = 0;  // per move
+  double program_us = 0, server_us = 0, compositor_us = 0;  // per move
 };
 
 // Draws one stroke and returns what it cost per move.
-StrokeCost draw_stroke(int stroke, int moves, pid_t pid, pid_t server) {
+StrokeCost draw_stroke(int stroke, int moves, pid_t pid, pid_t server, pid_t compositor) {
   const Point start = stroke_point(stroke, 0, moves);
   mouse_move(start.x, start.y);
   wait_quiet(pid, 2000);
   const double p0 = pid > 0 ? bench_kit::cpu_ns(pid) : 0, s0 = server > 0 ? bench_kit::cpu_ns(server) : 0;
+  const double c0 = compositor > 0 ? bench_kit::cpu_ns(compositor) : 0;
   mouse_press(1);
   const auto t0 = Clock::now();
   for (int i = 1; i <= moves; ++i) {
@@ -83,8 +84,10 @@ StrokeCost draw_stroke(int stroke, int moves, pid_t pid, pid_t server) {
   }
   mouse_release(1);
   wait_quiet(pid, 5000);
+  wait_quiet(compositor, 2000);
   const double p1 = pid > 0 ? bench_kit::cpu_ns(pid) : 0, s1 = server > 0 ? bench_kit::cpu_ns(server) : 0;
-  return StrokeCost{(p1 - p0) / 1000.0 / moves, (s1 - s0) / 1000.0 / moves};
+  const double c1 = compositor > 0 ? bench_kit::cpu_ns(compositor) : 0;
+  return StrokeCost{(p1 - p0) / 1000.0 / moves, (s1 - s0) / 1000.0 / moves, (c1 - c0) / 1000.0 / moves};
 }
 
 bool answer_help_box() {
@@ -171,76 +174,102 @@ int main() {
   if (server < 0) std::printf("X server's process unknown (not under with-display.sh): server figures are zero\n");
   const std::optional<std::string> gromit = bench_kit::peer("gromit-mpx");
   if (!gromit) std::printf("gromit-mpx not installed: peer skipped\n");
+  const std::optional<std::string> xcompmgr = bench_kit::peer("xcompmgr");
+  if (!xcompmgr) std::printf("xcompmgr not installed: the composited desktop skipped\n");
   const std::string config = bench_kit::make_temp_dir("bench-freehand");
 
-  // [subject][stroke] -> per-round figures
-  std::map<std::string, std::vector<std::vector<double>>> program, server_net;
-  std::vector<std::vector<double>> rects(kStrokes);
-  auto slot = [](auto& m, const std::string& k) -> std::vector<std::vector<double>>& {
-    auto& v = m[k];
-    if (v.empty()) v.resize(kStrokes);
-    return v;
-  };
-  int status = 0;
-  for (int r = 0; r < rounds && status == 0; ++r) {
-    std::vector<double> base(kStrokes, 0);
-    for (int s = 0; s < kStrokes; ++s) base[s] = draw_stroke(s, moves, -1, server).server_us;
-
-    auto run = [&](const std::string& name, pid_t pid, std::optional<Window> surface) {
-      for (int s = 0; s < kStrokes; ++s) {
-        const StrokeCost c = draw_stroke(s, moves, pid, server);
-        slot(program, name)[s].push_back(c.program_us);
-        slot(server_net, name)[s].push_back(c.server_us - base[s]);
-        if (surface) rects[s].push_back(bounding_shape_rectangles(*surface));
-      }
-      if (!drew_last_stroke(moves)) std::printf("  round %d: %s left no red along its last stroke\n", r + 1, name.c_str());
+  // One desktop (with a compositor or without): both programs, round after
+  // round, each round starting them afresh; what they cost per move.
+  auto desktop = [&](const char* label, pid_t compositor) -> int {
+    // [subject][stroke] -> per-round figures
+    std::map<std::string, std::vector<std::vector<double>>> program, server_net, compositor_net;
+    std::vector<std::vector<double>> rects(kStrokes);
+    auto slot = [](auto& m, const std::string& k) -> std::vector<std::vector<double>>& {
+      auto& v = m[k];
+      if (v.empty()) v.resize(kStrokes);
+      return v;
     };
-    if (auto suite = start_suite()) {
-      run("Tutorbar", suite->first, suite->second);
-      kill_program(suite->first);
-      wait_program(suite->first, 5000);
-    } else {
-      std::printf("the annotation did not reach freehand mode\n");
-      status = 1;
-      break;
-    }
-    if (gromit) {
-      const pid_t peer = start_gromit(*gromit, config);
-      if (peer < 0) {
-        std::printf("gromit-mpx did not come up: peer skipped\n");
+    for (int r = 0; r < rounds; ++r) {
+      std::vector<StrokeCost> base(kStrokes);
+      for (int s = 0; s < kStrokes; ++s) base[s] = draw_stroke(s, moves, -1, server, compositor);
+      auto run = [&](const std::string& name, pid_t pid, std::optional<Window> surface) {
+        for (int s = 0; s < kStrokes; ++s) {
+          const StrokeCost c = draw_stroke(s, moves, pid, server, compositor);
+          slot(program, name)[s].push_back(c.program_us);
+          slot(server_net, name)[s].push_back(c.server_us - base[s].server_us);
+          slot(compositor_net, name)[s].push_back(c.compositor_us - base[s].compositor_us);
+          if (surface) rects[s].push_back(bounding_shape_rectangles(*surface));
+        }
+        if (!drew_last_stroke(moves)) std::printf("  round %d: %s left no red along its last stroke\n", r + 1, name.c_str());
+      };
+      if (auto suite = start_suite()) {
+        run("Tutorbar", suite->first, suite->second);
+        kill_program(suite->first);
+        wait_program(suite->first, 5000);
       } else {
-        run("gromit-mpx", peer, std::nullopt);
-        kill_program(peer);
-        wait_program(peer, 5000);
+        std::printf("the annotation did not reach freehand mode\n");
+        return 1;
+      }
+      if (gromit) {
+        const pid_t peer = start_gromit(*gromit, config);
+        if (peer < 0) {
+          std::printf("gromit-mpx did not come up: peer skipped\n");
+        } else {
+          run("gromit-mpx", peer, std::nullopt);
+          kill_program(peer);
+          wait_program(peer, 5000);
+        }
       }
     }
-  }
-  if (status == 0) {
-    std::printf("freehand, %d rounds of %d strokes x %d moves (one every 2 ms), per move, medians:\n", rounds,
+    std::printf("freehand %s, %d rounds of %d strokes x %d moves (one every 2 ms), per move, medians:\n", label, rounds,
                 kStrokes, moves);
     for (const auto& [name, per_stroke] : program) {
       for (int s = 0; s < kStrokes; ++s) {
         std::printf("  %s stroke %d: program %s us, X server %s us", name.c_str(), s + 1,
                     bench_kit::describe(bench_kit::spread_of(per_stroke[s]), "%.1f").c_str(),
                     bench_kit::describe(bench_kit::spread_of(server_net[name][s]), "%.1f").c_str());
-        if (name == "Tutorbar")
-          std::printf(", shape %.0f rectangles", bench_kit::spread_of(rects[s]).median);
+        if (compositor > 0)
+          std::printf(", compositor %s us", bench_kit::describe(bench_kit::spread_of(compositor_net[name][s]), "%.1f").c_str());
+        if (name == "Tutorbar") std::printf(", shape %.0f rectangles", bench_kit::spread_of(rects[s]).median);
         std::printf("\n");
       }
     }
     auto med = [&](auto& m, const std::string& n, int s) { return bench_kit::spread_of(m[n][s]).median; };
-    const double p1 = med(program, "Tutorbar", 0), p5 = med(program, "Tutorbar", kStrokes - 1);
-    const double s1 = med(server_net, "Tutorbar", 0), s5 = med(server_net, "Tutorbar", kStrokes - 1);
-    std::printf("  Tutorbar stroke 5 / stroke 1: program %.2f, X server %.2f (goal at most 1.2 each)\n",
-                p1 > 0 ? p5 / p1 : 0.0, s1 > 0 ? s5 / s1 : 0.0);
+    const std::string where = std::string(" (") + label + ")";
+    if (compositor <= 0) {
+      const double p1 = med(program, "Tutorbar", 0), p5 = med(program, "Tutorbar", kStrokes - 1);
+      const double s1 = med(server_net, "Tutorbar", 0), s5 = med(server_net, "Tutorbar", kStrokes - 1);
+      bench_kit::check_goal("freehand, Tutorbar stroke 5 / stroke 1, program" + where, p1 > 0 ? p5 / p1 : -1,
+                            bench_kit::Goal::AtMost, 1.2);
+      bench_kit::check_goal("freehand, Tutorbar stroke 5 / stroke 1, X server" + where, s1 > 0 ? s5 / s1 : -1,
+                            bench_kit::Goal::AtMost, 1.2);
+    }
     if (program.count("gromit-mpx")) {
       double ours = 0, theirs = 0;
       for (int s = 0; s < kStrokes; ++s) {
-        ours += med(program, "Tutorbar", s) + med(server_net, "Tutorbar", s);
-        theirs += med(program, "gromit-mpx", s) + med(server_net, "gromit-mpx", s);
+        ours += med(program, "Tutorbar", s) + std::max(0.0, med(server_net, "Tutorbar", s)) +
+                std::max(0.0, med(compositor_net, "Tutorbar", s));
+        theirs += med(program, "gromit-mpx", s) + std::max(0.0, med(server_net, "gromit-mpx", s)) +
+                  std::max(0.0, med(compositor_net, "gromit-mpx", s));
       }
-      std::printf("  program + X server per move, Tutorbar / gromit-mpx: %.3f (goal at most 0.25)\n",
-                  theirs > 0 ? ours / theirs : 0.0);
+      bench_kit::check_goal(std::string("freehand, Tutorbar / gromit-mpx per move, program + X server") +
+                                (compositor > 0 ? " + compositor" : "") + where,
+                            theirs > 0 ? ours / theirs : -1, bench_kit::Goal::AtMost, compositor > 0 ? 0.5 : 0.25, "%.3f");
+    }
+    return 0;
+  };
+
+  int status = desktop("without a compositor", -1);
+  if (status == 0 && xcompmgr) {
+    // Its own complaints about windows that went away are no news here.
+    const pid_t compositor = run_program("/bin/sh", {"-c", "exec \"$0\" 2>/dev/null", *xcompmgr});
+    if (compositor < 0) {
+      std::printf("xcompmgr did not start: the composited desktop skipped\n");
+    } else {
+      pause_ms(500);
+      status = desktop("under xcompmgr", compositor);
+      kill_program(compositor);
+      wait_program(compositor, 5000);
     }
   }
   bench_kit::remove_tree(config);

@@ -91,6 +91,19 @@ inline int shared_objects(pid_t pid) {
   return static_cast<int>(files.size());
 }
 
+// Proportional set size of a process in KiB (its private pages and its share
+// of the pages it shares with others), -1 if it cannot be read.
+inline long pss_kib(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string key;
+  long value = -1;
+  while (in >> key) {
+    if (key == "Pss:" && in >> value) return value;
+    in.ignore(1 << 16, '\n');
+  }
+  return -1;
+}
+
 // Size of a file in KiB, -1 when it is missing.
 inline double file_kib(const std::string& path) {
   struct stat st {};

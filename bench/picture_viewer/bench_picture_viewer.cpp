@@ -42,6 +42,7 @@ bool centre_colour(const Rgb& p) {
 struct Run {
   double ms = -1;
   long rss = -1;
+  long pss = -1;
 };
 
 // How a viewer is started and which of its windows shows the picture.
@@ -77,6 +78,7 @@ Run first_fitted_paint(const Viewer& v, const std::string& path) {
   if (painted) r.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   wait_until([] { return false; }, 300);  // settle before reading memory
   r.rss = resident_kib(pid);
+  r.pss = bench_kit::pss_kib(pid);
   kill_program(pid);
   wait_program(pid, 5000);
   return r;
@@ -97,14 +99,20 @@ int main() {
     std::string file;
     int w, h;
     bool with_peers;
+    bool small = false;          // the goals: time and memory against feh
+    bool beside_toolbar = false;  // as the toolbar starts it, the toolbar running
+    const char* setting = "";
   };
   const std::vector<Case> cases = {
       {"24-megapixel JPEG (6000 x 4000)", dir + "/large.jpg", 6000, 4000, true},
-      {"1-megapixel JPEG (1200 x 834)", dir + "/one.jpg", 1200, 834, true},
+      {"1-megapixel JPEG (1200 x 834)", dir + "/one.jpg", 1200, 834, true, true, false, " (alone)"},
+      {"1-megapixel JPEG (1200 x 834), the toolbar running", dir + "/one.jpg", 1200, 834, true, true, true,
+       " (beside the toolbar, which shares its libraries)"},
       {"1-megapixel BMP (1200 x 834)", dir + "/one.bmp", 1200, 834, false},
       {"1-megapixel GIF (1200 x 834)", dir + "/one.gif", 1200, 834, false},
   };
   for (const Case& c : cases) {
+    if (c.beside_toolbar) continue;  // the same file as the one before
     if (!make_picture(c.file, c.w, c.h, !short_mode)) {
       std::printf("%s: could not be made\n", c.what);
       return 1;
@@ -117,6 +125,10 @@ int main() {
   } else {
     std::printf("feh not installed: peer skipped\n");
   }
+  // Another build's viewer beside this one (before and after a change).
+  if (const char* before = std::getenv("BENCH_PICTURE_BEFORE"); before && *before)
+    viewers.push_back({"Lumenpane before", std::string(before) + "/Lumenpane", {},
+                       [](Window w) { return window_title(w) == "Prismly"; }, 28});
   if (auto eog = bench_kit::peer("eog")) {
     // The picture's own window is the one titled with the file's name.
     viewers.push_back({"eog", *eog, {}, [](Window w) { return window_title(w).find(".jpg") != std::string::npos; }});
@@ -126,7 +138,17 @@ int main() {
 
   int status = 0;
   for (const Case& c : cases) {
-    std::map<std::string, std::vector<double>> ms, rss, ratio;
+    pid_t toolbar = -1;
+    if (c.beside_toolbar) {
+      mouse_move(683, 500);
+      toolbar = run_program("Tutorbar");
+      if (toolbar < 0 || !wait_until([] { return !find_windows_by_title("Chalkwise").empty(); }, 10000)) {
+        std::printf("%s: the toolbar did not come up\n", c.what);
+        continue;
+      }
+      wait_until([] { return false; }, 2000);  // docked
+    }
+    std::map<std::string, std::vector<double>> ms, rss, pss, ratio, pss_ratio;
     const std::size_t n = c.with_peers ? viewers.size() : 1;
     for (int r = 0; r < rounds && status == 0; ++r) {
       std::map<std::string, double> got;
@@ -141,25 +163,45 @@ int main() {
         got[v.name] = run.ms;
         ms[v.name].push_back(run.ms);
         rss[v.name].push_back(static_cast<double>(run.rss) / 1024.0);
+        pss[v.name].push_back(static_cast<double>(run.pss) / 1024.0);
+        got[v.name + " pss"] = static_cast<double>(run.pss);
       }
       for (std::size_t i = 1; i < n; ++i)
-        if (got.count("Lumenpane") && got.count(viewers[i].name))
+        if (got.count("Lumenpane") && got.count(viewers[i].name)) {
           ratio[viewers[i].name].push_back(got["Lumenpane"] / got[viewers[i].name]);
+          if (got[viewers[i].name + " pss"] > 0)
+            pss_ratio[viewers[i].name].push_back(got["Lumenpane pss"] / got[viewers[i].name + " pss"]);
+        }
     }
     if (status) break;
     std::printf("exec to first fitted paint, %s, %d rounds:\n", c.what, rounds);
     for (std::size_t i = 0; i < n; ++i) {
       const std::string& name = viewers[i].name;
       if (!ms.count(name)) continue;
-      std::printf("  %s: %s ms; resident %s MiB\n", name.c_str(), bench_kit::describe(bench_kit::spread_of(ms[name]), "%.1f").c_str(),
-                  bench_kit::describe(bench_kit::spread_of(rss[name]), "%.1f").c_str());
+      std::printf("  %s: %s ms; resident %s MiB; proportional %s MiB\n", name.c_str(),
+                  bench_kit::describe(bench_kit::spread_of(ms[name]), "%.1f").c_str(),
+                  bench_kit::describe(bench_kit::spread_of(rss[name]), "%.1f").c_str(),
+                  bench_kit::describe(bench_kit::spread_of(pss[name]), "%.1f").c_str());
     }
     for (std::size_t i = 1; i < n; ++i) {
       const std::string& name = viewers[i].name;
       if (!ratio.count(name)) continue;
-      std::printf("  time ratio Lumenpane / %s: %s\n", name.c_str(), bench_kit::describe(bench_kit::spread_of(ratio[name])).c_str());
+      const bench_kit::Spread time = bench_kit::spread_of(ratio[name]), memory = bench_kit::spread_of(pss_ratio[name]);
       const double ours = bench_kit::spread_of(rss["Lumenpane"]).median, theirs = bench_kit::spread_of(rss[name]).median;
-      std::printf("  memory ratio Lumenpane / %s: %.2f\n", name.c_str(), theirs > 0 ? ours / theirs : 0.0);
+      std::printf("  resident memory ratio Lumenpane / %s: %.2f\n", name.c_str(), theirs > 0 ? ours / theirs : 0.0);
+      if (c.small && name == "feh") {
+        bench_kit::check_goal(std::string(c.what) + ", time Lumenpane / feh", time.median, bench_kit::Goal::AtMost, 1.0,
+                              "%.2f", "", "(" + bench_kit::describe(time) + ")");
+        bench_kit::check_goal(std::string(c.what) + ", PSS Lumenpane / feh" + c.setting, memory.n ? memory.median : -1,
+                              bench_kit::Goal::AtMost, 2.0, "%.2f", "", "(" + bench_kit::describe(memory) + ")");
+      } else {
+        std::printf("  time ratio Lumenpane / %s: %s\n", name.c_str(), bench_kit::describe(time).c_str());
+        std::printf("  PSS ratio Lumenpane / %s: %s\n", name.c_str(), bench_kit::describe(memory).c_str());
+      }
+    }
+    if (toolbar > 0) {
+      kill_program(toolbar);
+      wait_program(toolbar, 5000);
     }
   }
   bench_kit::remove_tree(dir);

@@ -118,6 +118,15 @@ void register_picture_decoder(PictureDecoder decoder) {
 
 const std::vector<PictureDecoder>& picture_decoders() { return decoders(); }
 
+QImage read_image_file(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray format = format_by_signature(file.peek(8));
+  QImageReader reader(&file, format);
+  reader.setAutoDetectImageFormat(format.isEmpty());
+  return reader.read();
+}
+
 QSize decode_size_for(const QSize& natural, const QSize& screen) {
   if (!screen.isValid() || screen.isEmpty()) return natural;
   // Fitting never shows a picture larger than its natural size, nor larger

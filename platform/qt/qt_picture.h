@@ -51,6 +51,11 @@ class QtPicture : public platform::Picture {
   mutable QSize refused_;   // the smallest size a decode failed at
 };
 
+// An image file (icons, cursors) read as the format its first bytes name:
+// a PNG or BMP then loads no image plugin (reading by file name makes Qt
+// load and ask every one installed).  Null when it does not read.
+QImage read_image_file(const QString& path);
+
 // The size to decode a picture of `natural` pixels at so that it covers a
 // `screen` (never more than natural; the natural size without a screen).
 QSize decode_size_for(const QSize& natural, const QSize& screen);

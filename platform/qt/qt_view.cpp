@@ -1,5 +1,7 @@
 #include "platform/qt/qt_view.h"
 
+#include "platform/qt/qt_picture.h"
+
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -119,7 +121,7 @@ QtView::QtView(QtPlatform& platform, const platform::ViewSpec& view_spec, platfo
   setWindowTitle(QString::fromStdString(view_spec.caption));
   // A window that bypasses the window manager has nobody to show its icon.
   if (!view_spec.icon_path.empty() && view_spec.management != platform::WindowManagement::Bypass)
-    setWindowIcon(QIcon(QString::fromStdString(view_spec.icon_path)));
+    setWindowIcon(QIcon(QPixmap::fromImage(read_image_file(QString::fromStdString(view_spec.icon_path)))));
   winId();  // the native window exists from now on: shapes and frame queries need it
   x11::mark_suite_window(xid());
   shape_timer_.setSingleShot(true);
@@ -734,7 +736,7 @@ void QtView::set_cursor(platform::Cursor cursor, const std::string& custom_icon_
     case platform::Cursor::Wait: setCursor(Qt::WaitCursor); break;
     case platform::Cursor::Custom: {
       const QString path = QString::fromStdString(custom_icon_path);
-      custom_cursor_image_ = QImage(path);
+      custom_cursor_image_ = read_image_file(path);
       if (custom_cursor_image_.isNull()) {
         setCursor(Qt::ArrowCursor);
       } else {

@@ -9,7 +9,9 @@
 // only when its header is a well-formed metafile header, so other pictures
 // never reach libwmf, and only as much of it is read as that header says the
 // metafile is long.
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QSize>
 #include <QString>
 
@@ -159,8 +161,14 @@ QImage decode_wmf(PictureBytes& bytes, const QSize& wanted, long long max_bytes)
   if (wmf_play(api.get(), 0, &bbox) != wmf_E_None || !device->memory) return {};
   const qsizetype length = png_length(device->memory);
   if (length <= 0) return {};
-  QImage image;
-  if (!image.loadFromData(reinterpret_cast<const uchar*>(device->memory), static_cast<int>(length), "PNG")) return {};
+  // Read as PNG outright: asked to guess, Qt would load every image plugin.
+  QByteArray png = QByteArray::fromRawData(device->memory, length);
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::ReadOnly)) return {};
+  QImageReader reader(&buffer, "png");
+  reader.setAutoDetectImageFormat(false);
+  const QImage image = reader.read();
+  if (image.isNull()) return {};
   return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
