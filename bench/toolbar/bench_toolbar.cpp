@@ -81,11 +81,14 @@ int main() {
     const char* name;
     std::string program, title;
   };
-  const std::vector<Contestant> contestants{{"Tutorbar", "Tutorbar", "Chalkwise"},
-                                            {"bare Qt window", tools + "/bare_window", "bare-window"},
-                                            {"Qt window with a caption", tools + "/caption_window", "caption-window"}};
+  std::vector<Contestant> contestants{{"Tutorbar", "Tutorbar", "Chalkwise"},
+                                      {"bare Qt window", tools + "/bare_window", "bare-window"},
+                                      {"Qt window with a caption", tools + "/caption_window", "caption-window"}};
+  // Another build's toolbar beside this one (before and after a change).
+  if (const char* before = std::getenv("BENCH_TOOLBAR_BEFORE"); before && *before)
+    contestants.push_back({"Tutorbar before", std::string(before) + "/Tutorbar", "Chalkwise"});
   std::map<std::string, std::vector<double>> ms, painted, rss, libraries;
-  std::vector<double> ratio_bare, ratio_caption, painted_caption;
+  std::vector<double> ratio_bare, ratio_caption, painted_caption, ratio_before, painted_before;
   for (int r = 0; r < rounds; ++r) {
     std::map<std::string, double> got;
     for (std::size_t i = 0; i < contestants.size(); ++i) {
@@ -106,6 +109,11 @@ int main() {
     }
     ratio_bare.push_back(got["Tutorbar"] / got["bare Qt window"]);
     ratio_caption.push_back(got["Tutorbar"] / got["Qt window with a caption"]);
+    if (got.count("Tutorbar before")) {
+      ratio_before.push_back(got["Tutorbar"] / got["Tutorbar before"]);
+      if (got["Tutorbar painted"] > 0 && got["Tutorbar before painted"] > 0)
+        painted_before.push_back(got["Tutorbar painted"] / got["Tutorbar before painted"]);
+    }
     if (got["Tutorbar painted"] > 0 && got["Qt window with a caption painted"] > 0)
       painted_caption.push_back(got["Tutorbar painted"] / got["Qt window with a caption painted"]);
   }
@@ -122,6 +130,10 @@ int main() {
       std::printf("  %s: %s ms\n", c.name, bench_kit::describe(bench_kit::spread_of(painted[c.name]), "%.1f").c_str());
   std::printf("ratios, round by round (both yardsticks bypass the window manager, as the toolbar does):\n");
   std::printf("  mapped, Tutorbar / bare Qt window: %s\n", bench_kit::describe(bench_kit::spread_of(ratio_bare)).c_str());
+  if (!ratio_before.empty()) {
+    std::printf("  mapped, Tutorbar / Tutorbar before: %s\n", bench_kit::describe(bench_kit::spread_of(ratio_before)).c_str());
+    std::printf("  painted, Tutorbar / Tutorbar before: %s\n", bench_kit::describe(bench_kit::spread_of(painted_before)).c_str());
+  }
   const bench_kit::Spread mapped = bench_kit::spread_of(ratio_caption), shown = bench_kit::spread_of(painted_caption);
   bench_kit::check_goal("mapped, Tutorbar / Qt window with a caption (the fair anchor)", mapped.median,
                         bench_kit::Goal::AtMost, 1.1, "%.2f", "", "(IQR " + std::to_string(mapped.q1).substr(0, 4) + "-" +
