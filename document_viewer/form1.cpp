@@ -1,5 +1,6 @@
 #include "document_viewer/form1.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "common/conversions.h"
@@ -13,6 +14,9 @@ constexpr std::uint32_t kWindowColour = 0x80000005;
 constexpr std::uint32_t kSystemGrey = 0x80000000;
 constexpr std::uint32_t kLineColour = 0x00808080;
 constexpr double kStatusTop = 2580;
+// Frame2's and Picture1's tops once an opening has laid out the frame.
+constexpr double kShownFrameTop = 240;
+constexpr double kShownPictureTop = -3100;
 
 // The two sizes of the opening: Picture1's and Frame2's heights, Frame2's
 // width, the zoom, and the pending-event rounds after hosting, after the zoom
@@ -45,6 +49,18 @@ constexpr ShiftRow kShiftTable[] = {
 
 }  // namespace
 
+std::string opening_failure_notice(const std::string& path, office::WordProcessorErrorKind why) {
+  using office::WordProcessorErrorKind;
+  const std::string file = "“" + path + "”";
+  switch (why) {
+    case WordProcessorErrorKind::FileNotFound: return "　　对不起，找不到文件" + file + "，请重新打开！";
+    case WordProcessorErrorKind::PasswordProtected: return "　　对不起，文件" + file + "设有打开密码，本程序无法打开！";
+    case WordProcessorErrorKind::Damaged: return "　　对不起，文件" + file + "已损坏或内容不完整，无法打开！";
+    case WordProcessorErrorKind::NotADocument: return "　　对不起，文件" + file + "不是WORD文档，无法打开！";
+    default: return "　　对不起，文件" + file + "没有成功打开，请重新打开！";
+  }
+}
+
 std::optional<std::int16_t> frame_shift_for(double screen_width_twips, bool enlarged) {
   std::optional<std::int16_t> shift;
   // Each row is tested on its own, in table order; at most one matches.
@@ -60,6 +76,10 @@ Form1::Form1(runtime::Session& s, office::WordProcessorLauncher& word) : Form(s,
   // keeps as little as 16 pixels: window managers keep far more of a managed
   // window on screen (openbox a tenth of it), so the window places itself.
   BypassWindowManager(true);
+  // The keyboard belongs to the hosted page (a presenter's remote sends
+  // the page keys to whichever window has it): a click on a button leaves
+  // it there.
+  TakesKeyboard(false);
   Caption(kCaption);
   BackColor(kWindowColour);
   Icon(s.AppPath() + "/" + kIconFile);
@@ -257,8 +277,9 @@ void Form1::Form_Load() {
     Image1.Visible(false);
     Timer2.Enabled(true);
     // The opening comes about a second from now: a backend may start its
-    // word processor meanwhile.
-    word_.expect_instance_soon();
+    // word processor, host it and load the document meanwhile.
+    const std::string next = StartUpDocument();
+    if (!next.empty()) word_.expect_document_soon(next, Picture1.hWnd());
   } else {
     Timer1.Enabled(true);
     Timer2.Enabled(false);
@@ -281,22 +302,42 @@ void Form1::Timer2_Timer() {
   if (DelayTicks > 4) {
     DelayDone = 1;
     DelayTicks = 0;
+    bool opened = false;
     if (!CmdLine.empty() && session().FileExists(CmdLine, platform::FileKinds::NormalOnly)) {
       OpenPath = common::Trim(CmdLine);
       OpenDocNormal(OpenPath);
-      pump(3);
-    } else if (DesktopFilePresentNormal()) {
-      OpenPath = DesktopFilePath();
-      OpenDocNormal(OpenPath);
+      opened = opened_;
       pump(3);
     } else {
-      Timer1.Enabled(true);
+      // A file named on the command line that is not there is said, not
+      // waited for under "正在载入文件，请稍候…".
+      if (!CmdLine.empty()) Notice(opening_failure_notice(CmdLine, office::WordProcessorErrorKind::FileNotFound));
+      if (DesktopFilePresentNormal()) {
+        OpenPath = DesktopFilePath();
+        OpenDocNormal(OpenPath);
+        opened = opened_;
+        pump(3);
+      } else {
+        Timer1.Enabled(true);
+        // Nothing to open (a hidden desktop file counted at start-up): the
+        // prompt, not the loading line.
+        ReturnToPrompt();
+      }
     }
-    for (runtime::CommandButton* b : {&Command1, &Command2, &Command3, &Command4, &Command5, &Command7, &Command8})
-      b->Enabled(true);
+    if (opened) {
+      for (runtime::CommandButton* b : {&Command1, &Command2, &Command3, &Command4, &Command5, &Command7, &Command8})
+        b->Enabled(true);
+      GiveKeyboardToPage();
+    }
     Timer1.Enabled(true);
     Timer2.Enabled(false);
   }
+}
+
+std::string Form1::StartUpDocument() const {
+  if (!CmdLine.empty() && session().FileExists(CmdLine, platform::FileKinds::NormalOnly)) return common::Trim(CmdLine);
+  if (DesktopFilePresentNormal()) return DesktopFilePath();
+  return {};
 }
 
 void Form1::Timer1_Timer() {
@@ -327,7 +368,19 @@ void Form1::Timer1_Timer() {
     }
   }
 
-  if (WordLoaded == kNo && AutoTicks >= 0 && DesktopFilePresentNormal()) {
+  const bool desktop_file = WordLoaded == kNo && AutoTicks >= 0 && DesktopFilePresentNormal();
+  // The desktop file that has appeared opens in about 2 s: time for a
+  // backend to prepare its word processor.  One that goes again may take
+  // the prepared word processor with it.
+  if (desktop_file != desktop_hinted_) {
+    desktop_hinted_ = desktop_file;
+    if (desktop_file) {
+      word_.expect_document_soon(DesktopFilePath(), Picture1.hWnd());
+    } else if (AutoTicks >= 0) {
+      word_.expect_no_instance();
+    }
+  }
+  if (desktop_file) {
     AutoTicks = common::add16(AutoTicks, 1);
     if (AutoTicks > 24) {
       AutoTicks = -100;
@@ -336,13 +389,15 @@ void Form1::Timer1_Timer() {
       Frame1.Visible(false);
       Image1.Visible(false);
       OpenPath = DesktopFilePath();
+      desktop_hinted_ = false;
       if (SizeState == -1) {
         OpenDocNormal(OpenPath);
       } else {
         OpenDocLarge(OpenPath);
       }
+      const bool opened = opened_;
       pump(2);
-      enable_view_buttons();
+      if (opened) enable_view_buttons();
     }
   }
 }
@@ -378,13 +433,14 @@ void Form1::Command4_Click() {
   Timer1.Enabled(false);
   common::not_topmost(*this);
   // The teacher is about to choose a document: time enough to start a word
-  // processor in the background.
-  word_.expect_instance_soon();
+  // processor in the background and host it, out of sight.
+  word_.expect_document_soon("", Picture1.hWnd());
   CommonDialog1.FileName.clear();
   CommonDialog1.Filter = kOpenFilter;
   CommonDialog1.InitDir = DesktopDir;
   CommonDialog1.FileName = ShowOpen(kOpenTitle, CommonDialog1.Filter, CommonDialog1.InitDir);
 
+  if (CommonDialog1.FileName.empty() || CommonDialog1.FileName == DocPath) word_.expect_no_instance();
   if (!CommonDialog1.FileName.empty() && CommonDialog1.FileName != DocPath) {
     OpenPath = CommonDialog1.FileName;
     runtime::SkipFailingSteps skip;
@@ -395,6 +451,7 @@ void Form1::Command4_Click() {
     skip([&] { BackColor(kWindowColour); });
     skip([&] { Label4.Caption(kLoading); });
     skip([&] { Label4.Visible(true); });
+    opened_ = false;
     skip([&] {
       if (SizeState == -1) {
         OpenDocNormal(OpenPath);
@@ -402,12 +459,20 @@ void Form1::Command4_Click() {
         OpenDocLarge(OpenPath);
       }
     });
-    skip([&] { Label4.Visible(false); });
-    pump(7);
-    skip([&] { enable_view_buttons(); });
-    skip([&] {
-      Picture1.Left(Picture1.Left() + 0.75 * (Left() - (session().ScreenWidth() - Width()) / 2));
-    });
+    // A failed opening has returned to the prompt and said why.
+    if (opened_) {
+      skip([&] { Label4.Visible(false); });
+      pump(7);
+      skip([&] { enable_view_buttons(); });
+      skip([&] {
+        Picture1.Left(Picture1.Left() + 0.75 * (Left() - (session().ScreenWidth() - Width()) / 2));
+      });
+      // The page stays at the frame's left edge wherever the window stands.
+      skip([&] { TellFrameArea(Frame2.Top(), Picture1.Top()); });
+      GiveKeyboardToPage();
+    } else {
+      pump(7);
+    }
   }
   Timer1.Enabled(true);
   common::keep_on_top(*this);
@@ -419,6 +484,8 @@ void Form1::OpenDocLarge(const std::string& path) { OpenDoc(path, Size::Enlarged
 void Form1::OpenDoc(const std::string& path, Size size) {
   const bool large = size == Size::Enlarged;
   const OpeningConstants& k = large ? kLargeOpening : kNormalOpening;
+  opened_ = false;
+  told_area_.reset();
 
   Show();
   if (large) {
@@ -472,12 +539,32 @@ void Form1::OpenDoc(const std::string& path, Size size) {
   pump(k.pumps_after_hosting);
   skip([&] { app().set_visible(true); });
   skip([&] { Picture1.Visible(true); });
-  skip([&] { WordDoc = app().open_document(path, office::ConfirmConversions::Yes); });
+  // Where the frame will show the page once the layout below is done, so
+  // that the page is placed before it loads.
+  skip([&] { TellFrameArea(kShownFrameTop, kShownPictureTop); });
+  std::optional<office::WordProcessorErrorKind> failure;
+  skip([&] {
+    try {
+      WordDoc = app().open_document(path, office::ConfirmConversions::Yes);
+    } catch (const office::WordProcessorError& e) {
+      failure = e.kind();
+      throw;
+    } catch (const base::Error&) {
+      failure = office::WordProcessorErrorKind::Gone;
+      throw;
+    }
+  });
+  // A document that did not open is said, not shown as a blank page.
+  if (failure) {
+    FailedOpening(path, *failure);
+    return;
+  }
   DocPath = path;
   skip([&] { app().set_window_display(office::WindowDisplay::VerticalRuler, false); });
   WordLoaded = kYes;
   pump(4);
   skip([&] { Picture1.Left(Picture1.Left() - 15.0 * app().left_pt()); });
+  skip([&] { TellFrameArea(kShownFrameTop, kShownPictureTop); });
   pump(1);
   ZoomPct = k.zoom;
   skip([&] { app().set_zoom_percent(ZoomPct); });
@@ -495,15 +582,69 @@ void Form1::OpenDoc(const std::string& path, Size size) {
 
   skip([&] { Show(); });
   skip([&] { Label4.Visible(false); });
-  skip([&] { Frame2.Top(240); });
+  skip([&] { Frame2.Top(kShownFrameTop); });
   skip([&] { BackColor(kSystemGrey); });
   skip([&] { Label7.Visible(false); });
   skip([&] { Label8.Visible(false); });
-  skip([&] { Picture1.Top(-3100); });
+  skip([&] { Picture1.Top(kShownPictureTop); });
   skip([&] { Picture1.Visible(true); });
   pump(1);
-  // Ready for the next 打开: a backend may start the next instance now.
-  word_.expect_instance_soon();
+  opened_ = true;
+}
+
+void Form1::TellFrameArea(double frame_top, double picture_top) {
+  // Frame2's part below the title strip, in Picture1's twips.
+  const double strip_bottom = Picture2.Top() + Picture2.Height();
+  const double shown_top = std::max(frame_top, strip_bottom);
+  office::FrameAreaTwips area;
+  area.left = -Picture1.Left();
+  area.top = shown_top - frame_top - picture_top;
+  area.width = Frame2.Width();
+  area.height = std::max(0.0, frame_top + Frame2.Height() - shown_top);
+  if (told_area_ && *told_area_ == area) return;
+  app().set_frame_area(area);
+  told_area_ = area;
+}
+
+void Form1::FailedOpening(const std::string& path, office::WordProcessorErrorKind why) {
+  runtime::SkipFailingSteps skip;
+  skip([&] { app().quit(); });
+  WordApp.reset();
+  WordDoc.reset();
+  WordWnd = 0;
+  WordLoaded = kNo;
+  // Not open: choosing it again in the dialog tries again.
+  DocPath.clear();
+  ReturnToPrompt();
+  Notice(opening_failure_notice(path, why));
+}
+
+void Form1::ReturnToPrompt() {
+  runtime::SkipFailingSteps skip;
+  skip([&] { Frame2.Visible(false); });
+  skip([&] { Picture1.Visible(false); });
+  skip([&] { BackColor(kWindowColour); });
+  skip([&] { Label7.Visible(true); });
+  skip([&] { Label8.Visible(true); });
+  skip([&] { Frame1.Visible(true); });
+  skip([&] { Image1.Visible(true); });
+  skip([&] { Label4.Top(kPromptTop); });
+  skip([&] { Label4.Caption(kPrompt); });
+  skip([&] { Label4.Visible(true); });
+  for (runtime::CommandButton* b : {&Command2, &Command3, &Command5, &Command7, &Command8})
+    skip([&] { b->Enabled(false); });
+  skip([&] { Command1.Enabled(true); });
+  skip([&] { Command4.Enabled(true); });
+  skip([&] { Show(); });
+}
+
+void Form1::Notice(const std::string& text) {
+  // The timers would tick under the box: the housekeeping would lift the
+  // window above it.
+  const bool timer1 = Timer1.Enabled();
+  Timer1.Enabled(false);
+  MsgBox(text, runtime::kMsgOkOnly, "");
+  Timer1.Enabled(timer1);
 }
 
 void Form1::CloseDocument() {
@@ -616,6 +757,8 @@ void Form1::Command5_Click() {
   pump(5);
   skip([&] { enable_view_buttons(); });
   skip([&] { Picture1.Left(Picture1.Left() + 0.75 * (Left() - (sw - Width()) / 2)); });
+  // The page's top-left corner back at the frame's, in either size.
+  if (WordLoaded == kYes) skip([&] { TellFrameArea(Frame2.Top(), Picture1.Top()); });
   Timer1.Enabled(true);
   common::keep_on_top(*this);
 }
@@ -634,6 +777,15 @@ void Form1::Command8_Click() {
   if (ZoomPct < 150) ZoomPct = static_cast<std::int16_t>(ZoomPct + 2);
   try {
     ApplyZoom();
+  } catch (const base::Error&) {
+  }
+}
+
+void Form1::GiveKeyboardToPage() {
+  // A presenter's remote sends its page keys to whichever window has the
+  // keyboard.
+  try {
+    app().activate();
   } catch (const base::Error&) {
   }
 }

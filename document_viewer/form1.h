@@ -40,6 +40,11 @@ inline constexpr const char* kIllustrationFile = "pagewell_illustration.png";
 inline constexpr const char* kYes = "YES";
 inline constexpr const char* kNo = "NO";
 
+// The notice of an opening that failed, naming the file and why.
+std::string opening_failure_notice(const std::string& path, office::WordProcessorErrorKind why);
+// Design top of the status line, where it shows the prompt.
+inline constexpr double kPromptTop = 600;
+
 // The frame shift for a screen width (twips) and window size, or nothing
 // when the width is not one the table knows.
 std::optional<std::int16_t> frame_shift_for(double screen_width_twips, bool enlarged);
@@ -140,6 +145,21 @@ class Form1 : public runtime::Form {
  private:
   enum class Size { Normal, Enlarged };
   void OpenDoc(const std::string& path, Size size);
+  // What Timer2's opening will open: the command line's file, else the
+  // desktop file, else nothing.
+  std::string StartUpDocument() const;
+  // Tells the word processor which part of Picture1 the frame shows, with
+  // Frame2 and Picture1 at the given tops (twips); only when it changed.
+  void TellFrameArea(double frame_top, double picture_top);
+  // An opening that failed: the instance goes, the viewer returns to the
+  // prompt and says which file could not be opened and why.
+  void FailedOpening(const std::string& path, office::WordProcessorErrorKind why);
+  void ReturnToPrompt();
+  // After an opening the teacher asked for: the keyboard to the page (not
+  // after the automatic one, which comes unasked while another program
+  // may have it).
+  void GiveKeyboardToPage();
+  void Notice(const std::string& text);
   void Park();
   void ApplyZoom();
   // The running instance, or the runtime's "object variable not set" error.
@@ -148,6 +168,12 @@ class Form1 : public runtime::Form {
   void enable_view_buttons();
 
   office::WordProcessorLauncher& word_;
+  // Whether the last OpenDoc showed its document.
+  bool opened_ = false;
+  // The frame area last told to WordApp.
+  std::optional<office::FrameAreaTwips> told_area_;
+  // Whether the launcher has been told that the desktop file will open.
+  bool desktop_hinted_ = false;
 };
 
 }  // namespace document_viewer

@@ -71,6 +71,13 @@ class DeferredWordEngine : public WordProcessorLauncher {
   void expect_instance_soon() override {
     if (WordProcessorLauncher* real = engine()) real->expect_instance_soon();
   }
+  void expect_document_soon(const std::string& path, NativeWindowId parent) override {
+    if (WordProcessorLauncher* real = engine()) real->expect_document_soon(path, parent);
+  }
+  void expect_no_instance() override {
+    // Nothing started yet needs no module to be stopped.
+    if (real_) real_->expect_no_instance();
+  }
 
  private:
   WordProcessorLauncher* engine() {

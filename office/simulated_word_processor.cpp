@@ -73,9 +73,13 @@ class SimulatedWordProcessor : public WordProcessor {
     call("host_main_window", num(static_cast<double>(window)) + "," + num(static_cast<double>(parent)));
     if (window != 0 && window == st().main_window) st().hosted_in = parent;
   }
+  void set_frame_area(const FrameAreaTwips& a) override {
+    call("set_frame_area", num(a.left) + "," + num(a.top) + "," + num(a.width) + "," + num(a.height));
+    st().frame_area = a;
+  }
   WordDocument open_document(const std::string& path, ConfirmConversions confirm) override {
     call("open_document", quoted(path) + "," + num(static_cast<int>(confirm)), kWordOpenDeadlineMs);
-    if (all_.unopenable(path)) throw WordProcessorError(WordProcessorErrorKind::CannotOpen, "无法打开文档：" + path);
+    if (auto why = all_.unopenable(path)) throw WordProcessorError(*why, "无法打开文档：" + path);
     WordDocument d{all_.next_document_id(), path};
     st().documents.push_back(d);
     return d;
@@ -118,6 +122,10 @@ class SimulatedWordProcessor : public WordProcessor {
     need_document();
   }
   void screen_refresh() override { call("screen_refresh", ""); }
+  void activate() override {
+    call("activate", "");
+    need_document();
+  }
 
  private:
   SimulatedWordProcessors::InstanceState& st() { return all_.state(n_); }
@@ -148,7 +156,19 @@ std::unique_ptr<WordProcessor> SimulatedWordProcessors::new_instance() {
   return std::make_unique<SimulatedWordProcessor>(*this, started_);
 }
 
-void SimulatedWordProcessors::expect_instance_soon() { ++hints_; }
+void SimulatedWordProcessors::expect_instance_soon() { hint_log_.push_back("instance"); }
+
+void SimulatedWordProcessors::expect_document_soon(const std::string& path, NativeWindowId parent) {
+  hint_log_.push_back("document " + path + " " + num(static_cast<double>(parent)));
+}
+
+void SimulatedWordProcessors::expect_no_instance() { hint_log_.push_back("none"); }
+
+std::optional<WordProcessorErrorKind> SimulatedWordProcessors::unopenable(const std::string& path) const {
+  auto it = unopenable_.find(path);
+  if (it == unopenable_.end()) return std::nullopt;
+  return it->second;
+}
 
 void SimulatedWordProcessors::stop_answering() {
   for (auto& s : instances_) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ class SimulatedWordProcessors : public WordProcessorLauncher {
   // ---- WordProcessorLauncher
   std::unique_ptr<WordProcessor> new_instance() override;
   void expect_instance_soon() override;
+  void expect_document_soon(const std::string& path, NativeWindowId parent) override;
+  void expect_no_instance() override;
 
   // ---- scripting
   // Every later call of this operation (by its name, e.g. "set_zoom_percent",
@@ -48,8 +51,10 @@ class SimulatedWordProcessors : public WordProcessorLauncher {
   // deadline and fails with NotAnswering, every later one fails with Gone.
   // Instances started afterwards answer again.
   void stop_answering();
-  // Opening this path fails with CannotOpen.
-  void cannot_open(const std::string& path) { unopenable_.insert(path); }
+  // Opening this path fails with `why` (Damaged unless told).
+  void cannot_open(const std::string& path, WordProcessorErrorKind why = WordProcessorErrorKind::Damaged) {
+    unopenable_[path] = why;
+  }
   // Every call is also written, one line each, to this file (for the real
   // program under test).
   void log_to_file(const std::string& path) { log_file_ = path; }
@@ -65,7 +70,9 @@ class SimulatedWordProcessors : public WordProcessorLauncher {
   int instances_running() const;
   // Deadline time the calls that did not answer would have cost, ms.
   std::int64_t waited_ms() const { return waited_ms_; }
-  int hints() const { return hints_; }
+  // The hints so far, in order: "instance", "document PATH PARENT", "none".
+  int hints() const { return static_cast<int>(hint_log_.size()); }
+  const std::vector<std::string>& hint_log() const { return hint_log_; }
   void clear_calls() { calls_.clear(); }
 
   // ---- state of one instance (1-based), as far as the viewer can change it
@@ -78,6 +85,7 @@ class SimulatedWordProcessors : public WordProcessorLauncher {
     int zoom_percent = 100;
     NativeWindowId main_window = 0;
     NativeWindowId hosted_in = 0;
+    FrameAreaTwips frame_area{3600, 3280, 10500, 4765};
     std::vector<WordDocument> documents;
     std::map<WindowDisplay, bool> display;
   };
@@ -93,7 +101,8 @@ class SimulatedWordProcessors : public WordProcessorLauncher {
   InstanceState& state(int number);
   bool no_window() const { return no_window_; }
   bool window_on_second() const { return window_on_second_; }
-  bool unopenable(const std::string& path) const { return unopenable_.count(path) != 0; }
+  // Why opening `path` fails, if it does.
+  std::optional<WordProcessorErrorKind> unopenable(const std::string& path) const;
   std::uint64_t next_document_id() { return next_document_++; }
   std::int32_t reported_left(int number) const;
 
@@ -101,14 +110,14 @@ class SimulatedWordProcessors : public WordProcessorLauncher {
   std::vector<WordCall> calls_;
   std::vector<InstanceState> instances_;
   std::set<std::string> failing_;
-  std::set<std::string> unopenable_;
+  std::map<std::string, WordProcessorErrorKind> unopenable_;
   std::map<int, std::int32_t> reported_left_;
   std::string log_file_;
   bool fail_all_ = false;
   bool no_window_ = false;
   bool window_on_second_ = false;
   int started_ = 0;
-  int hints_ = 0;
+  std::vector<std::string> hint_log_;
   std::int64_t waited_ms_ = 0;
   std::uint64_t next_document_ = 1;
 };

@@ -6,7 +6,10 @@
 // How a backend maps the calls:
 // - new_instance() starts a fresh, private instance (never the user's own
 //   running one).  A backend may keep one started in advance after
-//   expect_instance_soon(), as long as every instance it hands out is fresh.
+//   expect_instance_soon() or expect_document_soon(), as long as every
+//   instance it hands out is fresh; it may even have hosted that instance
+//   in the named window and loaded the named document into it out of sight,
+//   which the calls of the opening then only reveal.
 // - find_main_window() is the search for the new instance's main window; it
 //   runs before any document is opened.  The result is the native id of the
 //   window that host_main_window() will put into the viewer (for an office
@@ -17,6 +20,10 @@
 //   moves, shows, hides and is clipped with it.  The window's own position
 //   inside `parent` is the backend's (it may shift it so that the page, not
 //   the office's chrome, meets the viewer's frame).
+// - set_frame_area() tells which part of `parent` the viewer's frame shows:
+//   the backend puts the top-left corner of the document's first page
+//   there, and makes what scrolls (the wheel, the page keys) that part, so
+//   that a page key never moves past what the teacher has seen.
 // - The window geometry calls keep the viewer's numbers (points, 1024 x 620
 //   at 0, 0); left_pt() reports the left edge inside the hosting window, not
 //   on the screen.
@@ -57,8 +64,12 @@ enum class WordProcessorErrorKind {
   NotAnswering,  // the instance missed a call's deadline; it counts as gone from now on
   Gone,          // the instance has quit, crashed, or missed a deadline before
   NoDocument,    // no open document by that path, or no active document window
-  CannotOpen,    // the file is missing, damaged or not a document of the word processor
   Refused,       // the word processor rejected the call
+  // An opening that failed because of the file (the word processor is fine):
+  FileNotFound,       // no such file
+  PasswordProtected,  // it opens only with a password
+  Damaged,            // empty, truncated or otherwise unreadable
+  NotADocument,       // not a word-processor document (a web page, plain text, a workbook, ...)
 };
 
 class WordProcessorError : public base::Error {
@@ -88,6 +99,13 @@ enum class GoToWhich : int { First = 1, Absolute = 1, Next = 2 };
 enum class SelectionOf { Instance, Global };
 // The display options of the active window the viewer sets.
 enum class WindowDisplay { HorizontalScrollBar, VerticalScrollBar, VerticalRuler, RightRuler };
+
+// The part of the hosting window that the viewer's frame shows, twips from
+// that window's top-left corner.
+struct FrameAreaTwips {
+  double left = 0, top = 0, width = 0, height = 0;
+  bool operator==(const FrameAreaTwips&) const = default;
+};
 
 // One open document.
 struct WordDocument {
@@ -124,11 +142,18 @@ class WordProcessor {
   // Puts `window` (a find_main_window() result) into the native window
   // `parent`.  Window 0 changes nothing.
   virtual void host_main_window(NativeWindowId window, NativeWindowId parent) = 0;
+  // The part of the hosting window the viewer's frame shows (see above).
+  // Until it is told, a backend takes the frame of the normal window size on
+  // a 1366-pixel screen: {3600, 3280, 10500, 4765}.
+  virtual void set_frame_area(const FrameAreaTwips& area) = 0;
 
   // ---- documents
   // Documents.Open(FileName, ConfirmConversions), every other option the
   // word processor's default; the document becomes the active one.  The
-  // teacher's file is never written.  Deadline: kWordOpenDeadlineMs.
+  // teacher's file is never written, nothing it links to is fetched, and
+  // no question of the word processor's shows.  A file that cannot be
+  // shown fails with FileNotFound, PasswordProtected, Damaged or
+  // NotADocument.  Deadline: kWordOpenDeadlineMs.
   virtual WordDocument open_document(const std::string& path, ConfirmConversions confirm) = 0;
   // Documents.Item(path).Close(SaveChanges).
   virtual void close_document(const std::string& path, SaveChanges save) = 0;
@@ -147,6 +172,10 @@ class WordProcessor {
                      const std::string& name) = 0;
   // ScreenRefresh: repaint what the instance shows.
   virtual void screen_refresh() = 0;
+  // ActiveWindow.Activate: the keyboard goes to the document window (the
+  // page keys of a presenter's remote then turn its pages).  Called once
+  // the page is on screen.
+  virtual void activate() = 0;
 };
 
 // Starts instances; the program owns one for its whole run.  Ending it ends
@@ -161,6 +190,13 @@ class WordProcessorLauncher {
   // A hint that new_instance() will probably be called soon; a backend may
   // start the next instance in the background.  Never fails, never blocks.
   virtual void expect_instance_soon() {}
+  // The same, for an instance that is going to be hosted in `parent` and
+  // to open `path` (empty: not known yet): a backend may do both out of
+  // sight meanwhile.
+  virtual void expect_document_soon(const std::string& path, NativeWindowId parent) { expect_instance_soon(); }
+  // The hinted opening is not coming (a dialog was cancelled): an instance
+  // started for it may go.  Never fails, never blocks.
+  virtual void expect_no_instance() {}
 };
 
 // The launcher the program uses: the real backend of this build (one whose

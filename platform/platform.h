@@ -75,6 +75,9 @@ struct ViewSpec {
   std::string caption;      // UTF-8, exactly as given
   std::string icon_path;    // empty: the backend's default
   bool show_in_taskbar = true;
+  // false: a click on the window leaves the keyboard where it is (with a
+  // window of another program hosted inside it, for one).
+  bool takes_keyboard = true;
 };
 
 enum class TopBand { Topmost, NotTopmost };

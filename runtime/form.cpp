@@ -504,6 +504,7 @@ platform::ViewSpec Form::view_spec() const {
   wanted.caption = caption_;
   wanted.icon_path = icon_path_;
   wanted.show_in_taskbar = show_in_taskbar_;
+  wanted.takes_keyboard = takes_keyboard_;
   return wanted;
 }
 

@@ -72,6 +72,8 @@ class Form : private platform::ViewEvents {
   void BypassWindowManager(bool v) { bypass_wm_ = v; }
   bool BypassWindowManager() const { return bypass_wm_; }
   void ShowInTaskbar(bool v) { show_in_taskbar_ = v; }
+  // Whether a click on the window takes the keyboard to it (before it loads).
+  void TakesKeyboard(bool v) { takes_keyboard_ = v; }
   void Icon(const std::string& path) { icon_path_ = path; }
   int MousePointer() const { return mouse_pointer_; }
   void MousePointer(int v);
@@ -237,6 +239,7 @@ class Form : private platform::ViewEvents {
   int border_style_ = 2;
   bool bypass_wm_ = false;
   bool show_in_taskbar_ = true;
+  bool takes_keyboard_ = true;
   std::string icon_path_;
   int mouse_pointer_ = 0;
   std::string mouse_icon_;

@@ -26,6 +26,7 @@ std::vector<std::string> opening_calls(const std::string& path, office::NativeWi
           "find_main_window(First)",
           "host_main_window(" + std::to_string(window) + "," + std::to_string(parent) + ")",
           "set_visible(true)",
+          "set_frame_area(3600,3280,10500,4765)",
           "open_document(\"" + path + "\",1)",
           "set_window_display(VerticalRuler,false)",
           "left_pt()",
@@ -42,7 +43,10 @@ TEST(ViewerOpening, TheNormalOpeningCallsTheWordProcessorInOrder) {
   ASSERT_EQ(v.word.instances_started(), 1);
   const office::NativeWindowId parent = f.Picture1.hWnd();
   EXPECT_NE(parent, 0u);
-  EXPECT_EQ(v.word.call_texts(1), opening_calls("/docs/lesson.docx", v.word.instance(1).main_window, parent));
+  // The opening's calls, then the keyboard to the page once it shows.
+  auto want = opening_calls("/docs/lesson.docx", v.word.instance(1).main_window, parent);
+  want.push_back("activate()");
+  EXPECT_EQ(v.word.call_texts(1), want);
   EXPECT_EQ(v.word.instance(1).hosted_in, parent);
   EXPECT_EQ(f.WordWnd, v.word.instance(1).main_window);
   ASSERT_TRUE(f.WordDoc.has_value());
@@ -141,6 +145,10 @@ TEST(ViewerOpening, TheLargeOpeningDiffersAsItsTableSays) {
   auto calls = v.word.call_texts(1);
   auto want = opening_calls("/docs/a.docx", v.word.instance(1).main_window, f.Picture1.hWnd());
   std::replace(want.begin(), want.end(), std::string("set_zoom_percent(102)"), std::string("set_zoom_percent(116)"));
+  // The enlarged frame, 12000 x (240 + 5740 - 420) twips, from the shifted
+  // picture box's left.
+  std::replace(want.begin(), want.end(), std::string("set_frame_area(3600,3280,10500,4765)"),
+               std::string("set_frame_area(2700,3280,12000,5560)"));
   EXPECT_EQ(calls, want);
 }
 
@@ -211,6 +219,8 @@ TEST(ViewerOpenButton, CancelOrTheSameFileDoesNothingButResumesTheTimer) {
     v.sim.clear_calls();
     v.open_with_button(answer);
     EXPECT_TRUE(v.word.calls().empty());
+    // The word processor started for the dialog may go.
+    EXPECT_EQ(v.word.hint_log().back(), "none");
     EXPECT_TRUE(v.f().Timer1.Enabled());
     EXPECT_EQ(v.sim.calls_of("not-topmost").size(), 1u);
     EXPECT_EQ(v.topmost_calls(), 1);
@@ -224,6 +234,8 @@ TEST(ViewerOpenButton, CorrectsThePageForAWindowThatIsNotCentred) {
   v.session.dispatch([&] { v.f().Left(v.f().Left() + 400); });
   v.open_with_button("/docs/a.docx");
   EXPECT_DOUBLE_EQ(v.f().Picture1.Left(), -3600 + 0.75 * 400);
+  // The page itself stays at the frame's left edge.
+  EXPECT_DOUBLE_EQ(v.word.instance(1).frame_area.left, 3600 - 0.75 * 400);
 }
 
 // ------------------------------------------------------------------ failures
@@ -282,8 +294,8 @@ TEST(ViewerOpening, NoWindowInTheLargeOpeningGoesOnSilently) {
 }
 
 TEST(ViewerOpening, FailingStepsAreSkippedAndTheLayoutFinishes) {
-  const char* ops[] = {"set_visible", "set_navigation_pane_visible", "set_width_pt", "host_main_window",
-                       "open_document", "set_window_display", "left_pt", "set_zoom_percent", "go_to"};
+  const char* ops[] = {"set_visible",   "set_navigation_pane_visible", "set_width_pt", "host_main_window",
+                       "set_frame_area", "set_window_display", "left_pt", "set_zoom_percent", "go_to"};
   for (const char* op : ops) {
     SCOPED_TRACE(op);
     Viewer v;
@@ -300,17 +312,66 @@ TEST(ViewerOpening, FailingStepsAreSkippedAndTheLayoutFinishes) {
   }
 }
 
-TEST(ViewerOpening, ADocumentThatCannotBeOpenedLeavesTheViewerUsable) {
-  Viewer v;
-  v.word.cannot_open("/docs/broken.docx");
-  v.start_with_document("/docs/broken.docx");
-  EXPECT_FALSE(v.f().WordDoc.has_value());
-  EXPECT_EQ(v.f().DocPath, "/docs/broken.docx");
-  v.ticks1(50);
-  v.click(v.f().Command8);
-  v.open_with_button("/docs/good.docx");
-  EXPECT_EQ(v.word.instance(1).running, false);
-  EXPECT_EQ(v.word.instance(2).documents.at(0).path, "/docs/good.docx");
+TEST(ViewerOpening, ADocumentThatDoesNotOpenIsSaidAndThePromptReturns) {
+  using office::WordProcessorErrorKind;
+  const struct {
+    WordProcessorErrorKind why;
+    const char* notice;
+  } reasons[] = {
+      {WordProcessorErrorKind::FileNotFound, "　　对不起，找不到文件“/docs/x.docx”，请重新打开！"},
+      {WordProcessorErrorKind::PasswordProtected, "　　对不起，文件“/docs/x.docx”设有打开密码，本程序无法打开！"},
+      {WordProcessorErrorKind::Damaged, "　　对不起，文件“/docs/x.docx”已损坏或内容不完整，无法打开！"},
+      {WordProcessorErrorKind::NotADocument, "　　对不起，文件“/docs/x.docx”不是WORD文档，无法打开！"},
+      {WordProcessorErrorKind::Gone, "　　对不起，文件“/docs/x.docx”没有成功打开，请重新打开！"},
+  };
+  enum class Route { StartUp, OpenButton, DesktopFile };
+  for (Route route : {Route::StartUp, Route::OpenButton, Route::DesktopFile}) {
+    for (const auto& r : reasons) {
+      SCOPED_TRACE(std::string(r.notice) + " route " + std::to_string(static_cast<int>(route)));
+      Viewer v;
+      const std::string path = route == Route::DesktopFile ? v.desktop_file() : "/docs/x.docx";
+      v.word.cannot_open(path, r.why);
+      if (route == Route::StartUp) {
+        v.start_with_document(path);
+      } else if (route == Route::OpenButton) {
+        v.start_with_document("/docs/a.docx");
+        v.open_with_button(path);
+      } else {
+        v.start();
+        v.sim.add_file(path);
+        v.ticks1(25);
+      }
+      Form1& f = v.f();
+      const int instance = v.word.instances_started();
+      ASSERT_GE(instance, 1);
+      ASSERT_EQ(v.sim.message_boxes.size(), 1u);
+      std::string want = r.notice;
+      want.replace(want.find("/docs/x.docx"), 12, path);
+      EXPECT_EQ(v.sim.message_boxes[0].text, want);
+      EXPECT_EQ(v.sim.message_boxes[0].title, kProgramTitle);
+      // The instance has gone; nothing is shown as open.
+      EXPECT_FALSE(v.word.instance(instance).running);
+      EXPECT_EQ(f.WordApp, nullptr);
+      EXPECT_EQ(f.WordLoaded, "NO");
+      EXPECT_EQ(f.DocPath, "");
+      // The prompt, as at a start-up without a document.
+      EXPECT_FALSE(f.Frame2.Visible());
+      EXPECT_TRUE(f.Frame1.Visible());
+      EXPECT_TRUE(f.Image1.Visible());
+      EXPECT_TRUE(f.Label4.Visible());
+      EXPECT_EQ(f.Label4.Caption(), "请打开您要查阅的WORD教学素材文件！");
+      EXPECT_DOUBLE_EQ(f.Label4.Top(), 600);
+      EXPECT_EQ(f.BackColor(), 0x80000005u);
+      EXPECT_EQ(v.enabled(), "1001000");
+      EXPECT_TRUE(f.Timer1.Enabled());
+      // The same file once it can be opened, or another one, opens.
+      v.word.cannot_open(path, WordProcessorErrorKind::Damaged);
+      v.open_with_button("/docs/good.docx");
+      EXPECT_EQ(f.WordLoaded, "YES");
+      EXPECT_EQ(v.enabled(), "1111111");
+      EXPECT_EQ(v.word.instance(v.word.instances_started()).documents.at(0).path, "/docs/good.docx");
+    }
+  }
 }
 
 TEST(ViewerOpenButton, AfterAWordProcessorStoppedAnsweringANewInstanceOpensTheNextDocument) {

@@ -135,18 +135,32 @@ TEST(ViewerStartup, StatesAndTheDelayedOpening) {
     // The fifth tick, about one second after start-up.
     v.sim.advance(kTimer2Ms);
     const std::string expected = std::string(c.opened) == "desktop" ? v.desktop_file() : c.opened;
+    // A file named on the command line that is not there is said (once),
+    // whatever opens then.
+    const bool named_missing = !std::string(c.command_line).empty() && !c.command_file_exists;
+    ASSERT_EQ(v.sim.message_boxes.size(), named_missing ? 1u : 0u);
+    if (named_missing)
+      EXPECT_EQ(v.sim.message_boxes[0].text, "　　对不起，找不到文件“" + std::string(c.command_line) + "”，请重新打开！");
     if (expected.empty()) {
+      // Nothing to open: the prompt, not the loading line for ever.
       EXPECT_EQ(v.word.instances_started(), 0);
-      EXPECT_EQ(f.Label4.Caption(), "正在载入文件，请稍候…");
-      EXPECT_FALSE(f.Frame1.Visible());
+      EXPECT_EQ(f.Label4.Caption(), "请打开您要查阅的WORD教学素材文件！");
+      EXPECT_DOUBLE_EQ(f.Label4.Top(), 600);
+      EXPECT_TRUE(f.Frame1.Visible());
+      EXPECT_TRUE(f.Image1.Visible());
+      EXPECT_EQ(v.enabled(), "1001000");
     } else {
       ASSERT_EQ(v.word.instances_started(), 1);
       EXPECT_EQ(v.word.instance(1).documents.at(0).path, expected);
       EXPECT_EQ(f.DocPath, expected);
       EXPECT_EQ(f.WordLoaded, "YES");
+      EXPECT_EQ(v.enabled(), "1111111");
+      // The word processor was told a second ahead, and the page given the
+      // keyboard once it showed.
+      EXPECT_EQ(v.word.hint_log().at(0), "document " + expected + " " + std::to_string(f.Picture1.hWnd()));
+      EXPECT_EQ(v.word.call_texts(1).back(), "activate()");
     }
     EXPECT_EQ(f.DelayDone, 1);
-    EXPECT_EQ(v.enabled(), "1111111");
     EXPECT_TRUE(f.Timer1.Enabled());
     EXPECT_FALSE(f.Timer2.Enabled());
     // Timer1 counts normal files only: a hidden desktop file is never opened.
@@ -202,13 +216,37 @@ TEST(ViewerTimer1, OpensTheDesktopFileOnTheTwentyFifthTickWithItPresent) {
   EXPECT_EQ(v.word.instances_started(), 1);
 }
 
+TEST(ViewerTimer1, AWordProcessorIsPreparedOnlyWhileAnOpeningIsComing) {
+  Viewer v;
+  v.start();
+  const std::string parent = std::to_string(v.f().Picture1.hWnd());
+  EXPECT_TRUE(v.word.hint_log().empty());
+  // The desktop file appears: it opens in about 2 s.  It goes again before
+  // that: the prepared word processor may go too.  It comes back.
+  v.sim.add_file(v.desktop_file());
+  v.ticks1(10);
+  v.sim.remove_file(v.desktop_file());
+  v.ticks1(10);
+  v.sim.add_file(v.desktop_file());
+  v.ticks1(20);
+  const std::string hint = "document " + v.desktop_file() + " " + parent;
+  EXPECT_EQ(v.word.hint_log(), (std::vector<std::string>{hint, "none", hint}));
+  ASSERT_EQ(v.word.instances_started(), 1);
+  // With the page shown nothing is kept in reserve; 打开 prepares one while
+  // the teacher chooses.
+  v.ticks1(100);
+  EXPECT_EQ(v.word.hints(), 3);
+  v.open_with_button("/docs/b.docx");
+  EXPECT_EQ(v.word.hint_log().back(), "document  " + parent);
+  EXPECT_EQ(v.word.hints(), 4);
+}
+
 TEST(ViewerTimer1, TheAutomaticOpeningUsesTheCurrentSize) {
   Viewer v;
-  // A command line naming no file: all buttons on, no document, Timer1 runs.
-  v.start("/docs/missing.docx");
-  v.sim.advance(5 * kTimer2Ms);
-  ASSERT_EQ(v.enabled(), "1111111");
-  v.click(v.f().Command5);
+  // The prompt, then the window enlarged (the button is off in the prompt:
+  // its handler is run directly).
+  v.start();
+  v.session.dispatch([&] { v.f().Command5_Click(); });
   ASSERT_EQ(v.f().SizeState, 1);
   v.sim.add_file(v.desktop_file());
   v.ticks1(25);

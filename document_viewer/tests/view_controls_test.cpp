@@ -105,7 +105,10 @@ TEST(ViewerSizeSwitch, EnlargesAndShrinksBackValueByValue) {
   expect_layout(f, kEnlarged);
   EXPECT_DOUBLE_EQ(f.Picture1.Left(), page_left + 600);
   EXPECT_EQ(f.ZoomPct, 116);
-  EXPECT_EQ(v.word.call_texts(), (std::vector<std::string>{"set_zoom_percent(116)"}));
+  // The page's top-left corner stays at the frame's: the frame area told
+  // anew, wider and higher, and where the shifted picture box puts it.
+  EXPECT_EQ(v.word.call_texts(), (std::vector<std::string>{"set_zoom_percent(116)",
+                                                           "set_frame_area(3000,3280,12000,5560)"}));
   EXPECT_EQ(v.enabled(), "1111111");
   EXPECT_TRUE(f.Timer1.Enabled());
   EXPECT_EQ(v.topmost_calls(), 1);
@@ -117,7 +120,9 @@ TEST(ViewerSizeSwitch, EnlargesAndShrinksBackValueByValue) {
   expect_layout(f, kNormal);
   EXPECT_DOUBLE_EQ(f.Picture1.Left(), page_left);
   EXPECT_EQ(f.ZoomPct, 102);
-  EXPECT_EQ(v.word.call_texts(), (std::vector<std::string>{"set_zoom_percent(116)", "set_zoom_percent(102)"}));
+  EXPECT_EQ(v.word.call_texts(),
+            (std::vector<std::string>{"set_zoom_percent(116)", "set_frame_area(3000,3280,12000,5560)",
+                                      "set_zoom_percent(102)", "set_frame_area(3600,3280,10500,4765)"}));
   EXPECT_EQ(v.view().geometry(), (platform::RectPx{325, 196, 716, 377}));
 }
 
@@ -125,18 +130,25 @@ TEST(ViewerSizeSwitch, CompletesWithoutAWordProcessorOrWhenTheZoomFails) {
   for (bool with_document : {false, true}) {
     SCOPED_TRACE(with_document);
     Viewer v;
+    // Without a document the button is off; its handler is run directly.
+    auto click = [&] {
+      if (with_document) {
+        v.click(v.f().Command5);
+      } else {
+        v.session.dispatch([&] { v.f().Command5_Click(); });
+      }
+    };
     if (with_document) {
       v.word.fail("set_zoom_percent");
       v.start_with_document();
+      ASSERT_EQ(v.enabled(), "1111111");
     } else {
-      v.start("/docs/missing.docx");
-      v.sim.advance(1000);
+      v.start();
     }
-    ASSERT_EQ(v.enabled(), "1111111");
-    v.click(v.f().Command5);
+    click();
     expect_layout(v.f(), kEnlarged);
     EXPECT_EQ(v.f().ZoomPct, 116);
-    v.click(v.f().Command5);
+    click();
     expect_layout(v.f(), kNormal);
     EXPECT_FALSE(v.session.ended());
   }
@@ -177,12 +189,12 @@ TEST(ViewerTextSize, StepsOfTwoBetweenSixtyAndOneHundredFifty) {
 
 TEST(ViewerTextSize, WithoutAWordProcessorTheValueChangesAndTheViewerRuns) {
   Viewer v;
-  v.start("/docs/missing.docx");
-  v.sim.advance(1000);
-  v.click(v.f().Command7);
-  v.click(v.f().Command7);
+  // No instance (the buttons are off then: their handlers are run directly).
+  v.start();
+  v.session.dispatch([&] { v.f().Command7_Click(); });
+  v.session.dispatch([&] { v.f().Command7_Click(); });
   EXPECT_EQ(v.f().ZoomPct, 96);
-  v.click(v.f().Command8);
+  v.session.dispatch([&] { v.f().Command8_Click(); });
   EXPECT_EQ(v.f().ZoomPct, 98);
   EXPECT_FALSE(v.session.ended());
   EXPECT_TRUE(v.word.calls().empty());

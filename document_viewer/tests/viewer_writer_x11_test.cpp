@@ -5,11 +5,20 @@
 // office process ever outlives the viewer.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 #include <chrono>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +45,7 @@ constexpr double kTpp = 15;  // twips per pixel at 96 dpi
 constexpr int kFrameLeftPx = 120 / 15, kFrameTopPx = 420 / 15;
 constexpr int kFrameWidthPx = 10500 / 15, kFrameBottomPx = (240 + 4945) / 15;
 constexpr int kLargeFrameWidthPx = 12000 / 15, kLargeFrameBottomPx = (240 + 5740) / 15;
+constexpr const char* kProgramTitle = "Pagewell";
 
 
 std::string read_text(const fs::path& p) {
@@ -47,6 +57,62 @@ std::string read_text(const fs::path& p) {
 
 bool dark(const Rgb& c) { return c.r < 80 && c.g < 80 && c.b < 80; }
 bool blue(const Rgb& c) { return c.r < 90 && c.g < 90 && c.b > 180; }
+bool green(const Rgb& c) { return c.r < 60 && c.g > 160 && c.b < 60; }
+
+int pixels_where(const Image& img, bool (*what)(const Rgb&)) {
+  int n = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) n += what(img.at(x, y)) ? 1 : 0;
+  return n;
+}
+
+// Viewable top-level windows: a dialog, menu or help window of the office
+// would add one.
+int viewable_top_levels() {
+  int n = 0;
+  for (Window w : stacking_order()) n += window_viewable(w) ? 1 : 0;
+  return n;
+}
+
+// A local HTTP server stand-in that counts who connects to it.
+class Listener {
+ public:
+  Listener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) continue;
+        ++connections_;
+        ::close(c);
+      }
+    });
+  }
+  ~Listener() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int port() const { return port_; }
+  int connections() const { return connections_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> connections_{0};
+  std::thread thread_;
+};
 
 bool process_alive(pid_t pid) {
   const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
@@ -162,6 +228,8 @@ class PagewellWriterX11 : public ::testing::Test {
     pid_t office = -1;
     std::string url;
     int zoom = -1;
+    // The view's visible area, document twips.
+    long visible_top = 0, visible_bottom = 0;
   };
   std::optional<Shown> showing() {
     for (pid_t o : offices()) {
@@ -177,6 +245,17 @@ class PagewellWriterX11 : public ::testing::Test {
       s.url = json.substr(url_start, json.find('"', url_start) - url_start);
       const auto zoom_at = json.find("\"zoom\": ");
       if (zoom_at != std::string::npos) s.zoom = std::atoi(json.c_str() + zoom_at + 8);
+      // "cursorL;cursorT;zoom;visL;visT;visR;visB;..."
+      const auto view_at = json.find("\"view\": \"");
+      if (view_at != std::string::npos) {
+        std::vector<long> fields;
+        std::stringstream view(json.substr(view_at + 9, json.find('"', view_at + 9) - view_at - 9));
+        for (std::string field; std::getline(view, field, ';');) fields.push_back(std::atol(field.c_str()));
+        if (fields.size() >= 7) {
+          s.visible_top = fields[4];
+          s.visible_bottom = fields[6];
+        }
+      }
       return s;
     }
     return std::nullopt;
@@ -199,9 +278,12 @@ class PagewellWriterX11 : public ::testing::Test {
       std::printf("\n");
       return false;
     }
+    // The page's white margin across the frame's top (the prompt's blue
+    // line stands there while no page is shown), and text below it.
     return wait_until([&] {
       img = grab_rect(frame(large));
-      if (img.at(img.width - 3, 2) != Rgb{255, 255, 255}) return false;
+      for (int row = 0; row < 30; ++row)
+        if (white_share(img, row) < 0.99) return false;
       return first_dark_row(img) >= 0;
     }, 10000);
   }
@@ -211,19 +293,29 @@ class PagewellWriterX11 : public ::testing::Test {
         if (dark(img.at(x, y))) return y;
     return -1;
   }
+  // The page's white (the office leaves a few pixels at its corner a
+  // shade off it), not the grey around the pages or any chrome.
   static double white_share(const Image& img, int row) {
     int n = 0;
-    for (int x = 0; x < img.width; ++x) n += img.at(x, row) == Rgb{255, 255, 255};
+    for (int x = 0; x < img.width; ++x) {
+      const Rgb c = img.at(x, row);
+      n += c.r >= 245 && c.g >= 245 && c.b >= 245;
+    }
     return static_cast<double>(n) / img.width;
   }
-  // The first text line at the frame's top, nothing of the office's own
-  // above it: a menu bar, toolbar or ruler would fill whole rows, where only
-  // the soft upper edges of the first letters may reach.
-  void expect_first_line_at_top(const Image& img) {
+  // The page's top edge at the frame's top: its top margin (2 cm, where
+  // the header stands) is the frame's first rows, pure page white, with
+  // nothing of the office's own above it (a menu bar, toolbar, ruler or the
+  // grey around the pages would fill whole rows); the first text right
+  // below the margin, where only the air above the letters lies between.
+  static int top_margin_px(int zoom) { return static_cast<int>(1134 * zoom / 100.0 / kTpp); }
+  void expect_page_top_at_frame_top(const Image& img, int zoom = 102) {
     const int first = first_dark_row(img);
-    EXPECT_GE(first, 0);
-    EXPECT_LE(first, 30) << "the first line should begin at the frame's top";
-    for (int row = 0; row < first; ++row) EXPECT_GE(white_share(img, row), 0.75) << "row " << row;
+    EXPECT_GE(first, top_margin_px(zoom) - 2) << "the page's top margin is cut";
+    EXPECT_LE(first, top_margin_px(zoom) + 25) << "the page should begin at the frame's top";
+    // (The rows right above the first dark one hold the letters' soft edges.)
+    for (int row = 0; row < first; ++row)
+      EXPECT_GE(white_share(img, row), row < first - 3 ? 0.99 : 0.75) << "row " << row;
   }
 
   std::optional<Window> open_dialog() {
@@ -270,12 +362,12 @@ class PagewellWriterX11 : public ::testing::Test {
 };
 fs::path PagewellWriterX11::shared_;
 
-TEST_F(PagewellWriterX11, ShowsThePageFromItsFirstLineZoomsSwitchesSizeTurnsPagesAndOpensAnother) {
+TEST_F(PagewellWriterX11, ShowsThePageFromItsTopEdgeZoomsSwitchesSizeTurnsPagesAndOpensAnother) {
   start({doc("two_pages.docx").string()});
   ASSERT_TRUE(shown());
   Image img;
   ASSERT_TRUE(page_shown(img)) << "no page in the frame";
-  expect_first_line_at_top(img);
+  expect_page_top_at_frame_top(img);
   auto first = showing();
   ASSERT_TRUE(first);
   EXPECT_NE(first->url.find("two_pages.docx"), std::string::npos) << first->url;
@@ -292,18 +384,24 @@ TEST_F(PagewellWriterX11, ShowsThePageFromItsFirstLineZoomsSwitchesSizeTurnsPage
   EXPECT_TRUE(zoom_reads(100));
 
   // The size switch: the enlarged window, zoom 116, the page still from its
-  // first line; and back.
+  // top edge; and back.
   click_button(6760, 1020);
   ASSERT_TRUE(wait_until([&] { return client().width == 12240 / 15; }, 10000));
   EXPECT_TRUE(zoom_reads(116));
   ASSERT_TRUE(wait_until([&] {
     img = grab_rect(frame(true));
-    return first_dark_row(img) >= 0 && first_dark_row(img) <= 30;
+    const int first = first_dark_row(img);
+    return first >= top_margin_px(116) - 2 && first <= top_margin_px(116) + 25;
   }, 10000));
-  expect_first_line_at_top(img);
+  expect_page_top_at_frame_top(img, 116);
   click_button(7800, 1020, true);
   ASSERT_TRUE(wait_until([&] { return client().width == 10740 / 15; }, 10000));
   EXPECT_TRUE(zoom_reads(102));
+  ASSERT_TRUE(wait_until([&] {
+    img = grab_rect(frame());
+    return first_dark_row(img) <= top_margin_px(102) + 25;
+  }, 10000));
+  expect_page_top_at_frame_top(img);
 
   // The wheel over the page turns to page 2 (its first line is blue).
   const Rect f = frame();
@@ -332,7 +430,7 @@ TEST_F(PagewellWriterX11, ShowsThePageFromItsFirstLineZoomsSwitchesSizeTurnsPage
   }, 40000));
   EXPECT_FALSE(process_alive(first_office)) << "the first document's office still runs";
   ASSERT_TRUE(page_shown(img));
-  expect_first_line_at_top(img);
+  expect_page_top_at_frame_top(img);
   const std::vector<std::string> boxes = shown_message_box_texts();
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 
@@ -341,6 +439,160 @@ TEST_F(PagewellWriterX11, ShowsThePageFromItsFirstLineZoomsSwitchesSizeTurnsPage
   click_button(5940, 600);
   EXPECT_TRUE(wait_program(viewer_pid, 10000).has_value());
   for (pid_t o : before_exit) EXPECT_TRUE(wait_until([&] { return !process_alive(o); }, 3000)) << o;
+}
+
+TEST_F(PagewellWriterX11, PageKeysMoveByWhatTheFrameShowsAndTheOfficeOpensNothingOfItsOwn) {
+  start({doc("lesson.docx").string()});
+  ASSERT_TRUE(shown());
+  Image img;
+  ASSERT_TRUE(page_shown(img));
+  // The header "红星小学 三年级语文 教案" stands in the top margin.
+  expect_page_top_at_frame_top(img);
+  auto view = showing();
+  ASSERT_TRUE(view);
+  ASSERT_EQ(view->visible_top, 0);
+  // The frame's height in document twips.
+  const long frame_twips = std::lround((kFrameBottomPx - kFrameTopPx) * kTpp * 100.0 / view->zoom);
+  const int top_levels = viewable_top_levels();
+
+  // The view has the keyboard once the page shows (a presenter's remote
+  // sends the page keys): each PageDown moves by less than what was seen.
+  for (int step = 0; step < 3; ++step) {
+    const long before = view->visible_top;
+    ASSERT_TRUE(key_tap("Next"));
+    ASSERT_TRUE(wait_until([&] {
+      view = showing();
+      return view && view->visible_top > before;
+    }, 10000)) << "PageDown " << step + 1 << " moved nothing";
+    EXPECT_LE(view->visible_top - before, frame_twips) << "PageDown " << step + 1 << " skipped text";
+    // What scrolls is what the frame shows (and the page's grey above it).
+    EXPECT_LE(view->visible_bottom - view->visible_top, frame_twips + 400);
+  }
+  // Ctrl+End shows the last line, Ctrl+Home the first text again.
+  key_press("Control_L");
+  key_tap("End");
+  key_release("Control_L");
+  EXPECT_TRUE(wait_until([&] { return pixels_where(grab_rect(frame()), green) > 500; }, 10000))
+      << "the last line is not in the frame";
+  key_press("Control_L");
+  key_tap("Home");
+  key_release("Control_L");
+  ASSERT_TRUE(wait_until([&] {
+    view = showing();
+    return view && view->visible_top < 1000;
+  }, 10000));
+
+  // Print, options, help, the office's context menu, close and quit: none
+  // shows anything or ends the office.  A PageDown after them still moves
+  // the view, so no modal dialog holds the keyboard either.
+  const Rect f = frame();
+  const std::vector<std::vector<std::string>> chords = {
+      {"Control_L", "p"}, {"Alt_L", "F12"}, {"F1"}, {"Control_L", "w"}, {"Control_L", "q"}, {"Control_L", "o"}};
+  for (const auto& chord : chords) {
+    for (std::size_t i = 0; i + 1 < chord.size(); ++i) key_press(chord[i]);
+    key_tap(chord.back());
+    for (std::size_t i = chord.size() - 1; i-- > 0;) key_release(chord[i]);
+  }
+  click(f.x + f.width / 2, f.y + f.height / 2, 3);
+  const long before = view->visible_top;
+  ASSERT_TRUE(key_tap("Next"));
+  EXPECT_TRUE(wait_until([&] {
+    view = showing();
+    return view && view->visible_top > before;
+  }, 10000)) << "the view no longer takes the keys";
+  EXPECT_EQ(viewable_top_levels(), top_levels) << "the office opened a window of its own";
+  EXPECT_TRUE(shown_message_box_texts().empty());
+  ASSERT_TRUE(showing());
+  EXPECT_NE(showing()->url.find("lesson.docx"), std::string::npos);
+
+  const auto t0 = Clock::now();
+  click_button(5940, 600);
+  ASSERT_TRUE(wait_program(viewer_pid, 10000).has_value());
+  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(2000)) << "退出 was held up";
+}
+
+TEST_F(PagewellWriterX11, WhatCannotBeShownIsSaidAndNothingIsFetched) {
+  Listener server;
+  ASSERT_GT(server.port(), 0);
+  const fs::path linked = home / "linked";
+  const auto made = office::test::run({office::test::python(), office::test::tool("make_linked_docs.py"),
+                                       linked.string(), std::to_string(server.port())});
+  const std::string out = made.out + made.err;
+  ASSERT_TRUE(fs::exists(linked / "linked_picture.docx")) << out;
+  struct Case {
+    fs::path file;
+    const char* reason;  // nullptr: the page shows
+  };
+  const Case cases[] = {
+      {linked / "linked_picture.docx", nullptr},
+      {linked / "linked_picture.odt", nullptr},
+      {linked / "rtf_as.doc", nullptr},
+      {linked / "page.html", "不是WORD文档，无法打开！"},
+      {doc("password.doc"), "设有打开密码，本程序无法打开！"},
+      {doc("damaged.docx"), "已损坏或内容不完整，无法打开！"},
+      {home / "missing.docx", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    start({c.file.string()});
+    ASSERT_TRUE(shown());
+    const bool missing = c.file.filename() == "missing.docx";
+    if (!c.reason && !missing) {
+      Image img;
+      EXPECT_TRUE(page_shown(img));
+    } else {
+      const std::string want = missing ? "　　对不起，找不到文件“" + c.file.string() + "”，请重新打开！"
+                                       : "　　对不起，文件“" + c.file.string() + "”" + c.reason;
+      std::optional<std::string> text;
+      ASSERT_TRUE(wait_until([&] { return (text = message_box_text(kProgramTitle)).has_value(); }, 30000));
+      EXPECT_EQ(*text, want);
+      activate_window(message_box_window(kProgramTitle));
+      key_tap("Return");
+      EXPECT_TRUE(wait_until([&] { return !message_box_text(kProgramTitle); }, 10000));
+      // Back at the prompt: its blue line at the top of the frame, and no
+      // office left.
+      EXPECT_TRUE(wait_until([&] {
+        return pixels_where(grab_rect(Rect{client().x + kFrameLeftPx, client().y + kFrameTopPx, kFrameWidthPx, 30}),
+                            blue) > 100;
+      }, 10000));
+      EXPECT_TRUE(wait_until([&] { return offices().empty(); }, 5000)) << "an office stayed behind";
+    }
+    kill_program(viewer_pid);
+    wait_program(viewer_pid, 10000);
+  }
+  EXPECT_EQ(server.connections(), 0) << "a document reached the network";
+}
+
+TEST_F(PagewellWriterX11, OfficesThatAreDoneAreReapedAtOnceAndNoneWaitsInReserve) {
+  // A cache of its own: no profile template yet, so the first office starts
+  // from an empty profile, ends itself once (exit 81) and is started again.
+  env["XDG_CACHE_HOME"] = (home / "cache").string();
+  start({doc("two_pages.docx").string()});
+  ASSERT_TRUE(shown());
+  Image img;
+  ASSERT_TRUE(page_shown(img, false, 60000));
+  // Every child of the viewer is alive: an office and its watchdog (a
+  // helper named like the viewer), nothing else, nothing defunct.
+  auto settled = [&](std::size_t offices_running) {
+    return wait_until([&] {
+      const auto all = children_of(viewer_pid, "", Zombies::Count);
+      const auto live = children_of(viewer_pid);
+      return all.size() == live.size() && offices().size() == offices_running &&
+             children_of(viewer_pid, "Pagewell").size() == offices_running;
+    }, 10000);
+  };
+  EXPECT_TRUE(settled(1)) << "children: " << children_of(viewer_pid, "", Zombies::Count).size();
+  const pid_t first = offices().front();
+  // The next document: its office is prepared while the dialog is open,
+  // the first one ends and is reaped, and again nothing waits in reserve.
+  ASSERT_TRUE(open_with_dialog(odd_doc()));
+  ASSERT_TRUE(wait_until([&] {
+    auto s = showing();
+    return s && s->url.find("%E6%95%99%E6%A1%88") != std::string::npos;  // 教案
+  }, 40000));
+  EXPECT_TRUE(settled(1));
+  const std::vector<pid_t> now = offices();
+  EXPECT_TRUE(std::find(now.begin(), now.end(), first) == now.end());
 }
 
 TEST_F(PagewellWriterX11, AKilledViewerLeavesNoOfficeBehind) {
@@ -374,7 +626,7 @@ TEST_F(PagewellWriterX11, AKilledOfficeLeavesTheViewerRunningAndOpenWorksAgain) 
     return s && s->url.find("%E6%95%99%E6%A1%88") != std::string::npos;  // 教案
   }, 40000));
   ASSERT_TRUE(page_shown(img));
-  expect_first_line_at_top(img);
+  expect_page_top_at_frame_top(img);
 }
 
 TEST_F(PagewellWriterX11, AStoppedOfficeHoldsUpNeitherRefreshNorExit) {
@@ -406,9 +658,10 @@ TEST_F(PagewellWriterX11, TheDesktopFileCopiedWhileThePromptShowsOpensAboutTwoSe
   const auto copied = Clock::now();
   Image img;
   ASSERT_TRUE(page_shown(img));
-  // 25 ticks of 80 ms, then the office's start and the page.
+  // 25 ticks of 80 ms (the office starts and loads the document meanwhile,
+  // out of sight), then the page.
   EXPECT_GE(Clock::now() - copied, std::chrono::milliseconds(1900));
-  expect_first_line_at_top(img);
+  expect_page_top_at_frame_top(img);
   auto s = showing();
   ASSERT_TRUE(s);
   EXPECT_NE(s->url.find("JXSC.docx"), std::string::npos) << s->url;

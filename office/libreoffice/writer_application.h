@@ -3,20 +3,25 @@
 //
 // Each instance is a fresh office with a private profile.  The viewer's
 // "application window" (1024 x 620 points at 0, 0 inside the picture box it
-// is hosted in) is emulated by a slot window of that size in which the
-// office's frame lives, with menus, toolbars, rulers and sidebar stripped.
-// The viewer hides the upper 3100 twips of the hosted window above its frame
-// (and its title strip the frame's upper 180) and, on a 1366-pixel screen,
-// the left 3600 twips: that is where a page begins in the window the viewer
-// was laid out for.  The slot is placed so that Writer's page meets those
-// lines: the document's first text line at 219 px from the window's top and
-// the page's left edge at 240 px from its left, at every zoom.  The viewer's
-// own numbers stay as they are.
+// is hosted in) is emulated by a slot window in which the office's frame
+// lives, with menus, toolbars, rulers and sidebar stripped.  The slot is
+// placed by the part of the picture box that the viewer's frame shows
+// (set_frame_area): the top-left corner of the document's first page at the
+// frame's top-left corner, at every zoom, and the slot exactly as high as
+// the frame, so that the page keys and the wheel move the view by what the
+// frame shows.  It is as wide as the viewer's window (1024 points): the
+// page, centred in it, reaches past the frame's right edge for the viewer's
+// sideways moves.  The viewer's own numbers stay as they are.
 //
-// The launcher starts an office in advance when the viewer says an instance
-// will be needed soon (each one is still used for one opening only), keeps
-// a per-user profile template that makes starts about twice as fast, and
-// ends every office it started when it ends.
+// The launcher starts an office when the viewer says an opening is coming
+// (at start-up with a document to open, when the desktop file appears, when
+// 打开 is pressed) and, on a thread of its own, waits for it to answer,
+// hosts it out of sight in the viewer's picture box and loads the document
+// if it is known; each office is still used for one opening only, and none
+// is kept in reserve while a page is shown.  It keeps a per-user profile
+// template that makes starts about twice as fast, ends offices that are
+// done without waiting for them, and ends every office it started when it
+// ends.
 #include <memory>
 #include <string>
 
@@ -32,6 +37,8 @@ class WriterLauncher : public WordProcessorLauncher {
 
   std::unique_ptr<WordProcessor> new_instance() override;
   void expect_instance_soon() override;
+  void expect_document_soon(const std::string& path, NativeWindowId parent) override;
+  void expect_no_instance() override;
 
   struct Shared;
 

@@ -1,6 +1,7 @@
 #include "office/libreoffice/writer_session.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +24,13 @@
 #include <com/sun/star/awt/XToolkit2.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/awt/XWindowPeer.hpp>
+#include <com/sun/star/awt/Key.hpp>
+#include <com/sun/star/awt/KeyEvent.hpp>
+#include <com/sun/star/awt/KeyModifier.hpp>
+#include <com/sun/star/awt/XKeyHandler.hpp>
+#include <com/sun/star/awt/MouseEvent.hpp>
+#include <com/sun/star/awt/XMouseClickHandler.hpp>
+#include <com/sun/star/awt/XUserInputInterception.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
@@ -40,6 +48,9 @@
 #include <com/sun/star/frame/XController2.hpp>
 #include <com/sun/star/frame/XDispatch.hpp>
 #include <com/sun/star/frame/XDispatchProvider.hpp>
+#include <com/sun/star/frame/XDispatchProviderInterception.hpp>
+#include <com/sun/star/frame/XDispatchProviderInterceptor.hpp>
+#include <com/sun/star/frame/DispatchDescriptor.hpp>
 #include <com/sun/star/frame/XFrame2.hpp>
 #include <com/sun/star/frame/XFrames.hpp>
 #include <com/sun/star/frame/XLayoutManager.hpp>
@@ -48,6 +59,7 @@
 #include <com/sun/star/lang/SystemDependent.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/task/PasswordRequest.hpp>
 #include <com/sun/star/task/XInteractionAbort.hpp>
 #include <com/sun/star/task/XInteractionApprove.hpp>
 #include <com/sun/star/task/XInteractionHandler.hpp>
@@ -57,6 +69,10 @@
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/ui/ContextMenuExecuteEvent.hpp>
+#include <com/sun/star/ui/ContextMenuInterceptorAction.hpp>
+#include <com/sun/star/ui/XContextMenuInterception.hpp>
+#include <com/sun/star/ui/XContextMenuInterceptor.hpp>
 #include <com/sun/star/ui/XSidebarProvider.hpp>
 #include <com/sun/star/util/URL.hpp>
 #include <com/sun/star/util/URLTransformer.hpp>
@@ -66,6 +82,7 @@
 #include <com/sun/star/view/XViewCursor.hpp>
 #include <com/sun/star/view/XViewSettingsSupplier.hpp>
 #include <cppuhelper/implbase1.hxx>
+#include <cppuhelper/implbase3.hxx>
 #include <osl/file.hxx>
 #include <rtl/process.h>
 #include <rtl/ref.hxx>
@@ -73,6 +90,8 @@
 
 #include "office/libreoffice/office_process_uno.h"
 #include "office/libreoffice/uno_values.h"
+#include "office/libreoffice/writer_file_type.h"
+#include "office/libreoffice/x11_keyboard.h"
 
 namespace office::libreoffice {
 namespace {
@@ -86,9 +105,13 @@ using rtl::OUString;
 // quietly instead of covering the page with a dialog.
 class QuietInteraction : public cppu::WeakImplHelper1<task::XInteractionHandler> {
  public:
+  // Whether the office asked for a password (the document is protected).
+  bool asked_password() const { return asked_password_; }
+
   void SAL_CALL handle(const uno::Reference<task::XInteractionRequest>& request) override {
     if (!request.is()) return;
     uno::Any what = request->getRequest();
+    if (what.isExtractableTo(cppu::UnoType<task::PasswordRequest>::get())) asked_password_ = true;
     bool lock = what.isExtractableTo(cppu::UnoType<document::LockedDocumentRequest>::get()) ||
                 what.isExtractableTo(cppu::UnoType<document::OwnLockOnDocumentRequest>::get()) ||
                 what.isExtractableTo(cppu::UnoType<document::LockFileIgnoreRequest>::get()) ||
@@ -112,22 +135,148 @@ class QuietInteraction : public cppu::WeakImplHelper1<task::XInteractionHandler>
       }
     }
   }
+
+ private:
+  std::atomic<bool> asked_password_{false};
+};
+
+// The commands of a read-only viewer: moving through the document and
+// selecting in it (the page keys, the arrows, Home and End and their Ctrl
+// and Shift forms), copying, and the view's repaint.  Everything else the
+// office would do on a key or a dropped file (print, options, save, quit,
+// new and open, find, the navigator, spelling, styles, ...) opens a dialog,
+// a window or a side pane over the page, or changes what it shows.
+bool viewer_command(const OUString& url) {
+  static const char* const kPrefixes[] = {".uno:Go", ".uno:Page", ".uno:Jump"};
+  static const char* const kCommands[] = {".uno:Copy",       ".uno:SelectAll",     ".uno:RefreshView",
+                                          ".uno:Escape",     ".uno:CharLeftSel",   ".uno:CharRightSel",
+                                          ".uno:WordLeftSel", ".uno:WordRightSel", ".uno:StartOfLineSel",
+                                          ".uno:EndOfLineSel", ".uno:StartOfDocumentSel", ".uno:EndOfDocumentSel",
+                                          ".uno:StartOfParaSel", ".uno:EndOfParaSel", ".uno:ScrollToStart",
+                                          ".uno:ScrollToEnd"};
+  for (const char* c : kCommands)
+    if (url.equalsAscii(c)) return true;
+  for (const char* p : kPrefixes)
+    if (url.startsWithIgnoreAsciiCase(OUString::createFromAscii(p))) return true;
+  return url.startsWith(".uno:") && url.endsWith("Sel");
+}
+
+// Stands between the hosted frame and its dispatch providers: what is not
+// a viewer's command finds nobody to carry it out.
+class ViewerDispatch : public cppu::WeakImplHelper1<frame::XDispatchProviderInterceptor> {
+ public:
+  uno::Reference<frame::XDispatch> SAL_CALL queryDispatch(const util::URL& url, const OUString& target,
+                                                          sal_Int32 flags) override {
+    uno::Reference<frame::XDispatchProvider> slave;
+    {
+      std::lock_guard lock(mutex_);
+      slave = slave_;
+    }
+    if (!slave.is() || !viewer_command(url.Complete)) return {};
+    return slave->queryDispatch(url, target, flags);
+  }
+  uno::Sequence<uno::Reference<frame::XDispatch>> SAL_CALL queryDispatches(
+      const uno::Sequence<frame::DispatchDescriptor>& requests) override {
+    uno::Sequence<uno::Reference<frame::XDispatch>> out(requests.getLength());
+    auto* dispatches = out.getArray();
+    for (sal_Int32 i = 0; i < requests.getLength(); ++i)
+      dispatches[i] = queryDispatch(requests[i].FeatureURL, requests[i].FrameName, requests[i].SearchFlags);
+    return out;
+  }
+  uno::Reference<frame::XDispatchProvider> SAL_CALL getSlaveDispatchProvider() override {
+    std::lock_guard lock(mutex_);
+    return slave_;
+  }
+  void SAL_CALL setSlaveDispatchProvider(const uno::Reference<frame::XDispatchProvider>& p) override {
+    std::lock_guard lock(mutex_);
+    slave_ = p;
+  }
+  uno::Reference<frame::XDispatchProvider> SAL_CALL getMasterDispatchProvider() override {
+    std::lock_guard lock(mutex_);
+    return master_;
+  }
+  void SAL_CALL setMasterDispatchProvider(const uno::Reference<frame::XDispatchProvider>& p) override {
+    std::lock_guard lock(mutex_);
+    master_ = p;
+  }
+
+ private:
+  std::mutex mutex_;
+  uno::Reference<frame::XDispatchProvider> slave_, master_;
+};
+
+// No context menu over the page, and no help window for F1 (which the
+// office's toolkit opens itself, past every dispatch); a click on the page
+// gives it the keyboard, which the office does not take by itself inside a
+// window of ours.
+class ViewerInput
+    : public cppu::WeakImplHelper3<ui::XContextMenuInterceptor, awt::XKeyHandler, awt::XMouseClickHandler> {
+ public:
+  explicit ViewerInput(std::uintptr_t parent_window) : parent_window_(parent_window) {}
+  ui::ContextMenuInterceptorAction SAL_CALL notifyContextMenuExecute(const ui::ContextMenuExecuteEvent&) override {
+    return ui::ContextMenuInterceptorAction_CANCELLED;
+  }
+  sal_Bool SAL_CALL keyPressed(const awt::KeyEvent& e) override { return swallowed(e); }
+  sal_Bool SAL_CALL keyReleased(const awt::KeyEvent& e) override { return swallowed(e); }
+  sal_Bool SAL_CALL mousePressed(const awt::MouseEvent&) override { return false; }
+  // Not on the press: the office then hands the focus to a window of ours
+  // around its own, where the keys reach it only under the pointer.
+  sal_Bool SAL_CALL mouseReleased(const awt::MouseEvent&) override {
+    give_keyboard_to_child_of(parent_window_);
+    return false;
+  }
+  void SAL_CALL disposing(const lang::EventObject&) override {}
+
+ private:
+  const std::uintptr_t parent_window_;
+  static bool swallowed(const awt::KeyEvent& e) {
+    return e.KeyCode == awt::Key::F1 || e.KeyCode == awt::Key::HELP || e.KeyCode == awt::Key::CONTEXTMENU ||
+           (e.KeyCode == awt::Key::F10 && (e.Modifiers & awt::KeyModifier::SHIFT));
+  }
+};
+
+// Work handed to the office's main thread: the office calls notify() from
+// there, and the UNO calls made inside it run on that thread too (a call
+// made while the office waits for ours goes to the waiting thread).
+class OfficeThreadJob : public cppu::WeakImplHelper1<awt::XCallback> {
+ public:
+  explicit OfficeThreadJob(std::function<void()> work) : work_(std::move(work)) {}
+  void SAL_CALL notify(const uno::Any&) override {
+    std::exception_ptr error;
+    try {
+      work_();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    std::lock_guard lock(mutex_);
+    error_ = error;
+    done_ = true;
+    cv_.notify_all();
+  }
+  // Waits until the work has run (true) or `given_up` says to stop waiting.
+  template <class G>
+  bool wait(G&& given_up) {
+    std::unique_lock lock(mutex_);
+    while (!done_) {
+      cv_.wait_for(lock, std::chrono::milliseconds(20));
+      if (!done_ && given_up()) return false;
+    }
+    if (error_) std::rethrow_exception(error_);
+    return true;
+  }
+
+ private:
+  std::function<void()> work_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::exception_ptr error_;
 };
 
 // Where the slot waits while it must not be seen: far above its parent.
 constexpr int kOffViewY = -30000;
 
 }  // namespace
-
-std::string writer_filter_for(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  // A named filter makes a file that is not what its name says fail to load
-  // instead of being shown as text.
-  if (ext == ".docx") return "MS Word 2007 XML";
-  if (ext == ".doc") return "MS Word 97";
-  return {};
-}
 
 struct WriterSession::Impl {
   WriterTimeouts timeouts;
@@ -142,6 +291,11 @@ struct WriterSession::Impl {
   OfficeObject controller;    // frame::XController
   OfficeObject view_cursor;   // text::XTextViewCursor
   int slot_x = 0, slot_y = kOffViewY, slot_w = 1, slot_h = 1;
+  std::uintptr_t parent_window = 0;
+  bool system_child_shown = false;
+  bool frame_guarded = false;  // the frame's dispatches go through ViewerDispatch
+  bool view_guarded = false;   // the view's context menu and keys through ViewerInput
+  std::string loaded_path;
 
   // Runs f (given the office's objects when it takes them) through the
   // office's call wrapper; false, and the office taken for dead when the
@@ -225,6 +379,12 @@ struct WriterSession::Impl {
 
   void place_slot(OfficeProcess::Remote& r) {
     r.need<awt::XWindow>(slot)->setPosSize(slot_x, slot_y, slot_w, slot_h, awt::PosSize::POSSIZE);
+    // Out of sight until its page is placed: it would fill the picture box
+    // above another office's page.
+    if (!system_child_shown && slot_y != kOffViewY) {
+      r.need<awt::XWindow>(system_child)->setVisible(true);
+      system_child_shown = true;
+    }
   }
 
   // Lets the view cursor, the controller and the model go.
@@ -265,6 +425,8 @@ struct WriterSession::Impl {
     r.drop(frame);
     uno::Reference<lang::XComponent> window = r.get<lang::XComponent>(slot);
     r.drop(slot);
+    frame_guarded = false;
+    loaded_path.clear();
     slot_y = kOffViewY;  // the next document's slot waits out of view
     try {
       if (closeable.is()) closeable->close(true);
@@ -310,8 +472,9 @@ bool WriterSession::host(std::uintptr_t parent_window, int width_px, int height_
     uno::Reference<awt::XWindowPeer> child = toolkit->createSystemChild(
         uno::Any(static_cast<sal_Int64>(parent_window)), id, lang::SystemDependent::SYSTEM_XWINDOW);
     if (!child.is()) throw uno::RuntimeException("no system child window");
-    uno::Reference<awt::XWindow>(child, uno::UNO_QUERY_THROW)->setVisible(true);
     impl_->system_child = remote.keep(child);
+    impl_->system_child_shown = false;
+    impl_->parent_window = parent_window;
     impl_->make_frame(remote);
   });
 }
@@ -323,10 +486,21 @@ bool WriterSession::set_slot_size(int width_px, int height_px) {
   return impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& r) { impl_->place_slot(r); });
 }
 
+bool WriterSession::hosted() const { return static_cast<bool>(impl_->system_child); }
+
 bool WriterSession::show_slot(int x_px, int y_px) {
   if (!impl_->slot) return false;
   impl_->slot_x = x_px;
   impl_->slot_y = y_px;
+  return impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& r) { impl_->place_slot(r); });
+}
+
+bool WriterSession::show_slot(int x_px, int y_px, int width_px, int height_px) {
+  if (!impl_->slot) return false;
+  impl_->slot_x = x_px;
+  impl_->slot_y = y_px;
+  impl_->slot_w = std::max(1, width_px);
+  impl_->slot_h = std::max(1, height_px);
   return impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& r) { impl_->place_slot(r); });
 }
 
@@ -336,23 +510,35 @@ bool WriterSession::hide_slot() {
   return impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& r) { impl_->place_slot(r); });
 }
 
-bool WriterSession::load(const std::string& path) {
-  if (!impl_->system_child) return false;
+WriterLoadResult WriterSession::load(const std::string& path) {
+  impl_->loaded_path.clear();
+  const WriterFileType type = writer_file_type(path);
+  switch (type.kind) {
+    case WriterFileKind::Missing: return WriterLoadResult::Missing;
+    case WriterFileKind::Unreadable: return WriterLoadResult::Unreadable;
+    case WriterFileKind::Empty: return WriterLoadResult::Damaged;
+    case WriterFileKind::NotADocument: return WriterLoadResult::NotADocument;
+    default: break;
+  }
+  if (!impl_->system_child) return WriterLoadResult::OfficeFailed;
   if (!impl_->frame &&
       !impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& remote) { impl_->make_frame(remote); }))
-    return false;
+    return WriterLoadResult::OfficeFailed;
   OUString url;
   std::error_code ec;
   std::string absolute = std::filesystem::absolute(path, ec).string();
-  if (ec || osl::FileBase::getFileURLFromSystemPath(u(absolute), url) != osl::FileBase::E_None) return false;
+  if (ec || osl::FileBase::getFileURLFromSystemPath(u(absolute), url) != osl::FileBase::E_None)
+    return WriterLoadResult::Unreadable;
+  rtl::Reference<QuietInteraction> questions = new QuietInteraction;
   std::vector<beans::PropertyValue> args = {
       prop("ReadOnly", uno::Any(true)),
       prop("MacroExecutionMode", uno::Any(document::MacroExecMode::NEVER_EXECUTE)),
       prop("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE)),
-      prop("InteractionHandler", uno::Any(uno::Reference<task::XInteractionHandler>(new QuietInteraction))),
+      prop("InteractionHandler", uno::Any(uno::Reference<task::XInteractionHandler>(questions.get()))),
+      prop("FilterName", uno::Any(u(type.filter))),
   };
-  std::string filter = writer_filter_for(path);
-  if (!filter.empty()) args.push_back(prop("FilterName", uno::Any(u(filter))));
+  impl_->view_guarded = false;  // a new view comes
+  bool not_text = false;
   bool ok = impl_->call(impl_->timeouts.load_limit_ms, [&](OfficeProcess::Remote& r) {
     impl_->drop_document(r);
     uno::Reference<frame::XComponentLoader> loader(r.need<frame::XFrame2>(impl_->frame), uno::UNO_QUERY_THROW);
@@ -362,6 +548,7 @@ bool WriterSession::load(const std::string& path) {
     uno::Reference<frame::XModel> model(doc, uno::UNO_QUERY);
     uno::Reference<text::XTextDocument> text(doc, uno::UNO_QUERY);
     if (!model.is() || !text.is()) {
+      not_text = model.is();
       uno::Reference<util::XCloseable> c(doc, uno::UNO_QUERY);
       if (c.is()) c->close(true);
       return;
@@ -369,8 +556,16 @@ bool WriterSession::load(const std::string& path) {
     impl_->model = r.keep(model);
     impl_->controller = r.keep(model->getCurrentController());
   });
-  return ok && impl_->model && impl_->controller;
+  if (!ok) return alive() ? WriterLoadResult::Damaged : WriterLoadResult::OfficeFailed;
+  if (impl_->model && impl_->controller) {
+    impl_->loaded_path = path;
+    return WriterLoadResult::Loaded;
+  }
+  if (questions->asked_password()) return WriterLoadResult::PasswordProtected;
+  return not_text ? WriterLoadResult::NotADocument : WriterLoadResult::Damaged;
 }
+
+const std::string& WriterSession::loaded_path() const { return impl_->loaded_path; }
 
 bool WriterSession::strip_chrome() {
   if (!impl_->controller) return false;
@@ -387,6 +582,24 @@ bool WriterSession::strip_chrome() {
     if (c2.is()) {
       uno::Reference<ui::XSidebarProvider> sidebar = c2->getSidebar();
       if (sidebar.is()) sidebar->setVisible(false);
+    }
+    // Once per frame (each document has a frame of its own), and only now:
+    // while the document loads its toolbars query hundreds of commands,
+    // each of which would cross to us and back.
+    if (!impl_->frame_guarded) {
+      uno::Reference<frame::XDispatchProviderInterception>(r.need<frame::XFrame2>(impl_->frame), uno::UNO_QUERY_THROW)
+          ->registerDispatchProviderInterceptor(new ViewerDispatch);
+      impl_->frame_guarded = true;
+    }
+    if (!impl_->view_guarded) {
+      rtl::Reference<ViewerInput> input = new ViewerInput(impl_->parent_window);
+      uno::Reference<frame::XController> controller = r.need<frame::XController>(impl_->controller);
+      uno::Reference<ui::XContextMenuInterception>(controller, uno::UNO_QUERY_THROW)
+          ->registerContextMenuInterceptor(input.get());
+      uno::Reference<awt::XUserInputInterception> user(controller, uno::UNO_QUERY_THROW);
+      user->addKeyHandler(input.get());
+      user->addMouseClickHandler(input.get());
+      impl_->view_guarded = true;
     }
   });
 }
@@ -500,6 +713,20 @@ bool WriterSession::cursor_down(int lines) {
       });
 }
 
+bool WriterSession::focus_view() {
+  if (!impl_->frame || !impl_->controller) return false;
+  // The view takes the office's own focus; the X keyboard focus, which
+  // the office never asks for inside a window of ours, we hand to its
+  // window there.
+  return impl_->call_on_office_thread(impl_->timeouts.call_limit_ms,
+                                      [&](OfficeProcess::Remote& r) {
+                                        uno::Reference<awt::XWindow> view =
+                                            r.need<frame::XFrame2>(impl_->frame)->getComponentWindow();
+                                        if (view.is()) view->setFocus();
+                                      }) &&
+         give_keyboard_to_child_of(impl_->parent_window);
+}
+
 bool WriterSession::refresh() {
   if (!impl_->frame) return false;
   return impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& remote) {
@@ -527,6 +754,7 @@ bool WriterSession::close_document() {
   impl_->view_cursor = {};
   impl_->controller = {};
   impl_->model = {};
+  impl_->loaded_path.clear();
   return ok;
 }
 

@@ -42,6 +42,17 @@ enum class WriterViewOption {
   RightRuler,  // the vertical ruler on the right-hand side
 };
 
+// How a load ended.
+enum class WriterLoadResult {
+  Loaded,
+  Missing,            // no such file
+  Unreadable,         // there, but it cannot be read
+  PasswordProtected,  // the office asked for a password
+  Damaged,            // empty, or the office could not read it
+  NotADocument,       // its content is no word-processor document
+  OfficeFailed,       // the office died or hung
+};
+
 // How long a call may take (see OfficeProcess::Deadline).  A stopped or
 // dead office fails a call at once whatever these say.
 struct WriterTimeouts {
@@ -64,22 +75,30 @@ class WriterSession {
   // Waits for the office to answer; false when it cannot be had.
   bool connect();
   // Creates the office's frame inside `parent` (an X window of ours): a
-  // native child window of the office that fills `parent`, and in it the
-  // "slot" the frame lives in, width x height px, held outside the visible
-  // part of `parent` until show_slot().  False when the office fails.
+  // native child window of the office that fills `parent` once shown, and
+  // in it the "slot" the frame lives in, width x height px, held outside the
+  // visible part of `parent`.  Nothing of it shows before show_slot() (an
+  // office hosted out of sight covers nothing of another's page).  False
+  // when the office fails.
   bool host(std::uintptr_t parent_window, int width_px, int height_px);
+  bool hosted() const;
   // Size and position of the slot within `parent`, in px.
   bool set_slot_size(int width_px, int height_px);
   bool show_slot(int x_px, int y_px);
+  bool show_slot(int x_px, int y_px, int width_px, int height_px);
   bool hide_slot();
 
-  // Loads the document into the frame, read-only, macros never run, every
-  // question of the office answered "no" (a document locked elsewhere opens
-  // read-only), the filter fixed by the extension (.docx, .doc).  False when
-  // it does not load: damaged, not a document, or the office failed.
-  bool load(const std::string& path);
+  // Loads the document into the frame, read-only, macros never run,
+  // nothing it links to fetched, every question of the office answered
+  // "no" (a document locked elsewhere opens read-only), the filter chosen
+  // by the file's content (writer_file_type.h).
+  WriterLoadResult load(const std::string& path);
+  // The document loaded now, as load() was given it; empty when none.
+  const std::string& loaded_path() const;
   // Hides menu bar, toolbars, status bar, rulers and sidebar (a load brings
-  // them back).
+  // them back), and keeps the office's own dialogs, shortcuts that open
+  // them, context menus and dropped files away from the page: only the
+  // commands that move through the document or select in it get through.
   bool strip_chrome();
   bool set_view_option(WriterViewOption option, bool on);
   bool set_zoom(int percent);
@@ -95,6 +114,9 @@ class WriterSession {
   // Line `number` (from 1) of the document; `lines` lines further down.
   bool cursor_to_line(int number);
   bool cursor_down(int lines);
+  // Gives the keyboard to the document's view (the page keys of a
+  // presenter's remote then reach it).
+  bool focus_view();
   // Repaints the hosted view.
   bool refresh();
   // Closes the document without saving (the file is never written).
@@ -125,9 +147,5 @@ class WriterSession {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// The filter that a document of this name must be loaded with, or empty
-// when LibreOffice is left to detect it.
-std::string writer_filter_for(const std::string& path);
 
 }  // namespace office::libreoffice

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "office/libreoffice/writer_file_type.h"
 #include "office/libreoffice/writer_session.h"
 #include "office/tests/test_support.h"
 #include "platform/qt/testing/x11_testkit.h"
@@ -18,6 +19,7 @@ namespace {
 
 using libreoffice::OfficeOptions;
 using libreoffice::OfficeScreen;
+using libreoffice::WriterLoadResult;
 using libreoffice::WriterSession;
 using Clock = std::chrono::steady_clock;
 namespace kit = x11_testkit;
@@ -87,7 +89,7 @@ TEST_F(WriterSessionTest, HostsTheDocumentPageFromItsFirstLineWithoutChrome) {
   pid_t pid = session.office_pid();
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(session.host(picture, 1365, 827));
-  ASSERT_TRUE(session.load(docs_->file("two_pages.docx")));
+  ASSERT_EQ(session.load(docs_->file("two_pages.docx")), WriterLoadResult::Loaded);
   ASSERT_TRUE(session.strip_chrome());
   ASSERT_TRUE(session.set_zoom(102));
   ASSERT_TRUE(session.jump_to_first_page());
@@ -136,19 +138,30 @@ TEST_F(WriterSessionTest, HostsTheDocumentPageFromItsFirstLineWithoutChrome) {
   EXPECT_EQ(test::read_file(docs_->file("two_pages.docx")), before);
 
   // Damaged files, files that are no documents and a document that asks
-  // for its password fail to load, quickly and without any window of the
-  // office.
-  for (const char* name : {"damaged.docx", "not_a_document.docx", "password.doc"}) {
+  // for its password fail to load, each for its reason, quickly and
+  // without any window of the office.
+  test::write_file(docs_->file("empty.docx"), "");
+  const struct {
+    const char* name;
+    WriterLoadResult result;
+  } failing[] = {
+      {"damaged.docx", WriterLoadResult::Damaged},
+      {"not_a_document.docx", WriterLoadResult::NotADocument},
+      {"password.doc", WriterLoadResult::PasswordProtected},
+      {"empty.docx", WriterLoadResult::Damaged},
+      {"missing.docx", WriterLoadResult::Missing},
+  };
+  for (const auto& f : failing) {
     auto t0 = Clock::now();
-    EXPECT_FALSE(session.load(docs_->file(name))) << name;
-    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5)) << name;
-    EXPECT_EQ(viewable_top_levels(), top_levels_before) << name;
-    EXPECT_TRUE(session.alive()) << name;
+    EXPECT_EQ(session.load(docs_->file(f.name)), f.result) << f.name;
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5)) << f.name;
+    EXPECT_EQ(viewable_top_levels(), top_levels_before) << f.name;
+    EXPECT_TRUE(session.alive()) << f.name;
   }
 
   // A document with a macro opens without the macro warning (the macro never
   // runs).
-  ASSERT_TRUE(session.load(docs_->file("macro.odt")));
+  ASSERT_EQ(session.load(docs_->file("macro.odt")), WriterLoadResult::Loaded);
   EXPECT_EQ(viewable_top_levels(), top_levels_before);
   ASSERT_TRUE(session.close_document());
 
@@ -157,7 +170,7 @@ TEST_F(WriterSessionTest, HostsTheDocumentPageFromItsFirstLineWithoutChrome) {
   std::string odd = docs_->file("教学 素材 \"引号\" 'x'.doc");
   std::filesystem::copy_file(docs_->file("two_pages.doc"), odd);
   test::write_file(docs_->file(".~lock.教学 素材 \"引号\" 'x'.doc#"), "其他用户,otherhost,otherhost,01.01.2024 08:00,file:///home/other/.config/libreoffice/4;");
-  ASSERT_TRUE(session.load(odd));
+  ASSERT_EQ(session.load(odd), WriterLoadResult::Loaded);
   EXPECT_EQ(session.document_count(), 1);
   EXPECT_EQ(viewable_top_levels(), top_levels_before);
 
@@ -173,7 +186,7 @@ TEST_F(WriterSessionTest, AStoppedOfficeCostsAtMostASecondAndIsEnded) {
   WriterSession session(on_screen());
   ASSERT_TRUE(session.connect());
   ASSERT_TRUE(session.host(frame, 1365, 827));
-  ASSERT_TRUE(session.load(docs_->file("two_pages.docx")));
+  ASSERT_EQ(session.load(docs_->file("two_pages.docx")), WriterLoadResult::Loaded);
   pid_t pid = session.office_pid();
   ASSERT_EQ(::kill(pid, SIGSTOP), 0);
   auto t0 = Clock::now();
@@ -191,12 +204,51 @@ TEST_F(WriterSessionTest, AStoppedOfficeCostsAtMostASecondAndIsEnded) {
   kit::destroy_window(frame);
 }
 
-TEST(WriterFilter, ChosenByTheExtensionWhateverItsCase) {
-  EXPECT_EQ(libreoffice::writer_filter_for("a/b.docx"), "MS Word 2007 XML");
-  EXPECT_EQ(libreoffice::writer_filter_for("B.DOCX"), "MS Word 2007 XML");
-  EXPECT_EQ(libreoffice::writer_filter_for("教案.Doc"), "MS Word 97");
-  EXPECT_EQ(libreoffice::writer_filter_for("notes.txt"), "");
-  EXPECT_EQ(libreoffice::writer_filter_for("docx"), "");
+TEST(WriterFileType, ToldByTheContentWhateverTheName) {
+  test::TempDir dir;
+  const std::string zip_head("PK\x03\x04", 4);
+  const std::string compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  auto utf16 = [](const std::string& s) {
+    std::string out;
+    for (char c : s) out += std::string{c, '\0'};
+    return out;
+  };
+  // A stored first part named "mimetype" holding `type`, as OpenDocument
+  // packages begin.
+  auto odf = [&](const std::string& type) {
+    std::string h = zip_head + std::string(14, '\0');
+    for (int i = 0; i < 4; ++i) h += static_cast<char>((type.size() >> (8 * i)) & 0xFF);
+    h += std::string(4, '\0') + std::string{8, 0, 0, 0} + "mimetype" + type + zip_head;
+    return h;
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    libreoffice::WriterFileKind kind;
+    const char* filter;
+  } cases[] = {
+      {"a.docx", zip_head + "[Content_Types].xml word/document.xml", libreoffice::WriterFileKind::WordXml, "MS Word 2007 XML"},
+      {"from_a_web_page.doc", "{\\rtf1\\ansi hello}", libreoffice::WriterFileKind::Rtf, "Rich Text Format"},
+      {"saved_page.doc", "<html><body><img src=\"http://127.0.0.1/x.png\"></body></html>",
+       libreoffice::WriterFileKind::NotADocument, ""},
+      {"b.doc", compound + utf16("Root Entry") + utf16("WordDocument"), libreoffice::WriterFileKind::Word97, "MS Word 97"},
+      {"protected.docx", compound + utf16("EncryptedPackage"), libreoffice::WriterFileKind::WordXml, "MS Word 2007 XML"},
+      {"sheet.doc", compound + utf16("Workbook"), libreoffice::WriterFileKind::NotADocument, ""},
+      {"sheet.docx", zip_head + "xl/workbook.xml", libreoffice::WriterFileKind::NotADocument, ""},
+      {"c.docx", odf("application/vnd.oasis.opendocument.text"), libreoffice::WriterFileKind::OpenDocument, "writer8"},
+      {"drawing.odt", odf("application/vnd.oasis.opendocument.graphics"), libreoffice::WriterFileKind::NotADocument, ""},
+      {"notes.docx", "just some text", libreoffice::WriterFileKind::NotADocument, ""},
+      {"empty.doc", "", libreoffice::WriterFileKind::Empty, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::write_file(dir.file(c.name), c.bytes);
+    const auto type = libreoffice::writer_file_type(dir.file(c.name));
+    EXPECT_EQ(type.kind, c.kind);
+    EXPECT_EQ(type.filter, c.filter);
+  }
+  EXPECT_EQ(libreoffice::writer_file_type(dir.file("missing.docx")).kind, libreoffice::WriterFileKind::Missing);
+  EXPECT_EQ(libreoffice::writer_file_type(dir.path()).kind, libreoffice::WriterFileKind::Unreadable);
 }
 
 }  // namespace

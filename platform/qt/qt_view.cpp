@@ -25,6 +25,7 @@ namespace {
 
 Qt::WindowFlags flags_for(const platform::ViewSpec& view_spec) {
   Qt::WindowFlags f = Qt::Window;
+  if (!view_spec.takes_keyboard) f |= Qt::WindowDoesNotAcceptFocus;
   if (view_spec.management == platform::WindowManagement::Bypass)
     return f | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint;
   switch (view_spec.border) {
@@ -360,7 +361,8 @@ void QtView::set_caption(const std::string& caption_utf8) { setWindowTitle(QStri
 
 void QtView::activate() {
   if (!bypass() && !platform_.modal_open()) raise();
-  activateWindow();
+  // A window that leaves the keyboard where it is is never activated.
+  if (spec_.takes_keyboard) activateWindow();
 }
 
 // ------------------------------------------------------------ painting

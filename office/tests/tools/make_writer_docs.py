@@ -7,6 +7,9 @@ Writes into OUTDIR:
   two_pages.docx, two_pages.doc  two A4 pages; each starts with a large bold
                                  line (black on page 1, pure blue on page 2),
                                  the rest is small black text
+  lesson.docx                    about 25 A4 pages under the header HEADER,
+                                 numbered lines of text, the last line large
+                                 and pure green
   first_line_red.docx,           two_pages.docx with a pure red (green) first
   first_line_green.docx          line, to tell the page from an office's chrome
   password.doc                   a .doc that opens only with the password "secret"
@@ -59,6 +62,37 @@ def write_two_pages(desktop, outdir, first_colour=0, names=(("two_pages.docx", "
     doc.close(True)
 
 
+HEADER = "红星小学 三年级语文 教案"
+LAST_LINE = "最后一行 LAST LINE"
+
+
+def write_lesson(desktop, outdir):
+    doc = desktop.loadComponentFromURL("private:factory/swriter", "_blank", 0, (prop("Hidden", True),))
+    style = doc.StyleFamilies.getByName("PageStyles").getByName("Standard")
+    style.HeaderIsOn = True
+    header = style.HeaderText
+    header.setString(HEADER)
+    cur = header.createTextCursor()
+    cur.gotoStart(False)
+    cur.gotoEnd(True)
+    cur.CharHeight = 14
+    cur.CharHeightAsian = 14
+    text = doc.Text
+    cur = text.createTextCursor()
+    lines = ["第 %d 行 line %d of the lesson" % (i + 1, i + 1) for i in range(1000)]
+    cur.CharHeight = 12
+    cur.CharHeightAsian = 12
+    text.insertString(cur, "\n".join(lines), False)
+    text.insertControlCharacter(cur, PARAGRAPH_BREAK, False)
+    cur.CharHeight = 36
+    cur.CharHeightAsian = 36
+    cur.CharColor = 0x00C000
+    text.insertString(cur, LAST_LINE, False)
+    url = uno.systemPathToFileUrl(os.path.abspath(os.path.join(outdir, "lesson.docx")))
+    doc.storeToURL(url, (prop("FilterName", "MS Word 2007 XML"),))
+    doc.close(True)
+
+
 def write_password_and_macro(desktop, outdir):
     doc = desktop.loadComponentFromURL("private:factory/swriter", "_blank", 0, (prop("Hidden", True),))
     doc.Text.insertString(doc.Text.getEnd(), "有密码的文档", False)
@@ -81,6 +115,7 @@ def main():
         write_two_pages(office.desktop, outdir, 0xFF0000, (("first_line_red.docx", "MS Word 2007 XML"),))
         write_two_pages(office.desktop, outdir, 0x00C000, (("first_line_green.docx", "MS Word 2007 XML"),))
         write_password_and_macro(office.desktop, outdir)
+        write_lesson(office.desktop, outdir)
     finally:
         office.close()
     with open(os.path.join(outdir, "two_pages.docx"), "rb") as f:
