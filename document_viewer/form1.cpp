@@ -277,9 +277,10 @@ void Form1::Form_Load() {
     Image1.Visible(false);
     Timer2.Enabled(true);
     // The opening comes about a second from now: a backend may start its
-    // word processor, host it and load the document meanwhile.
-    const std::string next = StartUpDocument();
-    if (!next.empty()) word_.expect_document_soon(next, Picture1.hWnd());
+    // word processor meanwhile, and host it and load the document from the
+    // first tick on (the window is on screen then: an office hosted in a
+    // window not yet shown now and then never paints there).
+    if (!StartUpDocument().empty()) word_.expect_instance_soon();
   } else {
     Timer1.Enabled(true);
     Timer2.Enabled(false);
@@ -299,6 +300,10 @@ void Form1::Timer2_Timer() {
   Timer1.Enabled(false);
   common::not_topmost(*this);
   if (DelayDone == 0) DelayTicks = common::add16(DelayTicks, 1);
+  if (DelayTicks == 1) {
+    const std::string next = StartUpDocument();
+    if (!next.empty()) word_.expect_document_soon(next, Picture1.hWnd());
+  }
   if (DelayTicks > 4) {
     DelayDone = 1;
     DelayTicks = 0;

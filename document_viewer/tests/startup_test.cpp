@@ -157,7 +157,8 @@ TEST(ViewerStartup, StatesAndTheDelayedOpening) {
       EXPECT_EQ(v.enabled(), "1111111");
       // The word processor was told a second ahead, and the page given the
       // keyboard once it showed.
-      EXPECT_EQ(v.word.hint_log().at(0), "document " + expected + " " + std::to_string(f.Picture1.hWnd()));
+      EXPECT_EQ(v.word.hint_log(), (std::vector<std::string>{"instance", "document " + expected + " " +
+                                                                              std::to_string(f.Picture1.hWnd())}));
       EXPECT_EQ(v.word.call_texts(1).back(), "activate()");
     }
     EXPECT_EQ(f.DelayDone, 1);

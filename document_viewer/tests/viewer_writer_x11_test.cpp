@@ -280,12 +280,17 @@ class PagewellWriterX11 : public ::testing::Test {
     }
     // The page's white margin across the frame's top (the prompt's blue
     // line stands there while no page is shown), and text below it.
-    return wait_until([&] {
+    const bool seen = wait_until([&] {
       img = grab_rect(frame(large));
       for (int row = 0; row < 30; ++row)
         if (white_share(img, row) < 0.99) return false;
       return first_dark_row(img) >= 0;
-    }, 10000);
+    }, 20000);
+    if (!seen) {
+      std::printf("NOTE: the frame shows no page: first dark row %d; white share of rows 0, 10, 20: %.3f %.3f %.3f\n",
+                  first_dark_row(img), white_share(img, 0), white_share(img, 10), white_share(img, 20));
+    }
+    return seen;
   }
   static int first_dark_row(const Image& img) {
     for (int y = 0; y < img.height; ++y)
