@@ -461,7 +461,8 @@ bool WriterSession::host(std::uintptr_t parent_window, int width_px, int height_
   impl_->slot_w = std::max(1, width_px);
   impl_->slot_h = std::max(1, height_px);
   impl_->slot_y = kOffViewY;
-  return impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& remote) {
+  // On the office's own thread, as everything that makes its windows.
+  return impl_->call_on_office_thread(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& remote) {
     uno::Reference<awt::XToolkit2> toolkit = awt::Toolkit::create(remote.context);
     impl_->toolkit = remote.keep(toolkit);
     sal_uInt8 process_id[16];
@@ -522,7 +523,8 @@ WriterLoadResult WriterSession::load(const std::string& path) {
   }
   if (!impl_->system_child) return WriterLoadResult::OfficeFailed;
   if (!impl_->frame &&
-      !impl_->call(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& remote) { impl_->make_frame(remote); }))
+      !impl_->call_on_office_thread(impl_->timeouts.call_limit_ms,
+                                    [&](OfficeProcess::Remote& remote) { impl_->make_frame(remote); }))
     return WriterLoadResult::OfficeFailed;
   OUString url;
   std::error_code ec;
