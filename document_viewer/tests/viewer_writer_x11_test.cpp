@@ -477,8 +477,10 @@ TEST_F(PagewellWriterX11, PageKeysMoveByWhatTheFrameShowsAndTheOfficeOpensNothin
   key_press("Control_L");
   key_tap("End");
   key_release("Control_L");
-  EXPECT_TRUE(wait_until([&] { return pixels_where(grab_rect(frame()), green) > 500; }, 10000))
-      << "the last line is not in the frame";
+  // (The office lays the whole document out first: a while on a loaded
+  // machine.)
+  EXPECT_TRUE(wait_until([&] { return pixels_where(grab_rect(frame()), green) > 500; }, 30000))
+      << "the last line is not in the frame; the view shows from " << (showing() ? showing()->visible_top : -1);
   key_press("Control_L");
   key_tap("Home");
   key_release("Control_L");
@@ -569,15 +571,8 @@ TEST_F(PagewellWriterX11, WhatCannotBeShownIsSaidAndNothingIsFetched) {
 }
 
 TEST_F(PagewellWriterX11, OfficesThatAreDoneAreReapedAtOnceAndNoneWaitsInReserve) {
-  // A cache of its own: no profile template yet, so the first office starts
-  // from an empty profile, ends itself once (exit 81) and is started again.
-  env["XDG_CACHE_HOME"] = (home / "cache").string();
-  start({doc("two_pages.docx").string()});
-  ASSERT_TRUE(shown());
-  Image img;
-  ASSERT_TRUE(page_shown(img, false, 60000));
-  // Every child of the viewer is alive: an office and its watchdog (a
-  // helper named like the viewer), nothing else, nothing defunct.
+  // Every child of the viewer is alive: its offices and their watchdogs
+  // (helpers named like the viewer), nothing else, nothing defunct.
   auto settled = [&](std::size_t offices_running) {
     return wait_until([&] {
       const auto all = children_of(viewer_pid, "", Zombies::Count);
@@ -586,7 +581,22 @@ TEST_F(PagewellWriterX11, OfficesThatAreDoneAreReapedAtOnceAndNoneWaitsInReserve
              children_of(viewer_pid, "Pagewell").size() == offices_running;
     }, 10000);
   };
+  // A cache of its own: no profile template yet, so the first office starts
+  // from an empty profile, ends itself once (exit 81) and is started again.
+  env["XDG_CACHE_HOME"] = (home / "cache").string();
+  start({doc("two_pages.docx").string()});
+  ASSERT_TRUE(shown());
+  Image img;
+  ASSERT_TRUE(page_shown(img, false, 60000));
   EXPECT_TRUE(settled(1)) << "children: " << children_of(viewer_pid, "", Zombies::Count).size();
+  // 退出 ends it cleanly: its profile becomes the template of the next.
+  click_button(5940, 600);
+  ASSERT_TRUE(wait_program(viewer_pid, 15000).has_value());
+
+  start({doc("two_pages.docx").string()});
+  ASSERT_TRUE(shown());
+  ASSERT_TRUE(page_shown(img));
+  EXPECT_TRUE(settled(1));
   const pid_t first = offices().front();
   // The next document: its office is prepared while the dialog is open,
   // the first one ends and is reaped, and again nothing waits in reserve.

@@ -91,7 +91,7 @@
 #include "office/libreoffice/office_process_uno.h"
 #include "office/libreoffice/uno_values.h"
 #include "office/libreoffice/writer_file_type.h"
-#include "office/libreoffice/x11_keyboard.h"
+#include "office/libreoffice/x11_hosting.h"
 
 namespace office::libreoffice {
 namespace {
@@ -461,6 +461,9 @@ bool WriterSession::host(std::uintptr_t parent_window, int width_px, int height_
   impl_->slot_w = std::max(1, width_px);
   impl_->slot_h = std::max(1, height_px);
   impl_->slot_y = kOffViewY;
+  // Not in `parent` itself, which the viewer resizes, but in a window of
+  // ours inside it that keeps its size (see x11_hosting.h).
+  if (const std::uintptr_t steady = steady_window_in(parent_window)) parent_window = steady;
   // On the office's own thread, as everything that makes its windows.
   return impl_->call_on_office_thread(impl_->timeouts.call_limit_ms, [&](OfficeProcess::Remote& remote) {
     uno::Reference<awt::XToolkit2> toolkit = awt::Toolkit::create(remote.context);
@@ -593,6 +596,11 @@ bool WriterSession::strip_chrome() {
           ->registerDispatchProviderInterceptor(new ViewerDispatch);
       impl_->frame_guarded = true;
     }
+    // The office's own focus to the document's view now, while nothing of
+    // it is on screen: asked later, the office also hands the X keyboard
+    // focus to a window of ours around its own (see focus_view()).
+    uno::Reference<awt::XWindow> view = r.need<frame::XFrame2>(impl_->frame)->getComponentWindow();
+    if (view.is()) view->setFocus();
     if (!impl_->view_guarded) {
       rtl::Reference<ViewerInput> input = new ViewerInput(impl_->parent_window);
       uno::Reference<frame::XController> controller = r.need<frame::XController>(impl_->controller);
@@ -717,16 +725,10 @@ bool WriterSession::cursor_down(int lines) {
 
 bool WriterSession::focus_view() {
   if (!impl_->frame || !impl_->controller) return false;
-  // The view takes the office's own focus; the X keyboard focus, which
-  // the office never asks for inside a window of ours, we hand to its
-  // window there.
-  return impl_->call_on_office_thread(impl_->timeouts.call_limit_ms,
-                                      [&](OfficeProcess::Remote& r) {
-                                        uno::Reference<awt::XWindow> view =
-                                            r.need<frame::XFrame2>(impl_->frame)->getComponentWindow();
-                                        if (view.is()) view->setFocus();
-                                      }) &&
-         give_keyboard_to_child_of(impl_->parent_window);
+  // The X keyboard focus, which the office never asks for inside a window
+  // of ours, handed to its window there; inside, the office gives it to the
+  // document's view, which has its own focus since the load (strip_chrome).
+  return give_keyboard_to_child_of(impl_->parent_window);
 }
 
 bool WriterSession::refresh() {
