@@ -1,13 +1,12 @@
 // The application the suite uses: the embedded engine for everything it can
-// read and save (packages and legacy binary workbooks), and the legacy
-// engine (LibreOffice Calc), started only when needed, for what the embedded
-// engine refuses: binary workbooks it does not read (BIFF5, XOR
-// obfuscation), and cells it cannot answer for as the spreadsheet
-// application would: those workbooks are handed over at the first such
-// cell, with the edits made so far.
+// read and save (packages and legacy binary workbooks, each copied in its
+// own format), and the legacy engine (LibreOffice Calc), started only when
+// needed, for what the embedded engine refuses: binary workbooks it does
+// not read (BIFF5, XOR obfuscation), and cells it cannot answer for as the
+// spreadsheet application would: those workbooks are handed over at the
+// first such cell, with the edits made so far.
 #include <deque>
 #include <future>
-#include <filesystem>
 #include <optional>
 #include <set>
 
@@ -16,15 +15,12 @@
 #include "office/spreadsheet.h"
 #include "office/workbook_file.h"
 #include "office/xls/xls_workbook.h"
-#include "office/xlsx/crypto.h"
 #include "office/xlsx/limits.h"
 #include "office/xlsx/xlsx_application.h"
 #include "office/xlsx/xlsx_workbook.h"
 
 namespace office {
 namespace {
-
-namespace fs = std::filesystem;
 
 class DefaultApplication;
 
@@ -43,8 +39,9 @@ class Embedded {
   virtual Workbook* hand_over(detail::LegacyEngine& legacy, const std::string& password) = 0;
   virtual bool alive() const { return true; }
   virtual bool reopened() const { return false; }
-  // SaveCopyAs, which the embedded engine may not write itself.
-  virtual void save_as(const std::string& path, const std::string& password) = 0;
+  // SaveCopyAs, in the format copy_extension() names.
+  virtual void save_as(const std::string& path) = 0;
+  virtual std::string copy_extension() const = 0;
 };
 
 class EmbeddedPackage : public Embedded {
@@ -61,31 +58,12 @@ class EmbeddedPackage : public Embedded {
     app_.close(book_);
     return &moved;
   }
-  void save_as(const std::string& path, const std::string&) override { book_.save_as(path); }
+  void save_as(const std::string& path) override { book_.save_as(path); }
+  std::string copy_extension() const override { return book_.copy_extension(); }
 
  private:
   xlsx::XlsxApplication& app_;
   xlsx::XlsxWorkbook& book_;
-};
-
-// A private folder for a copy of a workbook that another engine reads.
-class PrivateFolder {
- public:
-  PrivateFolder() {
-    std::string name;
-    for (unsigned char c : xlsx::random_bytes(8)) name += "0123456789abcdef"[c % 16];
-    path_ = fs::temp_directory_path() / ("chalkwise-" + name);
-    fs::create_directory(path_);
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::replace);
-  }
-  ~PrivateFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
 };
 
 class EmbeddedBinary : public Embedded {
@@ -116,29 +94,10 @@ class EmbeddedBinary : public Embedded {
   }
   bool alive() const override { return book_ != nullptr; }
   bool reopened() const override { return reopened_; }
-  // The engine writes no packages: a copy of the workbook as it is now
-  // (edits and password included) goes through a legacy engine of its own.
-  void save_as(const std::string& path, const std::string& password) override {
-    // What a new package would be refused for, before any office starts.
-    std::string ext = fs::path(path).extension().string();
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (ext != ".xlsx") throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat, "另存的文件名必须以 .xlsx 结尾");
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(path, ec))) {
-      throw SpreadsheetError(SpreadsheetErrorKind::AlreadyExists, "同名文件已经存在：" + path);
-    }
-    std::unique_ptr<detail::LegacyEngine> legacy = detail::create_legacy_engine();
-    if (!legacy) {
-      throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat,
-                             "没有安装 LibreOffice，旧版工作簿（.xls）不能另存为 .xlsx");
-    }
-    PrivateFolder folder;
-    const std::string copy = folder.file("workbook.xls");
-    create_file(copy, book_->build_file());
-    legacy->set_display_alerts(false);
-    legacy->workbooks_open(copy, password, OpenMode::ReadOnly).save_as(path);
-    legacy->quit();
-  }
+  // The copy is a binary workbook too, written here: no office suite is
+  // needed, and every other record and stream keeps its bytes.
+  void save_as(const std::string& path) override { book_->save_as(path); }
+  std::string copy_extension() const override { return ".xls"; }
 
  private:
   std::unique_ptr<xls::XlsWorkbook> book_;
@@ -157,10 +116,13 @@ class SwitchingWorkbook : public Workbook {
   void save_as(const std::string& path) override {
     if (embedded_) {
       if (!embedded_->alive()) throw *handover_failed_;
-      embedded_->save_as(path, password_);
+      embedded_->save_as(path);
     } else {
       legacy_->save_as(path);
     }
+  }
+  std::string copy_extension() const override {
+    return embedded_ ? embedded_->copy_extension() : legacy_->copy_extension();
   }
   const std::string& path() const override { return path_; }
 

@@ -92,12 +92,17 @@ class Workbook {
   // one that was opened (the file is then left as it is).
   virtual void save() = 0;
   // SaveCopyAs into a new file: the workbook as it is in memory (with its
-  // edits), always as an .xlsx package (the path must end in ".xlsx"),
-  // protected with the same open password when the opened file was
-  // protected.  Written atomically and never over an existing file
-  // (AlreadyExists; nothing is written).  The workbook stays bound to its
-  // own file: path(), the lock and later save() calls are unchanged.
+  // edits), in the format copy_extension() names (the path must end in it;
+  // UnsupportedFormat otherwise), protected with the same open password
+  // when the opened file was protected.  Written atomically and never over
+  // an existing file (AlreadyExists; nothing is written).  The workbook
+  // stays bound to its own file: path(), the lock and later save() calls
+  // are unchanged.
   virtual void save_as(const std::string& path) = 0;
+  // The extension of the file save_as() writes: ".xlsx" (a package), or
+  // ".xls" for a legacy binary workbook the embedded engine writes itself
+  // (its copy then needs no office suite, and keeps every other record).
+  virtual std::string copy_extension() const { return ".xlsx"; }
   virtual const std::string& path() const = 0;
 };
 
@@ -130,14 +135,14 @@ class Application {
 };
 
 // A new application instance on the suite's default engines: the embedded
-// engine for .xlsx and .xls (BIFF8), LibreOffice Calc (when installed) for
-// the binary workbooks the embedded engine does not read (BIFF5 and older,
-// XOR obfuscation; every .xls with the setting xls_engine = libreoffice),
-// for save_as of an .xls, and for a workbook at the first cell the embedded
-// engine cannot answer for as the spreadsheet application would (a formula
-// nobody has computed, a write over a shared formula's first cell): that
-// workbook then moves to Calc with its edits and file, and is saved in the
-// format it was.  Defined in the office_default library.
+// engine for .xlsx and .xls (BIFF8, saved and copied as .xls), LibreOffice
+// Calc (when installed) for the binary workbooks the embedded engine does
+// not read (BIFF5 and older, XOR obfuscation; every .xls with the setting
+// xls_engine = libreoffice), and for a workbook at the first cell the
+// embedded engine cannot answer for as the spreadsheet application would
+// (a formula nobody has computed, a write over a shared formula's first
+// cell): that workbook then moves to Calc with its edits and file, and is
+// saved in the format it was.  Defined in the office_default library.
 std::unique_ptr<Application> create_application();
 
 }  // namespace office

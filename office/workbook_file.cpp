@@ -38,11 +38,11 @@ bool same_status(const FileStamp& stamp, const os::FileInfo& info) {
   throw SpreadsheetError(SpreadsheetErrorKind::ChangedOnDisk, "文件在打开之后已被其他程序改动：" + path);
 }
 
-bool ends_with_xlsx(const std::string& path) {
-  if (path.size() < 5) return false;
-  std::string ext = path.substr(path.size() - 5);
+bool ends_with(const std::string& path, std::string_view extension) {
+  if (path.size() < extension.size()) return false;
+  std::string ext = path.substr(path.size() - extension.size());
   for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ext == ".xlsx";
+  return ext == extension;
 }
 
 bool exists_no_follow(const std::string& path) { return os::info_of(path, os::Links::DoNotFollow).has_value(); }
@@ -216,9 +216,10 @@ void WorkbookFile::save(const std::string& bytes) {
   stamp_ = replace_file(path_, bytes, &stamp_, max_bytes_);
 }
 
-void WorkbookFile::save_copy(const std::string& path, const std::string& bytes) {
-  if (!ends_with_xlsx(path)) {
-    throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat, "另存的文件名必须以 .xlsx 结尾：" + path);
+void WorkbookFile::save_copy(const std::string& path, const std::string& bytes, std::string_view extension) {
+  if (!ends_with(path, extension)) {
+    throw SpreadsheetError(SpreadsheetErrorKind::UnsupportedFormat,
+                           "另存的文件名必须以 " + std::string(extension) + " 结尾：" + path);
   }
   create_file(path, bytes);
 }

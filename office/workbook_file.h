@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "office/spreadsheet.h"
 #include "platform/os/files.h"
@@ -93,9 +94,10 @@ class WorkbookFile {
   // Writes bytes over the file (the checks again, the last one right before
   // the new file is linked in); later saves compare against these bytes.
   void save(const std::string& bytes);
-  // save_as(): bytes (an .xlsx package, plain or protected) as a new file
-  // at path (create_file); UnsupportedFormat unless the name ends in ".xlsx".
-  static void save_copy(const std::string& path, const std::string& bytes);
+  // save_as(): bytes (a workbook in the format extension names, plain or
+  // protected) as a new file at path (create_file); UnsupportedFormat
+  // unless the name ends in extension (".xlsx", ".xls"; any case).
+  static void save_copy(const std::string& path, const std::string& bytes, std::string_view extension = ".xlsx");
 
  private:
   std::string path_;

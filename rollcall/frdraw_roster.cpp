@@ -186,6 +186,16 @@ void FRdraw::SaveRound() {
 
 void FRdraw::SaveRoundElsewhere(RosterRefused why, const std::string& detail) {
   const runtime::DateTime when = Now();
+  office::Workbook* workbook = nullptr;
+  try {
+    workbook = &app().active_workbook();
+  } catch (const base::Error& e) {
+    save_notice_ = not_saved_notice(RosterPath, e.description());
+    return;
+  }
+  // In the roster's own format where the engine writes it (a legacy .xls
+  // is copied as .xls, without an office suite), else as .xlsx.
+  const std::string extension = workbook->copy_extension();
   // Beside the roster, else on the desktop, else in the home folder.
   std::vector<std::string> folders = {""};
   const std::string roster_folder = RosterPath.substr(0, RosterPath.find_last_of('/') + 1);
@@ -204,9 +214,9 @@ void FRdraw::SaveRoundElsewhere(RosterRefused why, const std::string& detail) {
     if (office_gone) break;
     bool next_folder = false;
     for (int attempt = 1; attempt <= 99 && !next_folder && !office_gone; ++attempt) {
-      const std::string target = result_workbook_path(RosterPath, when, attempt, folder);
+      const std::string target = result_workbook_path(RosterPath, when, attempt, folder, extension);
       try {
-        app().active_workbook().save_as(target);
+        workbook->save_as(target);
         ResultElsewhere = target;
         save_notice_ = saved_elsewhere_notice(why, RosterPath, target, detail);
         return;

@@ -39,7 +39,7 @@ std::string file_name_of(const std::string& path) {
 }
 
 std::string result_workbook_path(const std::string& roster_path, const runtime::DateTime& when, int attempt,
-                                 const std::string& folder) {
+                                 const std::string& folder, const std::string& extension) {
   const auto slash = roster_path.find_last_of('/');
   std::string where = folder.empty() ? (slash == std::string::npos ? std::string() : roster_path.substr(0, slash + 1))
                                      : (folder.back() == '/' ? folder : folder + "/");
@@ -48,7 +48,7 @@ std::string result_workbook_path(const std::string& roster_path, const runtime::
   if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.erase(dot);
   std::string out = where + name + "（点名结果 " + runtime::Format(when, "yyyy-mm-dd hh时nn分") + "）";
   if (attempt > 1) out += " (" + std::to_string(attempt) + ")";
-  return out + ".xlsx";
+  return out + extension;
 }
 
 std::string saved_elsewhere_notice(RosterRefused why, const std::string& roster_path, const std::string& new_path,

@@ -38,9 +38,10 @@ std::int16_t random_index(std::int16_t total, float r);
 // The new workbook that takes a round's draw order when the roster cannot:
 // "<name>（点名结果 2026-12-24 10时05分）.xlsx" in `folder` (the roster's own
 // folder when empty), with " (2)", " (3)" ... before the extension for the
-// second and later try.
+// second and later try.  `extension`: the format the copy is written in
+// (".xls" for a legacy roster the engine writes itself).
 std::string result_workbook_path(const std::string& roster_path, const runtime::DateTime& when, int attempt,
-                                 const std::string& folder = "");
+                                 const std::string& folder = "", const std::string& extension = ".xlsx");
 
 // Why the roster could not take the draw order, for the notice below;
 // `detail` completes InUse (who holds it: "正被 张老师（PC-3）自 … 起使用")

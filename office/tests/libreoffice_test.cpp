@@ -287,12 +287,19 @@ TEST(CalcEngine, HoldsOurLockFileThatOtherOfficesRespect) {
   EXPECT_NE(check_with_libreoffice(job).find(R"("string": "3")"), std::string::npos);
 }
 
+// A legacy workbook the office holds (here every .xls, by the setting) is
+// copied by the office, as a package.  (The embedded engine copies the
+// ones it holds as .xls: xls_test.cpp.)
 TEST(CalcEngine, SaveAsPutsALegacyWorkbookIntoANewXlsxProtectedLikeTheOriginal) {
   if (!test::have_libreoffice_fixtures()) GTEST_SKIP() << "LibreOffice is not installed";
   struct Case {
     const char* fixture;
     const char* password;  // "-": plain
   };
+  TempDir config;
+  test::use_settings_folder(config.path());
+  std::filesystem::create_directory(config.file("chalkwise"));
+  test::write_file(config.file("chalkwise/settings.ini"), "xls_engine = libreoffice\n");
   for (Case c : {Case{"lo_plain.xls", "-"}, Case{"lo_protected.xls", "582qwt"}}) {
     TempDir dir;
     std::string xls = dir.copy_fixture(c.fixture);
@@ -300,6 +307,7 @@ TEST(CalcEngine, SaveAsPutsALegacyWorkbookIntoANewXlsxProtectedLikeTheOriginal) 
     std::string copy = dir.file("名单（点名结果）.xlsx");
     auto app = create_application();
     Worksheet& sheet = app->workbooks_open(xls, "582qwt").worksheets("sheet1");
+    EXPECT_EQ(app->active_workbook().copy_extension(), ".xlsx");
     sheet.set_cell(7, 3, CellValue::number(1));
     sheet.set_cell(9, 3, CellValue::number(2));
     app->active_workbook().save_as(copy);
@@ -333,10 +341,11 @@ TEST(CalcEngine, SaveLeavesALegacyWorkbookChangedOnDiskAsItIs) {
     EXPECT_EQ(e.kind(), SpreadsheetErrorKind::ChangedOnDisk);
   }
   EXPECT_EQ(test::read_file(xls), theirs);
-  book.save_as(dir.file("draws.xlsx"));
+  // The embedded engine holds it: its copy is a legacy workbook too.
+  book.save_as(dir.file("draws.xls"));
   app->quit();
   auto again = create_application();
-  EXPECT_EQ(again->workbooks_open(dir.file("draws.xlsx"), "").worksheets("sheet1").cell_text(7, 3), "1");
+  EXPECT_EQ(again->workbooks_open(dir.file("draws.xls"), "").worksheets("sheet1").cell_text(7, 3), "1");
 }
 
 // ---------------------------------------------------------------- hand-over

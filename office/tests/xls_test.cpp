@@ -1,11 +1,13 @@
 // The embedded engine on legacy binary workbooks made by other tools
 // (LibreOffice, xlwt, and the format tool's row index and RC4 CryptoAPI),
 // read back by others (xlrd after msoffcrypto, LibreOffice): every cell of
-// every sheet reads as they read it, and a save changes the written cells
-// and nothing else.
+// every sheet reads as they read it, a save changes the written cells and
+// nothing else, and a copy (where the roster cannot take the round) is the
+// same file under a new name, made without an office suite.
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -372,6 +374,120 @@ TEST(Xls, RefusesWritesBeyondWhatACellRecordHolds) {
   EXPECT_FALSE(book->modified());
   sheet.set_cell(6, 3, CellValue::text(std::string(255, 'x')));
   EXPECT_EQ(sheet.cell_text(6, 3), std::string(255, 'x'));
+}
+
+// ---------------------------------------------------------------- a copy
+
+SpreadsheetErrorKind kind_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const SpreadsheetError& e) {
+    return e.kind();
+  }
+  ADD_FAILURE() << "no error";
+  return SpreadsheetErrorKind::Io;
+}
+
+// The roster as another program saved it meanwhile: one more cell.
+std::string another_programs_version(const TempDir& dir, const Fixture& f) {
+  const std::string path = dir.copy_fixture(f.name, std::string("theirs-") + f.name);
+  auto theirs = XlsWorkbook::open_file(path, open_password(f));
+  theirs->worksheets("sheet1").set_cell(8, 4, CellValue::text("别人改的"));
+  theirs->save();
+  return test::read_file(path);
+}
+
+// A roster that cannot take the round (changed on disk, read-only), on a
+// machine without an office suite: the round goes into a new .xls, the file
+// save() would have written, with every other record and stream as the
+// roster has them and the same open password, never over a file that
+// exists.  xlrd (after msoffcrypto) and LibreOffice read it back.
+TEST(XlsCopy, ARosterThatCannotTakeTheRoundHasItInANewXlsWithEverythingElse) {
+  const Fixture rosters[] = {{"xlwt_roster.xls", "-", false},
+                             {"xlwt_cryptoapi.xls", "582qwt", false},
+                             {"xlwt_rc4.xls", "582qwt", false},
+                             {"lo_plain.xls", "-", true},
+                             {"lo_protected.xls", "582qwt", true}};
+  TempDir dir;
+  std::string jobs;
+  int copies = 0, protected_copies = 0;
+  for (const Fixture& f : rosters) {
+    if (f.by_libreoffice && !test::have_libreoffice_fixtures()) continue;
+    const bool is_protected = std::string(f.password) != "-";
+    for (const bool changed : {true, false}) {
+      SCOPED_TRACE(std::string(f.name) + (changed ? ", changed on disk" : ", read-only"));
+      const std::string folder = std::string(f.name) + (changed ? "-changed" : "-read-only");
+      fs::create_directory(test::fs_path(dir.file(folder)));
+      const std::string path = dir.copy_fixture(f.name, folder + "/三年 二班.xls");
+      Cells expected = xlrd_cells(path, f.password);
+      const std::string kept = layout(path, f.password);
+      const std::string sheet_name = roster_sheet(expected);
+
+      auto app = create_application();
+      Workbook& book = app->workbooks_open(path, "582qwt");
+      // A round: the old order cleared, five students drawn.
+      std::vector<Write> round;
+      for (int r = 6; r <= 45; ++r) round.push_back({r, 3, std::nullopt, ""});
+      int n = 0;
+      for (int r : {12, 7, 30, 45, 6}) round.push_back({r, 3, static_cast<double>(++n), nullptr});
+      apply(book.worksheets("sheet1"), expected[sheet_name], round);
+      std::string on_disk = test::read_file(path);
+      if (changed) {
+        on_disk = another_programs_version(dir, f);
+        test::write_file(path, on_disk);
+      } else {
+        fs::permissions(test::fs_path(path), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+      }
+      EXPECT_EQ(kind_of([&] { book.save(); }),
+                changed ? SpreadsheetErrorKind::ChangedOnDisk : SpreadsheetErrorKind::ReadOnly);
+
+      ASSERT_EQ(book.copy_extension(), ".xls");
+      const std::string copy = dir.file(folder + "/三年 二班（点名结果 2026-12-24 10时05分）.xls");
+      book.save_as(copy);
+      const std::string written = test::read_file(copy);
+      EXPECT_EQ(kind_of([&] { book.save_as(copy); }), SpreadsheetErrorKind::AlreadyExists);
+      EXPECT_EQ(kind_of([&] { book.save_as(dir.file(folder + "/另存.xlsx")); }), SpreadsheetErrorKind::UnsupportedFormat);
+      app->quit();
+      EXPECT_EQ(test::read_file(copy), written) << "not written over";
+      EXPECT_FALSE(fs::exists(test::fs_path(dir.file(folder + "/另存.xlsx"))));
+      EXPECT_EQ(test::read_file(path), on_disk) << "the roster as it was";
+
+      EXPECT_EQ(xlrd_cells(copy, f.password), expected) << "column C as drawn, every other cell as it was";
+      EXPECT_EQ(layout(copy, f.password), kept) << "every other record and stream";
+      EXPECT_EQ(index_problems(copy, f.password), "");
+      auto again = XlsWorkbook::open_file(copy, open_password(f));
+      EXPECT_EQ(again->is_protected(), is_protected);
+      expect_reads(*again, expected, copy);
+      if (is_protected) {
+        EXPECT_NE(test::run({test::python(), test::tool("xls_tool.py"), "dump", copy, "-"}).exit_code, 0)
+            << "xlrd reads nothing without the password";
+        EXPECT_EQ(kind_of([&] { XlsWorkbook::open_file(copy, "582qwu"); }), SpreadsheetErrorKind::WrongPassword);
+      }
+      const std::string file = "\"file\":\"" + test::host_path(copy) + "\"";
+      const std::string pw = is_protected ? std::string("\"") + f.password + "\"" : "null";
+      jobs += std::string(jobs.empty() ? "" : ",") + "{" + file + ",\"password\":" + pw + ",\"sheet\":\"" +
+              sheet_name + "\",\"cells\":[[12,3],[6,3],[13,3]]}";
+      if (is_protected) {
+        jobs += ",{" + file + ",\"password\":null,\"cells\":[]}";
+        ++protected_copies;
+      }
+      ++copies;
+    }
+  }
+  if (!test::have_libreoffice_fixtures()) return;
+  auto r = test::run({test::python(), test::tool("lo_tool.py"), "check"}, "[" + jobs + "]");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  auto count = [&](const std::string& what) {
+    int found = 0;
+    for (std::size_t at = r.out.find(what); at != std::string::npos; at = r.out.find(what, at + 1)) ++found;
+    return found;
+  };
+  EXPECT_EQ(count(R"("cells": [{"string": "1", "value": 1.0, "type": "VALUE"}, )"
+                  R"({"string": "5", "value": 5.0, "type": "VALUE"}, {"string": "", "value": 0.0, "type": "EMPTY"}])"),
+            copies)
+      << r.out;
+  EXPECT_EQ(count(R"({"opened": false, "cells": []})"), protected_copies) << "still protected: " << r.out;
 }
 
 }  // namespace

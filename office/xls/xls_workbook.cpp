@@ -350,8 +350,6 @@ void XlsWorkbook::save() {
   adopt(std::move(*again));
 }
 
-void XlsWorkbook::save_as(const std::string&) {
-  xlsx::unsupported("内置引擎不能把旧版工作簿（.xls）另存为 .xlsx");
-}
+void XlsWorkbook::save_as(const std::string& path) { WorkbookFile::save_copy(path, build_file(), ".xls"); }
 
 }  // namespace office::xls

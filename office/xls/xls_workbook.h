@@ -36,9 +36,10 @@ class XlsWorkbook : public Workbook {
 
   Worksheet& worksheets(std::string_view name) override;
   void save() override;
-  // This engine writes no packages: UnsupportedFormat (the application
-  // above it converts through another engine).
+  // A copy in the same format (the path must end in ".xls"): the file
+  // save() would write, as a new file; the workbook stays bound to its own.
   void save_as(const std::string& path) override;
+  std::string copy_extension() const override { return ".xls"; }
   const std::string& path() const override { return path_; }
 
   // The file save() would write, re-read and checked in memory: every cell

@@ -91,6 +91,18 @@ struct Rig {
   }
   // One draw: 随机点名, then 动态播放 again while the round goes on.
   void draw() { press(f().Command4); }
+  // Draws until the round is over; the rows (1-based students) in draw order.
+  std::vector<int> draw_round(int limit = 400) {
+    std::vector<int> picks;
+    auto& w = f();
+    for (int i = 0; i < limit && open() && w.Command4.Enabled(); ++i) {
+      sim.advance(30 * (1 + i % 3));
+      draw();
+      picks.push_back(w.Pick);
+      if (w.Command3.Enabled()) press(w.Command3);
+    }
+    return picks;
+  }
 
   // "E" for enabled, "-" for disabled: 学生名单 动态播放 随机点名 退出点名.
   std::string buttons() {

@@ -45,6 +45,9 @@ TEST(ResultWorkbook, NamedAfterTheRosterAndTheMinuteBesideIt) {
             "/home/t/桌面/三年 二班（点名结果 2026-12-24 10时05分）.xlsx");
   EXPECT_EQ(rollcall::result_workbook_path("/r/名单.v2.xlsx", when, 3), "/r/名单.v2（点名结果 2026-12-24 10时05分） (3).xlsx");
   EXPECT_EQ(rollcall::result_workbook_path("/r/.名单", when, 1), "/r/.名单（点名结果 2026-12-24 10时05分）.xlsx");
+  // A legacy roster's copy, in the format the engine writes it.
+  EXPECT_EQ(rollcall::result_workbook_path("/r/旧名单.XLS", when, 2, "/home/t/桌面", ".xls"),
+            "/home/t/桌面/旧名单（点名结果 2026-12-24 10时05分） (2).xls");
 }
 
 TEST(RollCallTexts, FramedWithCarriageReturnAndSixBlanks) {

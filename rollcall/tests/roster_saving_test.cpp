@@ -72,21 +72,9 @@ std::optional<std::string> cannot_mount(const std::string& dir) {
   return std::nullopt;
 }
 
-// Draws until the round is over; the students in draw order.
-std::vector<int> draw_round(Rig& r) {
-  std::vector<int> picks;
-  auto& f = r.f();
-  for (int i = 0; i < 400 && r.open() && f.Command4.Enabled(); ++i) {
-    r.sim.advance(30 * (1 + i % 3));
-    r.draw();
-    picks.push_back(f.Pick);
-    if (f.Command3.Enabled()) r.press(f.Command3);
-  }
-  return picks;
-}
-
-std::string result_in(Rig& r, const std::string& roster, const std::string& folder) {
-  return rollcall::result_workbook_path(roster, runtime::DateTime::from(r.sim.now()), 1, folder);
+std::string result_in(Rig& r, const std::string& roster, const std::string& folder,
+                      const std::string& extension = ".xlsx") {
+  return rollcall::result_workbook_path(roster, runtime::DateTime::from(r.sim.now()), 1, folder, extension);
 }
 
 TEST(RosterSaving, ARosterTheUserMayNotWriteHasItsRoundBesideIt) {
@@ -95,7 +83,7 @@ TEST(RosterSaving, ARosterTheUserMayNotWriteHasItsRoundBesideIt) {
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   const std::string bytes = office::test::read_file(path);
   r.open_and_load(path);
-  ASSERT_EQ(draw_round(r), std::vector<int>{1});
+  ASSERT_EQ(r.draw_round(), std::vector<int>{1});
   const std::string beside = result_in(r, path, "");
   EXPECT_EQ(r.boxes(), (std::vector<std::string>{
                            kTitle + "|" + rollcall::round_over_notice(),
@@ -116,7 +104,7 @@ TEST(RosterSaving, AnExcel95RosterHasItsRoundBesideItAsANewWorkbook) {
   ASSERT_TRUE(r.open());
   EXPECT_EQ(r.f().TotalCount, 6);
   EXPECT_EQ(r.f().ClassName, "五年级");
-  const std::vector<int> picks = draw_round(r);
+  const std::vector<int> picks = r.draw_round();
   ASSERT_EQ(picks.size(), 3u);
   const std::string beside = result_in(r, path, "");
   EXPECT_EQ(r.boxes(), (std::vector<std::string>{kTitle + "|" + rollcall::round_over_notice(),
@@ -157,7 +145,6 @@ TEST(RosterSaving, AFullOrReadOnlyFolderSendsTheRoundToTheDesktopElseItSaysWhy) 
     Rig r;
     if (auto why = cannot_mount(r.dir.path())) GTEST_SKIP() << *why;
     const bool sample = std::string(p.fixture) == "DEMO.XLS";
-    if (sample && !have_libreoffice_fixtures()) continue;
     Tmpfs folder(r.dir.file("班级"), 200);
     ASSERT_TRUE(folder.mounted()) << folder.error();
     const std::string path = r.dir.file("班级/") + p.fixture;
@@ -184,13 +171,14 @@ TEST(RosterSaving, AFullOrReadOnlyFolderSendsTheRoundToTheDesktopElseItSaysWhy) 
 
     r.open_and_load(path);
     ASSERT_TRUE(r.open());
-    const std::vector<int> picks = draw_round(r);
+    const std::vector<int> picks = r.draw_round();
     ASSERT_FALSE(picks.empty());
     const auto shown = r.boxes();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], kTitle + "|" + rollcall::round_over_notice());
     if (p.goes == Goes::Desktop) {
-      const std::string target = result_in(r, path, r.desktop());
+      // The sample is a legacy workbook: its copy is one too.
+      const std::string target = result_in(r, path, r.desktop(), sample ? ".xls" : ".xlsx");
       EXPECT_EQ(shown[1], kTitle + "|" + rollcall::saved_elsewhere_notice(p.why, path, target, p.detail));
       EXPECT_EQ(r.f().ResultElsewhere, target);
       const Cells result = dump(target);

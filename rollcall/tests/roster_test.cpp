@@ -16,19 +16,6 @@ namespace {
 
 const std::string kTitle = "随机点名程序提示：";
 
-// Draws until the round is over; the rows (1-based students) in draw order.
-std::vector<int> draw_round(Rig& r, int limit = 400) {
-  std::vector<int> picks;
-  auto& f = r.f();
-  for (int i = 0; i < limit && r.open() && f.Command4.Enabled(); ++i) {
-    r.sim.advance(30 * (1 + i % 3));
-    r.draw();
-    picks.push_back(f.Pick);
-    if (f.Command3.Enabled()) r.press(f.Command3);
-  }
-  return picks;
-}
-
 // The cells a round with `picks` (students, in draw order) leaves: those of
 // `before` with the given rows of column C cleared (a previous round's
 // order, which loading clears) and the draw numbers written.
@@ -319,7 +306,7 @@ TEST(RosterEngines, ProtectedXlsxSavesProtectedAgain) {
   const std::string path = r.copy("protected.xlsx");
   const Cells before = dump(path, "582qwt");
   r.open_and_load(path);
-  const std::vector<int> picks = draw_round(r);
+  const std::vector<int> picks = r.draw_round();
   ASSERT_EQ(picks.size(), 10u);
   EXPECT_EQ(r.boxes(), std::vector<std::string>{kTitle + "|" + rollcall::round_over_notice()});
   EXPECT_EQ(dump(path, "582qwt"), after_round(before, picks));
@@ -333,7 +320,7 @@ TEST(RosterEngines, LegacyXlsThroughLibreOffice) {
   r.open_and_load(path);
   ASSERT_TRUE(r.open());
   EXPECT_EQ(r.f().TotalCount, 40);
-  const std::vector<int> picks = draw_round(r);
+  const std::vector<int> picks = r.draw_round();
   ASSERT_EQ(picks.size(), 10u);
   EXPECT_EQ(r.boxes(), std::vector<std::string>{kTitle + "|" + rollcall::round_over_notice()});
   EXPECT_FALSE(fs::exists(office::test::fs_path(Rig::lock_file_of(path))));
@@ -363,7 +350,7 @@ TEST(RosterEngines, TheSampleBesideTheProgramIsALegacyWorkbookToDrawFrom) {
   EXPECT_EQ(f.TotalCount, 12);
   EXPECT_EQ(f.DrawCount, 5);
   EXPECT_EQ(f.ClassName, "示例班级");
-  const std::vector<int> picks = draw_round(r);
+  const std::vector<int> picks = r.draw_round();
   EXPECT_EQ(picks.size(), 5u);
   EXPECT_EQ(r.boxes(), std::vector<std::string>{kTitle + "|" + rollcall::round_over_notice()});
   EXPECT_EQ(dump(path), after_round(before, picks, {}));
@@ -389,7 +376,7 @@ TEST(RosterChangedOnDisk, TheOtherChangeStaysAndTheDrawOrderGoesToANewWorkbookNa
   }
   change_elsewhere(path, "D7", "别人改的");
   const Cells changed = dump(path);
-  for (int p : draw_round(r)) picks.push_back(p);
+  for (int p : r.draw_round()) picks.push_back(p);
   ASSERT_EQ(picks.size(), 10u);
   const std::string elsewhere = result_path(r, path);
   EXPECT_EQ(f.ResultElsewhere, elsewhere);

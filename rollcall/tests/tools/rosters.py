@@ -7,8 +7,8 @@ usage:
   rosters.py dump FILE PASSWORD|-   every non-empty cell of the sheet named
                                     sheet1 (any case), one line each:
                                     CELL TAB n|s TAB value (number or text);
-                                    .xlsx through openpyxl (msoffcrypto first
-                                    when protected), .xls through LibreOffice
+                                    .xlsx through openpyxl, .xls through xlrd
+                                    (msoffcrypto first when protected)
   rosters.py set FILE CELL VALUE    another program changes one cell of a
                                     plain .xlsx (openpyxl; VALUE as text)
   rosters.py roster FILE ROWS DRAWS a plain roster of ROWS students, DRAWS of
@@ -248,31 +248,26 @@ def dump_xlsx(path, password):
 
 
 def dump_xls(path, password):
-    from lo_tool import Office
-    office = Office()
-    try:
-        doc = office.load(path, None if password == "-" else password)
-        if doc is None:
-            raise SystemExit("LibreOffice cannot load " + path)
-        sheets = doc.Sheets
-        name = next(n for n in sheets.ElementNames if n.lower() == "sheet1")
-        sheet = sheets.getByName(name)
-        cursor = sheet.createCursor()
-        cursor.gotoEndOfUsedArea(False)
-        last = cursor.RangeAddress
-        cells = {}
-        for r in range(last.EndRow + 1):
-            for col in range(last.EndColumn + 1):
-                c = sheet.getCellByPosition(col, r)
-                kind = c.Type.value
-                if kind == "EMPTY":
-                    continue
-                coord = openpyxl.utils.get_column_letter(col + 1) + str(r + 1)
-                cells[coord] = cell_value(c.getValue()) if kind == "VALUE" else c.getString()
-        doc.close(True)
-        return cells
-    finally:
-        office.close()
+    """As xlrd reads it (after msoffcrypto when protected): numbers and
+    dates as numbers, booleans as 1 or 0, formulas by their stored value."""
+    import xlrd
+    from xls_tool import decrypted
+    book = xlrd.open_workbook(file_contents=decrypted(path, password))
+    sheet = next(s for s in book.sheets() if s.name.lower() == "sheet1")
+    cells = {}
+    for r in range(sheet.nrows):
+        for col in range(sheet.ncols):
+            c = sheet.cell(r, col)
+            if c.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK) or c.value == "":
+                continue
+            if c.ctype == xlrd.XL_CELL_ERROR:
+                value = xlrd.error_text_from_code.get(c.value, "#N/A")
+            elif c.ctype == xlrd.XL_CELL_TEXT:
+                value = c.value
+            else:
+                value = cell_value(float(c.value))
+            cells[openpyxl.utils.get_column_letter(col + 1) + str(r + 1)] = value
+    return cells
 
 
 def main():
