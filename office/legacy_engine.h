@@ -1,8 +1,8 @@
 #pragma once
-// The engine for workbooks the embedded engine cannot write back (legacy
-// binary .xls) or cannot answer for as the spreadsheet application would
-// (formulas nobody has computed, writes over shared formulas), chosen at
-// build time.
+// The engine for workbooks the embedded engine does not read (legacy
+// binary workbooks before BIFF8, XOR obfuscation) or cannot answer for as
+// the spreadsheet application would (formulas nobody has computed, writes
+// over shared formulas), chosen at build time.
 #include <memory>
 #include <string>
 #include <vector>
