@@ -1,12 +1,19 @@
-// Prints: time from exec of `Pagewell FILE.docx` to the page visible in its
-// frame, side by side in one run with LibreOffice alone opening the same
-// file to its page visible; resident memory of the viewer, of the office
-// showing its page, of the office it keeps started for the next opening, and
-// of LibreOffice alone.  The document is made by LibreOffice at run time; its
-// first line is pure red, so the page is told from an office's own chrome.
-// Both offices start from a profile that has done one run (Pagewell's
-// per-user template, and a copy of it for LibreOffice alone), as a teacher's
-// would.  Run under a display (scripts/bench.sh does).
+// Prints, side by side in one run with LibreOffice alone on the same files:
+// - exec of `Pagewell FILE.docx` to the page visible in its frame, and how
+//   long after Timer2's fifth tick (1 s after the window showed) that was,
+//   against LibreOffice alone from exec to the same page visible;
+// - 打开 of a second document, from Return in the dialog to its page
+//   visible, against LibreOffice opening a second document into its running
+//   instance (a second `soffice.bin FILE` that hands it over), from exec;
+// - memory while one page is shown: every process of ours (the viewer, its
+//   offices, their helpers) against every process of LibreOffice alone, as
+//   resident (RSS, pages shared between processes counted in each) and as
+//   proportional set size (PSS, each shared page divided among its users).
+// The documents are made by LibreOffice at run time; their first line is
+// pure red (green for the second), so a page is told from an office's own
+// chrome.  Both offices start from a profile that has done one run
+// (Pagewell's per-user template, and a copy of it for LibreOffice alone), as
+// a teacher's would.  Run under a display (scripts/bench.sh does).
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -34,6 +41,8 @@ namespace {
 
 const char* kOffice = "/usr/lib/libreoffice/program/soffice.bin";
 
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
 int red_pixels(const Rect& r) {
   const Image img = grab_rect(r);
   int n = 0;
@@ -48,8 +57,8 @@ int green_pixels(const Rect& r) {
   return n;
 }
 
-// The large red first line: thousands of pixels of it (an office's own
-// icons have a few red ones).
+// The large coloured first line: thousands of pixels of it (an office's own
+// icons have a few such ones).
 constexpr int kPageVisiblePixels = 1000;
 
 std::optional<Window> viewer_window() {
@@ -58,73 +67,94 @@ std::optional<Window> viewer_window() {
   return std::nullopt;
 }
 
-struct ViewerRun {
-  double page_ms = -1;
-  double reopen_ms = -1;  // Return in 打开's dialog to the next page visible
-  long viewer_kib = -1, office_kib = -1, spare_kib = -1;
+// Frame2 below the title strip: client (8, 28), 700 x 318 px.
+Rect frame_of(const Rect& client) { return Rect{client.x + 8, client.y + 28, 700, 318}; }
+
+// Memory of a process and all its descendants, KiB.
+struct Memory {
+  long rss_kib = 0, pss_kib = 0;
+  int processes = 0;
 };
 
-// 打开, the path typed into the dialog and Return; on a loaded machine the
-// field's completion popup may take some keys, and the path is typed again.
-// The time of the Return that closed the dialog, or nothing.
-std::optional<Clock::time_point> open_through_dialog(const Rect& client, const std::string& path) {
-  TextTyping typing(path);
-  if (!typing.ok()) return std::nullopt;
-  auto dialogs = [] {
-    std::vector<Window> out;
-    for (Window w : find_windows_by_title("打开"))
-      if (window_viewable(w)) out.push_back(w);
-    return out;
-  };
-  if (!wait_until([&] {
-        click(client.x + (3480 + 300) / 15, client.y + (5250 + 172) / 15);
-        return wait_until([&] { return !dialogs().empty(); }, 2000);
-      }, 15000))
-    return std::nullopt;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (attempt > 0) {
-      if (dialogs().size() > 1) key_tap("Return");  // the "file not found" warning
-      wait_until([&] { return dialogs().size() <= 1; }, 3000);
-      key_press("Control_L");
-      key_tap("a");
-      key_release("Control_L");
-    }
-    if (!dialogs().empty()) activate_window(dialogs().front());
-    typing.type();
-    const auto pressed = Clock::now();
-    key_tap("Return");
-    if (wait_until([&] { return dialogs().empty(); }, 5000)) return pressed;
+long pss_kib(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string key;
+  long value = 0;
+  while (in >> key) {
+    if (key == "Pss:" && in >> value) return value;
+    in.ignore(1 << 12, '\n');
   }
-  return std::nullopt;
+  return 0;
 }
 
-// Pagewell FILE: exec to the red line inside the frame (Frame2 below the
-// title strip: client (8, 28), 700 x 318 px).
+void add_tree(pid_t pid, Memory& m) {
+  m.rss_kib += std::max(0L, resident_kib(pid));
+  m.pss_kib += pss_kib(pid);
+  ++m.processes;
+  for (pid_t child : children_of(pid)) add_tree(child, m);
+}
+
+Memory memory_of(pid_t root) {
+  Memory m;
+  add_tree(root, m);
+  return m;
+}
+
+struct ViewerRun {
+  double page_ms = -1;
+  double after_tick_ms = 0;  // page visible after the fifth tick (window shown + 1000 ms)
+  double reopen_ms = -1;     // Return in 打开's dialog to the next page visible
+  Memory memory;             // while the first page is shown
+  int offices_while_shown = 0;
+};
+
+// 打开, the path typed into the dialog and Return, each once; the time of
+// the Return, or nothing when the dialog did not take the path.
+std::optional<Clock::time_point> open_through_dialog(const Rect& client, const std::string& path) {
+  TextTyping typing(file_dialog_text(path));
+  if (!typing.ok()) return std::nullopt;
+  auto dialog = []() -> std::optional<Window> {
+    for (Window w : find_windows_by_title("打开"))
+      if (window_viewable(w)) return w;
+    return std::nullopt;
+  };
+  click(client.x + (3480 + 300) / 15, client.y + (5250 + 172) / 15);
+  if (!wait_until([&] { return dialog().has_value(); }, 10000) || !focus_window(*dialog())) return std::nullopt;
+  typing.type();
+  const auto pressed = Clock::now();
+  key_tap("Return");
+  if (!wait_until([&] { return !dialog().has_value(); }, 10000)) return std::nullopt;
+  return pressed;
+}
+
 ViewerRun run_viewer(const std::string& file, const std::string& next_file,
                      const std::map<std::string, std::string>& env, bool exit_by_button) {
   ViewerRun r;
   const auto t0 = Clock::now();
   const pid_t pid = run_program("Pagewell", {file}, env);
   std::optional<Window> w;
+  double window_ms = -1;
   const bool seen = wait_until([&] {
-    if (!w) w = viewer_window();
+    if (!w) {
+      w = viewer_window();
+      if (w) window_ms = ms_since(t0);
+    }
     if (!w) return false;
     const auto g = window_geometry(*w);
-    return g && red_pixels(Rect{g->x + 8, g->y + 28, 700, 318}) >= kPageVisiblePixels;
+    return g && red_pixels(frame_of(*g)) >= kPageVisiblePixels;
   }, 60000);
-  if (seen) r.page_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-  // The next opening's office starts right after the page shows: let it.
+  if (seen) {
+    r.page_ms = ms_since(t0);
+    r.after_tick_ms = r.page_ms - (window_ms + 1000);
+  }
+  // Whatever the viewer does after the page shows, done.
   wait_until([] { return false; }, 2500);
-  r.viewer_kib = resident_kib(pid);
-  const auto offices = children_of(pid, "soffice.bin");
-  if (!offices.empty()) r.office_kib = resident_kib(offices.front());
-  if (offices.size() > 1) r.spare_kib = resident_kib(offices.back());
-  // The next document through 打开: its office has been started meanwhile.
+  r.memory = memory_of(pid);
+  r.offices_while_shown = static_cast<int>(children_of(pid, "soffice.bin").size());
   if (!next_file.empty() && w) {
     const auto g = window_geometry(*w);
     const auto returned = g ? open_through_dialog(*g, next_file) : std::nullopt;
-    if (returned &&
-        wait_until([&] { return green_pixels(Rect{g->x + 8, g->y + 28, 700, 318}) >= kPageVisiblePixels; }, 60000))
+    if (returned && wait_until([&] { return green_pixels(frame_of(*g)) >= kPageVisiblePixels; }, 60000))
       r.reopen_ms = std::chrono::duration<double, std::milli>(Clock::now() - *returned).count();
   }
   if (exit_by_button && w) {
@@ -142,25 +172,33 @@ ViewerRun run_viewer(const std::string& file, const std::string& next_file,
 
 struct AloneRun {
   double page_ms = -1;
-  long kib = -1;
+  double second_ms = -1;  // exec of the second `soffice.bin FILE` to its page visible
+  Memory memory;          // while the first page is shown
 };
 
 // LibreOffice alone with a private copy of a used profile: exec to the red
-// line anywhere on the screen.
-AloneRun run_alone(const std::string& file, const fs::path& profile_template, const fs::path& work) {
+// line anywhere on the screen, then a second document handed to it.
+AloneRun run_alone(const std::string& file, const std::string& next_file, const fs::path& profile_template,
+                   const fs::path& work) {
   AloneRun r;
   const fs::path profile = work / "alone-profile";
   std::error_code ec;
   fs::remove_all(profile, ec);
   fs::copy(profile_template, profile, fs::copy_options::recursive, ec);
   const Rect screen = screen_rect();
+  const std::string installation = "-env:UserInstallation=file://" + profile.string();
   const auto t0 = Clock::now();
-  const pid_t pid = run_program(kOffice, {"--norestore", "--nologo", "-env:UserInstallation=file://" + profile.string(),
-                                          file});
-  if (wait_until([&] { return red_pixels(screen) >= kPageVisiblePixels; }, 60000))
-    r.page_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  const pid_t pid = run_program(kOffice, {"--norestore", "--nologo", installation, file});
+  if (wait_until([&] { return red_pixels(screen) >= kPageVisiblePixels; }, 60000)) r.page_ms = ms_since(t0);
   wait_until([] { return false; }, 2500);
-  r.kib = resident_kib(pid);
+  r.memory = memory_of(pid);
+  if (!next_file.empty() && r.page_ms >= 0) {
+    const auto t1 = Clock::now();
+    const pid_t second = run_program(kOffice, {"--norestore", "--nologo", installation, next_file});
+    if (wait_until([&] { return green_pixels(screen) >= kPageVisiblePixels; }, 60000)) r.second_ms = ms_since(t1);
+    if (!wait_program(second, 5000)) kill_program(second, SIGKILL);
+    wait_program(second, 5000);
+  }
   kill_program(pid, SIGKILL);
   wait_program(pid, 10000);
   fs::remove_all(profile, ec);
@@ -196,7 +234,8 @@ int main() {
   }
 
   // One run first, ended with 退出, makes the per-user profile template.
-  // Alone in its folder, so the dialog has nothing to complete it into.
+  // The next document alone in its folder, so the dialog has nothing to
+  // complete it into.
   fs::create_directories(work / "next");
   std::error_code copy_ec;
   fs::copy_file(work / "docs" / "first_line_green.docx", work / "next" / "green.docx", copy_ec);
@@ -208,42 +247,49 @@ int main() {
     status = 1;
   }
 
-  std::vector<double> viewer_ms, reopen_ms, alone_ms;
+  std::vector<double> viewer_ms, after_tick_ms, reopen_ms, alone_ms, second_ms;
   ViewerRun last_viewer;
   AloneRun last_alone;
   for (int i = 0; i < runs && status == 0; ++i) {
     // Side by side, alternating, so both meet the same load.
     const ViewerRun v = run_viewer(file, next_file, env, false);
-    const AloneRun a = run_alone(file, profile_template, work);
-    if (v.page_ms < 0 || v.reopen_ms < 0 || a.page_ms < 0) {
-      std::printf("run %d: a page never showed (Pagewell %.0f ms, then %.0f ms; LibreOffice alone %.0f ms)\n", i + 1, v.page_ms,
-                  v.reopen_ms, a.page_ms);
+    const AloneRun a = run_alone(file, next_file, profile_template, work);
+    if (v.page_ms < 0 || v.reopen_ms < 0 || a.page_ms < 0 || a.second_ms < 0) {
+      std::printf("run %d: a page never showed (Pagewell %.0f ms, then %.0f ms; LibreOffice alone %.0f ms, "
+                  "then %.0f ms)\n",
+                  i + 1, v.page_ms, v.reopen_ms, a.page_ms, a.second_ms);
       status = 1;
       break;
     }
     viewer_ms.push_back(v.page_ms);
+    after_tick_ms.push_back(v.after_tick_ms);
     reopen_ms.push_back(v.reopen_ms);
     alone_ms.push_back(a.page_ms);
+    second_ms.push_back(a.second_ms);
     last_viewer = v;
     last_alone = a;
   }
   if (status == 0) {
-    const double vm = bench_kit::spread_of(viewer_ms).median, am = bench_kit::spread_of(alone_ms).median;
+    const auto median = [](const std::vector<double>& v) { return bench_kit::spread_of(v).median; };
+    const double vm = median(viewer_ms), am = median(alone_ms);
     std::printf("exec to the page visible: Pagewell FILE.docx %.0f ms, LibreOffice alone %.0f ms, ratio %.2f "
                 "(median of %d)\n",
                 vm, am, vm / am, runs);
-    std::printf("  of which Pagewell's own start-up delay before it opens (five 200 ms ticks): about 1000 ms; "
-                "after it: %.0f ms\n",
-                vm - 1000);
-    const double rm = bench_kit::spread_of(reopen_ms).median;
-    std::printf("打开 of the next document, Return in the dialog to its page visible: Pagewell %.0f ms, "
-                "ratio to LibreOffice alone %.2f (median of %d)\n",
-                rm, rm / am, runs);
-    std::printf("resident memory: Pagewell %ld KiB, its office showing the page %ld KiB, "
-                "the office kept started for the next opening %ld KiB; LibreOffice alone %ld KiB\n",
-                last_viewer.viewer_kib, last_viewer.office_kib, last_viewer.spare_kib, last_alone.kib);
-    std::printf("  Pagewell with the office showing the page: %.2f times LibreOffice alone\n",
-                static_cast<double>(last_viewer.viewer_kib + last_viewer.office_kib) / last_alone.kib);
+    std::printf("  Pagewell's page after Timer2's fifth tick (its window shown + 1000 ms): %.0f ms "
+                "(median; the window shows its loading line until then)\n",
+                median(after_tick_ms));
+    const double rm = median(reopen_ms), sm = median(second_ms);
+    std::printf("a second document to its page visible: Pagewell 打开 (Return in the dialog) %.0f ms, "
+                "LibreOffice into its running instance (exec) %.0f ms, ratio %.2f (median of %d)\n",
+                rm, sm, rm / sm, runs);
+    const Memory& pm = last_viewer.memory;
+    const Memory& lm = last_alone.memory;
+    std::printf("memory while one page is shown: Pagewell's %d processes (%d offices) RSS %ld KiB, PSS %ld KiB; "
+                "LibreOffice alone's %d RSS %ld KiB, PSS %ld KiB\n",
+                pm.processes, last_viewer.offices_while_shown, pm.rss_kib, pm.pss_kib, lm.processes, lm.rss_kib,
+                lm.pss_kib);
+    std::printf("  Pagewell against LibreOffice alone: %.2f times by RSS, %.2f times by PSS\n",
+                static_cast<double>(pm.rss_kib) / lm.rss_kib, static_cast<double>(pm.pss_kib) / lm.pss_kib);
   }
   std::error_code ec;
   fs::remove_all(work, ec);
