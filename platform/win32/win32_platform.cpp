@@ -252,14 +252,10 @@ platform::PointPx Win32Platform::cursor_pos_px() const {
 bool Win32Platform::key_down(int virtual_key) const {
   if (virtual_key <= 0 || virtual_key >= 256) return false;
   const auto code = static_cast<std::size_t>(virtual_key);
-  // The hook's events, and the system's own state for what they missed
-  // (a busy moment of this thread lets the system skip the hook).
-  const bool down_now = (GetAsyncKeyState(virtual_key) & 0x8000) != 0;
-  if (down_now) {
-    keys_.set_down(code, true);
-  } else if (!keyboard_hook_) {
-    keys_.set_down(code, false);
-  }
+  // The hook's events; the system's own state only where there is no hook.
+  // Its state may say a key is still down after the hook has had the
+  // release (Wine updates it later), so the two are never mixed.
+  if (!keyboard_hook_) keys_.set_down(code, (GetAsyncKeyState(virtual_key) & 0x8000) != 0);
   return keys_.ask(code, monotonic_ms());
 }
 

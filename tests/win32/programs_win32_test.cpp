@@ -105,42 +105,65 @@ TEST_F(ProgramsWin32, TheAnnotationDrawsARectangleAndAStrokeAndClearsThem) {
   ASSERT_TRUE(focus.take_focus());
   const Rgb desktop = grab().at(400, 360);
 
+  // Each hotkey is held until what it does shows (the overlay and the
+  // surface shown for drawing, the surface hidden again), then let go, as
+  // on Linux.
+  auto hotkey = [&](const char* letter, bool drawing) {
+    xdo({"keydown", "Control_L", "Alt_L", letter});
+    const bool ok = wait_until([&] {
+      const bool surface = find_window("SCRMARKQVN2") != nullptr, overlay = find_window("SCRMARKQVN1") != nullptr;
+      return drawing ? surface && overlay : !surface;
+    }, 5000);
+    xdo({"keyup", letter, "Alt_L", "Control_L"});
+    return ok;
+  };
+
   // Left Ctrl + left Alt + K: rectangle mode.
-  xdo({"keydown", "Control_L", "Alt_L", "k"});
-  ASSERT_TRUE(wait_until([&] { return find_window("SCRMARKQVN1") != nullptr; }, 5000)) << "capture mode";
-  xdo({"keyup", "k", "Alt_L", "Control_L"});
-  xdo({"mousemove", "300", "300", "mousedown", "1", "mousemove", "400", "360", "mousemove", "500", "420",
-       "mouseup", "1"});
+  ASSERT_TRUE(hotkey("k", true)) << "rectangle mode";
+  // The drag in steps, each sent once and drawn before the next (`drawn`
+  // tells, for the pointer at x, y), as a hand moves.
+  auto drag = [&](int x0, int y0, int x1, int y1, const std::function<bool(int, int)>& drawn) {
+    xdo({"mousemove", std::to_string(x0), std::to_string(y0), "mousedown", "1"});
+    for (int i = 1; i <= 10; ++i) {
+      const int x = x0 + (x1 - x0) * i / 10, y = y0 + (y1 - y0) * i / 10;
+      mouse_move(x, y);
+      wait_until([&] { return drawn(x, y); }, 3000);
+    }
+    xdo({"mouseup", "1"});
+  };
+  // The rectangle's corner follows the pointer (2 pixels beyond it).
+  drag(300, 300, 500, 420, [](int x, int y) { return red_in(grab(), {x - 4, y - 4, 10, 10}); });
   // A red rectangle from (300, 300) to (500, 420), 3 pixels wide, placed
   // 30 twips (2 pixels) beyond the press as on Linux.
-  ASSERT_TRUE(wait_until([&] {
+  const bool edges = wait_until([&] {
     const Shot s = grab();
     return red_in(s, {298, 340, 12, 20}) && red_in(s, {390, 296, 20, 12}) && red_in(s, {495, 340, 14, 20}) &&
            red_in(s, {390, 414, 20, 12});
-  }, 5000)) << "the rectangle's four edges";
+  }, 5000);
+  ASSERT_TRUE(edges) << "the rectangle's four edges";
   EXPECT_FALSE(red_in(grab(), {330, 330, 140, 60})) << "its inside shows what lies beneath";
   EXPECT_FALSE(red_in(grab(), {100, 150, 60, 60})) << "nothing elsewhere";
 
-  // Left Ctrl + left Alt + R: a freehand stroke.
-  xdo({"keydown", "Control_L", "Alt_L", "r"});
-  xdo({"keyup", "r", "Alt_L", "Control_L"});
-  xdo({"mousemove", "700", "500", "mousedown", "1"});
-  xdo({"mousemove", "760", "520", "mousemove", "820", "540", "mousemove", "880", "560", "mouseup", "1"});
-  EXPECT_TRUE(wait_until([&] { return red_in(grab(), {780, 522, 20, 14}); }, 5000))
-      << "the stroke between (700, 500) and (880, 560)";
-
   // Left Ctrl + left Alt + Q: everything wiped, the desktop works again.
-  xdo({"keydown", "Control_L", "Alt_L", "q"});
+  ASSERT_TRUE(hotkey("q", false)) << "cleared";
   EXPECT_TRUE(wait_until([&] {
     const Shot s = grab();
-    return !red_in(s, {290, 290, 230, 140}) && !red_in(s, {690, 490, 200, 80}) && s.at(400, 360) == desktop;
-  }, 5000)) << "the drawing is gone";
-  xdo({"keyup", "q", "Alt_L", "Control_L"});
+    return !red_in(s, {290, 290, 230, 140}) && s.at(400, 360) == desktop;
+  }, 5000)) << "the rectangle is gone";
+
+  // Left Ctrl + left Alt + R: a freehand stroke.
+  ASSERT_TRUE(hotkey("r", true)) << "freehand mode";
+  drag(700, 500, 880, 560, [](int x, int y) { return red_in(grab(), {x - 4, y - 4, 9, 9}); });
+  EXPECT_TRUE(wait_until([&] { return red_in(grab(), {780, 522, 20, 14}); }, 5000))
+      << "the stroke between (700, 500) and (880, 560)";
+  ASSERT_TRUE(hotkey("q", false)) << "cleared again";
+  EXPECT_TRUE(wait_until([&] { return !red_in(grab(), {690, 490, 200, 80}); }, 5000)) << "the stroke is gone";
 
   // Left Ctrl + left Alt + T: the question, and Yes ends the annotation.
   xdo({"keydown", "Control_L", "Alt_L", "t"});
-  ASSERT_TRUE(wait_until([&] { return message_box_text("屏幕标注程序").has_value(); }, 5000));
+  const bool asked = wait_until([&] { return message_box_text("屏幕标注程序").has_value(); }, 5000);
   xdo({"keyup", "t", "Alt_L", "Control_L"});
+  ASSERT_TRUE(asked);
   EXPECT_EQ(message_box_text("屏幕标注程序"), "   点击“确认”按钮后将退出屏幕标注功能，确认退出吗？     ");
   ASSERT_TRUE(click_box_button("屏幕标注程序", IDYES));
   EXPECT_TRUE(wait_until([&] { return message_box("屏幕标注程序") == nullptr; }, 5000));
