@@ -107,10 +107,12 @@ struct AutomationServer::Shared {
         continue;
       }
       Object application(p, "Application");
-      if (!fresh(application)) {
+      const Freshness f = freshness(application);
+      if (f != Freshness::Fresh) {
         // Someone's own running instance answered: it is not ours to drive
         // or to end.
-        reasons += (reasons.empty() ? "" : "；") + name + " 给出的不是新的实例";
+        reasons += (reasons.empty() ? "" : "；") + name +
+                   (f == Freshness::Died ? " 启动后就退出了" : " 给出的不是新的实例");
         continue;
       }
       process.adopt_new(program, before_copy());
@@ -135,12 +137,14 @@ struct AutomationServer::Shared {
 
   // A fresh instance started for automation holds no document.  One whose
   // count cannot be read is taken as it is.
-  static bool fresh(const Object& application) {
+  enum class Freshness { Fresh, HoldsDocuments, Died };
+  static Freshness freshness(const Object& application) {
     try {
       Object documents = get_object(application, L"Documents", WordProcessorErrorKind::Refused);
-      return get_i4(documents, L"Count", WordProcessorErrorKind::Refused) == 0;
+      return get_i4(documents, L"Count", WordProcessorErrorKind::Refused) == 0 ? Freshness::Fresh
+                                                                               : Freshness::HoldsDocuments;
     } catch (const DispatchFault& f) {
-      return f.kind != WordProcessorErrorKind::Gone;
+      return f.kind == WordProcessorErrorKind::Gone ? Freshness::Died : Freshness::Fresh;
     }
   }
 

@@ -181,54 +181,66 @@ TEST(AutomationWordProcessor, AHungServerCostsOneDeadlineAndIsEnded) {
 }
 
 TEST(AutomationWordProcessor, FailuresBecomeTheSuitesErrorsInChinese) {
-  struct Case {
+  // One instance through every step in turn: a failure costs the step, not
+  // the instance.
+  struct Step {
     const char* what;
-    RecorderBehaviour behaviour;
-    bool open_first;
     std::function<void(WordProcessor&, const Recorders&)> call;
+    bool fails;
     Kind kind;
     std::string text;  // the start of the error's text
-    bool instance_goes_on;
   };
-  const Case cases[] = {
-      {"refused zoom", RecorderBehaviour().fail("Zoom.Percentage"), true, [](WordProcessor& a, const Recorders&) {
-         a.set_zoom_percent(102);
-       }, Kind::Refused, "设置显示比例：文字处理程序拒绝了操作（Zoom.Percentage，0x80020009）", true},
-      {"zoom without a document", {}, false, [](WordProcessor& a, const Recorders&) { a.set_zoom_percent(102); },
-       Kind::NoDocument, "设置显示比例：没有打开的文档", true},
-      {"missing file", {}, false, [](WordProcessor& a, const Recorders&) { a.open_document("Z:\\nowhere\\x.docx", ConfirmConversions::Yes); },
-       Kind::CannotOpen, "文件不存在：Z:\\nowhere\\x.docx", true},
-      {"document refused", RecorderBehaviour().fail("Documents.Open"), false, [](WordProcessor& a, const Recorders& r) {
-         a.open_document(r.document("bad.docx"), ConfirmConversions::Yes);
-       }, Kind::CannotOpen, "无法打开文档：", true},
-      {"closing what is not open", {}, true, [](WordProcessor& a, const Recorders&) {
-         a.close_document("Z:\\other.docx", SaveChanges::No);
-       }, Kind::NoDocument, "关闭文档：没有打开的文档", true},
-      {"crash", RecorderBehaviour().crash("Application.ScreenRefresh"), true, [](WordProcessor& a, const Recorders&) {
-         a.screen_refresh();
-       }, Kind::Gone, "刷新屏幕：文字处理程序已经退出", false},
+  const Step steps[] = {
+      {"zoom without a document", [](WordProcessor& a, const Recorders&) { a.set_zoom_percent(102); }, true,
+       Kind::NoDocument, "设置显示比例：没有打开的文档"},
+      {"missing file",
+       [](WordProcessor& a, const Recorders&) { a.open_document("Z:\\nowhere\\x.docx", ConfirmConversions::Yes); },
+       true, Kind::CannotOpen, "文件不存在：Z:\\nowhere\\x.docx"},
+      {"not a document",
+       [](WordProcessor& a, const Recorders& r) {
+         a.open_document(r.document("bad.docx", "plain text"), ConfirmConversions::Yes);
+       },
+       true, Kind::CannotOpen, "无法打开文档："},
+      {"a document",
+       [](WordProcessor& a, const Recorders& r) { a.open_document(r.document("lesson.docx"), ConfirmConversions::Yes); },
+       false, Kind::Refused, ""},
+      {"refused zoom", [](WordProcessor& a, const Recorders&) { a.set_zoom_percent(102); }, true, Kind::Refused,
+       "设置显示比例：文字处理程序拒绝了操作（Zoom.Percentage，0x80020009）"},
+      {"closing what is not open",
+       [](WordProcessor& a, const Recorders&) { a.close_document("Z:\\other.docx", SaveChanges::No); }, true,
+       Kind::NoDocument, "关闭文档：没有打开的文档"},
+      {"still answering", [](WordProcessor& a, const Recorders&) { EXPECT_EQ(a.document_count(), 1); }, false,
+       Kind::Refused, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Recorders rec;
-    rec.install(L"Word.Application", c.behaviour);
-    AutomationLauncher launcher;
-    auto app = launcher.new_instance();
-    if (c.open_first) app->open_document(rec.document("lesson.docx"), ConfirmConversions::Yes);
-    const Failure f = failure_of([&] { c.call(*app, rec); });
-    ASSERT_TRUE(f.thrown);
-    EXPECT_EQ(f.kind, c.kind);
-    EXPECT_EQ(f.text.rfind(c.text, 0), 0u) << f.text;
-    const Failure after = failure_of([&] { app->document_count(); });
-    EXPECT_EQ(!after.thrown, c.instance_goes_on) << after.text;
+  Recorders rec;
+  rec.install(L"Word.Application", RecorderBehaviour().fail("Zoom.Percentage"));
+  AutomationLauncher launcher;
+  auto app = launcher.new_instance();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const Failure f = failure_of([&] { step.call(*app, rec); });
+    ASSERT_EQ(f.thrown, step.fails) << f.text;
+    if (!f.thrown) continue;
+    EXPECT_EQ(f.kind, step.kind);
+    EXPECT_EQ(f.text.rfind(step.text, 0), 0u) << f.text;
   }
+
+  // A server that crashes in a call: gone at once, not after a deadline.
+  rec.install(L"Word.Application", RecorderBehaviour().crash("Application.ScreenRefresh"));
+  auto crashing = launcher.new_instance();
+  const Failure crash = failure_of([&] { crashing->screen_refresh(); });
+  EXPECT_EQ(crash.kind, Kind::Gone);
+  EXPECT_EQ(crash.text, "刷新屏幕：文字处理程序已经退出");
+  EXPECT_LT(crash.ms, AutomationOptions().call_ms);
+  EXPECT_EQ(failure_of([&] { crashing->document_count(); }).kind, Kind::Gone);
 }
 
 TEST(AutomationWordProcessor, AServerThatNeverComesUpIsEndedAtTheStartDeadline) {
   Recorders rec;
   rec.install(L"Word.Application", RecorderBehaviour().hang_at_start());
   AutomationOptions options;
-  options.start_ms = 3000;
+  options.start_ms = 2000;
+  options.quit_ms = 500;
   AutomationLauncher launcher(options);
   const Failure start = failure_of([&] { launcher.new_instance(); });
   EXPECT_EQ(start.kind, Kind::CannotStart);

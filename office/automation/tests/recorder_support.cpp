@@ -173,7 +173,7 @@ std::vector<std::string> Recorders::lines(int instance) const {
 std::vector<std::string> Recorders::calls(int instance) const {
   std::vector<std::string> out;
   for (const std::string& t : lines(instance)) {
-    if (t != "start" && t != "created") out.push_back(t);
+    if (t != "start" && t != "created" && t != "exits" && t != "Application released") out.push_back(t);
   }
   return out;
 }
@@ -186,9 +186,9 @@ bool Recorders::ended(DWORD pid, int timeout_ms) {
   return done;
 }
 
-std::string Recorders::document(const std::string& name) const {
+std::string Recorders::document(const std::string& name, const std::string& bytes) const {
   const std::wstring path = folder_ + L"\\" + widen(name);
-  std::ofstream(std::filesystem::path(path), std::ios::binary) << "PK";
+  std::ofstream(std::filesystem::path(path), std::ios::binary) << bytes;
   return narrow(path);
 }
 

@@ -73,14 +73,16 @@ class Recorders {
   // started (decoys left out).
   std::vector<DWORD> instances() const;
   // The calls an instance (1 for the first) logged, as their text, without
-  // the lines of its start ("start", "created").
+  // the lines of its start and end ("start", "created", "Application
+  // released", "exits").
   std::vector<std::string> calls(int instance) const;
   // Every line of the instance, start lines included.
   std::vector<std::string> lines(int instance) const;
   // Whether process pid has ended, waiting up to timeout_ms.
   static bool ended(DWORD pid, int timeout_ms);
-  // A file that exists, for openings, with its Windows path.
-  std::string document(const std::string& name) const;
+  // A file for openings, with its Windows path: a document to the
+  // recorder when it starts as a package does ("PK").
+  std::string document(const std::string& name, const std::string& bytes = "PK\x03\x04") const;
 
  private:
   std::wstring folder_;

@@ -348,6 +348,15 @@ HRESULT Object::act(const std::string& member, WORD flags, const std::vector<VAR
       const std::wstring file = text_of(args[0]);
       const DWORD a = GetFileAttributesW(file.c_str());
       if (file.empty() || a == INVALID_FILE_ATTRIBUTES) return exception(info, 0x800A1436, L"file not found");
+      // A document is a package (a zip file) here: anything else is not one.
+      char head[2] = {};
+      DWORD got = 0;
+      HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (h != INVALID_HANDLE_VALUE) {
+        ReadFile(h, head, 2, &got, nullptr);
+        CloseHandle(h);
+      }
+      if (got != 2 || head[0] != 'P' || head[1] != 'K') return exception(info, 0x800A1520, L"not a document");
       documents.push_back(file);
       return return_object(result, "Document", static_cast<int>(documents.size() - 1)), S_OK;
     }
