@@ -113,8 +113,14 @@ class AutomationWordProcessor : public WordProcessor {
   }
   void set_width_pt(double v) override { set_length(L"Width", v); }
   void set_height_pt(double v) override { set_length(L"Height", v); }
-  void set_top_pt(double v) override { set_length(L"Top", v); }
-  void set_left_pt(double v) override { set_length(L"Left", v); }
+  void set_top_pt(double v) override {
+    set_length(L"Top", v);
+    top_pt_ = v;
+  }
+  void set_left_pt(double v) override {
+    set_length(L"Left", v);
+    left_pt_ = v;
+  }
   std::int32_t left_pt() override {
     check_running();
     return server_->call_for<std::int32_t>("读取窗口位置", options_.call_ms, [](Session& s) {
@@ -149,12 +155,21 @@ class AutomationWordProcessor : public WordProcessor {
     HWND host = reinterpret_cast<HWND>(parent);
     if (child != main_window_) raise(Kind::Refused, "不是这个文字处理程序的窗口");
     if (!IsWindow(host)) raise(Kind::Refused, "没有可以放入的窗口");
+    // Where the viewer put the window (points), inside the host from now on:
+    // a window manager or the word processor itself may have moved the
+    // top-level window meanwhile (away from a task bar, say).
+    HDC screen = GetDC(nullptr);
+    const double px_per_pt = (screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96) / 72.0;
+    if (screen) ReleaseDC(nullptr, screen);
+    const int x = static_cast<int>(std::lround(left_pt_ * px_per_pt));
+    const int y = static_cast<int>(std::lround(top_pt_ * px_per_pt));
     // On the automation thread: SetParent waits for the word processor's
     // window thread, which may hang like any call.
-    run("放入查阅窗口", [child, host](Session&) {
+    run("放入查阅窗口", [child, host, x, y](Session&) {
       SetParent(child, host);
       if (GetAncestor(child, GA_PARENT) != host)
         throw DispatchFault{Kind::Refused, HRESULT_FROM_WIN32(GetLastError()), "SetParent"};
+      SetWindowPos(child, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     });
   }
 
@@ -272,6 +287,7 @@ class AutomationWordProcessor : public WordProcessor {
   AutomationOptions options_;
   std::shared_ptr<AutomationServer> server_;
   HWND main_window_ = nullptr;
+  double left_pt_ = 0, top_pt_ = 0;  // where the viewer put the window
   bool quit_ = false;
   std::uint64_t next_document_ = 1;
 };

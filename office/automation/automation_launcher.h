@@ -15,8 +15,8 @@
 // - Every call runs under a deadline on the instance's automation thread
 //   (automation_server.h); one that misses it ends the instance's process.
 // - The main window is the instance's own (main_window.h), found by its
-//   process; hosting is SetParent and nothing else, the window keeping the
-//   position the viewer gave it (0, 0).
+//   process; hosting is SetParent, the window then placed inside the host
+//   where the viewer's Left and Top put it (0, 0).
 // - The launcher may start the next instance in advance, and ends every
 //   instance it started when it ends.
 //
