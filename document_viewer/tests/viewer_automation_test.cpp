@@ -58,6 +58,8 @@ class HostedIn : public office::WordProcessor {
     inner_->go_to(s, w, h, c, n);
   }
   void screen_refresh() override { inner_->screen_refresh(); }
+  void set_frame_area(const office::FrameAreaTwips& a) override { inner_->set_frame_area(a); }
+  void activate() override { inner_->activate(); }
 
  private:
   std::unique_ptr<office::WordProcessor> inner_;
@@ -71,6 +73,10 @@ class HostingLauncher : public office::WordProcessorLauncher {
     return std::make_unique<HostedIn>(inner_.new_instance(), host_);
   }
   void expect_instance_soon() override { inner_.expect_instance_soon(); }
+  void expect_document_soon(const std::string& path, office::NativeWindowId) override {
+    inner_.expect_document_soon(path, reinterpret_cast<office::NativeWindowId>(host_));
+  }
+  void expect_no_instance() override { inner_.expect_no_instance(); }
 
  private:
   office::WordProcessorLauncher& inner_;
@@ -121,7 +127,8 @@ std::vector<std::string> opening(const std::string& path, int zoom) {
           // (the window search and the hosting are not automation calls)
           "Application.Visible put BOOL:true",
           "Application.Documents get",
-          "Documents.Open call BYREF:BSTR:\"" + path + "\" I4:1",
+          "Documents.Open call BYREF:BSTR:\"" + path +
+              "\" I4:1 BOOL:true BOOL:false BSTR:\"chalkwise-opens-no-protected-document\"",
           "Application.ActiveWindow get",
           "Window.DisplayVerticalRuler put BOOL:false",
           "Application.Left get",
@@ -149,6 +156,9 @@ std::vector<std::string> closing(const std::string& path) {
           "Application.Quit call"};
 }
 
+// Once the page shows, the keyboard goes to it.
+const std::vector<std::string> kActivation = {"Application.ActiveWindow get", "Window.Activate call"};
+
 // The freshness check of every new instance: it holds no document yet.
 const std::vector<std::string> kStart = {"Application.Documents get", "Documents.Count get"};
 
@@ -174,7 +184,7 @@ TEST(ViewerAutomation, OpenZoomShiftSwitchOpenAnotherAndExitAsTheObjectModelsCal
   v.sim.advance(5 * kTimer2Ms);
   Form1& f = v.f();
   ASSERT_EQ(f.WordLoaded, "YES");
-  EXPECT_EQ(v.calls(1), join({kStart, opening(first, 102)}));
+  EXPECT_EQ(v.calls(1), join({kStart, opening(first, 102), kActivation}));
   HWND window = reinterpret_cast<HWND>(f.WordWnd);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(GetAncestor(window, GA_PARENT), v.host.hwnd());
@@ -213,7 +223,7 @@ TEST(ViewerAutomation, OpenZoomShiftSwitchOpenAnotherAndExitAsTheObjectModelsCal
   EXPECT_EQ(after(v.calls(1), seen), closing(first));
   EXPECT_TRUE(Recorders::ended(first_pid, 5000));
   ASSERT_GE(v.rec.instances().size(), 2u);
-  EXPECT_EQ(v.calls(2), join({kStart, opening(second, 116)}));
+  EXPECT_EQ(v.calls(2), join({kStart, opening(second, 116), kActivation}));
   EXPECT_EQ(GetAncestor(reinterpret_cast<HWND>(f.WordWnd), GA_PARENT), v.host.hwnd());
   seen = v.calls(2).size();
 

@@ -63,7 +63,8 @@ TEST(PagewellWin32, HostsTheWordProcessorInItsFrameAndDrivesItByItsButtons) {
   // The opening at start-up ends with the insertion point at the first line.
   ASSERT_TRUE(wait_until([&] { return has(rec, "Selection.GoTo call I4:3 I4:1 I2:1 BSTR:\"\""); }, 30000))
       << log_text(rec);
-  EXPECT_TRUE(has(rec, "Documents.Open call BYREF:BSTR:\"" + doc + "\" I4:1"));
+  EXPECT_TRUE(has(rec, "Documents.Open call BYREF:BSTR:\"" + doc +
+                           "\" I4:1 BOOL:true BOOL:false BSTR:\"chalkwise-opens-no-protected-document\""));
   HWND viewer = nullptr;
   ASSERT_TRUE(wait_until([&] { return (viewer = find_window("Leafwell", pagewell.pid())) != nullptr; }, 10000));
   HWND word = hosted_window(viewer);

@@ -10,6 +10,7 @@
 
 #include "office/automation/automation_server.h"
 #include "office/automation/dispatch.h"
+#include "office/automation/document_content.h"
 #include "office/automation/main_window.h"
 #include "office/automation/message_wait.h"
 #include "platform/win32/wide.h"
@@ -27,6 +28,20 @@ constexpr int kCountLimit = std::numeric_limits<std::int16_t>::max();
 constexpr int kWindowPollMs = 25;
 
 [[noreturn]] void raise(Kind kind, const std::string& text) { throw WordProcessorError(kind, text); }
+
+// The word processor's error numbers of a failed opening (0x800A0000 + the
+// number): 5174 the file could not be found, 5408 the password is
+// incorrect.  Any other is a document it cannot read.
+constexpr SCODE kFileNotFoundError = static_cast<SCODE>(0x800A1436);
+constexpr SCODE kWrongPasswordError = static_cast<SCODE>(0x800A1520);
+// The PasswordDocument of every opening: no teacher's document has it.
+constexpr wchar_t kNoPassword[] = L"chalkwise-opens-no-protected-document";
+
+Kind opening_failure(SCODE scode) {
+  if (scode == kFileNotFoundError) return Kind::FileNotFound;
+  if (scode == kWrongPasswordError) return Kind::PasswordProtected;
+  return Kind::Damaged;
+}
 
 // A Long of the model from the viewer's points: nearest, halves to even.
 std::int32_t whole(double v) {
@@ -148,6 +163,11 @@ class AutomationWordProcessor : public WordProcessor {
     }
   }
 
+  // The viewer's numbers were made for this word processor's own window:
+  // placed where they put it, its page is where the viewer expects it (its
+  // title bar and toolbars above the frame).  Nothing to move.
+  void set_frame_area(const FrameAreaTwips&) override { check_running(); }
+
   void host_main_window(NativeWindowId window, NativeWindowId parent) override {
     check_running();
     if (window == 0) return;
@@ -168,7 +188,7 @@ class AutomationWordProcessor : public WordProcessor {
     run("放入查阅窗口", [child, host, x, y](Session&) {
       SetParent(child, host);
       if (GetAncestor(child, GA_PARENT) != host)
-        throw DispatchFault{Kind::Refused, HRESULT_FROM_WIN32(GetLastError()), "SetParent"};
+        throw DispatchFault{Kind::Refused, HRESULT_FROM_WIN32(GetLastError()), 0, "SetParent"};
       SetWindowPos(child, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     });
   }
@@ -177,19 +197,40 @@ class AutomationWordProcessor : public WordProcessor {
   WordDocument open_document(const std::string& path, ConfirmConversions confirm) override {
     check_running();
     const std::wstring file = platform_win32::widen_path(path);
-    const DWORD attributes = GetFileAttributesW(file.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-      raise(Kind::CannotOpen, "文件不存在：" + path);
+    // What the word processor would only convert or show as text is
+    // refused before it sees it (its conversion question would show).
+    switch (document_content(file)) {
+      case DocumentContent::Missing: raise(Kind::FileNotFound, "文件不存在：" + path);
+      case DocumentContent::Unreadable: raise(Kind::Damaged, "无法读取文件：" + path);
+      case DocumentContent::Empty: raise(Kind::Damaged, "文档是空的：" + path);
+      case DocumentContent::NotADocument: raise(Kind::NotADocument, "不是文字处理文档：" + path);
+      default: break;
+    }
     const auto c = static_cast<std::int32_t>(confirm);
     try {
       server_->call("打开文档", options_.open_ms, [file, c](Session& s) {
         Object documents = get_object(s.application, L"Documents", Kind::Refused);
         Value document;
-        call(documents, L"Open", Arguments().text_by_reference(file).i4(c), Kind::CannotOpen, &document);
+        // Read-only (the teacher's file is never written, and a file open
+        // elsewhere asks nothing), not among the recent files, and with a
+        // password that opens nothing: a protected document then fails
+        // instead of asking for its password.
+        Arguments args;
+        args.text_by_reference(file).i4(c).boolean(true).boolean(false).text(kNoPassword);
+        try {
+          call(documents, L"Open", args, Kind::Damaged, &document);
+        } catch (DispatchFault& f) {
+          if (f.kind != Kind::Gone) f.kind = opening_failure(f.scode);
+          throw;
+        }
       });
     } catch (const WordProcessorError& e) {
-      if (e.kind() == Kind::CannotOpen) raise(Kind::CannotOpen, "无法打开文档：" + path);
-      throw;
+      switch (e.kind()) {
+        case Kind::FileNotFound: raise(e.kind(), "文件不存在：" + path);
+        case Kind::PasswordProtected: raise(e.kind(), "文档设有打开密码：" + path);
+        case Kind::Damaged: raise(e.kind(), "文档已损坏或无法打开：" + path);
+        default: throw;
+      }
     }
     return WordDocument{next_document_++, path};
   }
@@ -270,6 +311,10 @@ class AutomationWordProcessor : public WordProcessor {
     run("刷新屏幕", [](Session& s) { call(s.application, L"ScreenRefresh", Arguments(), Kind::Refused); });
   }
 
+  void activate() override {
+    run("激活文档窗口", [](Session& s) { call(active_window(s), L"Activate", Arguments(), Kind::Refused); });
+  }
+
  private:
   void check_running() {
     if (quit_) raise(Kind::Gone, "文字处理程序已经退出");
@@ -328,6 +373,16 @@ void AutomationLauncher::expect_instance_soon() {
   auto& sh = *shared_;
   if (sh.spare && !sh.spare->lost() && !sh.spare->process().ended()) return;
   sh.spare = sh.start();
+}
+
+void AutomationLauncher::expect_no_instance() {
+  // The instance started for an opening that is not coming quits; the end
+  // of the launcher makes sure of it.
+  auto& sh = *shared_;
+  if (!sh.spare) return;
+  sh.spare->post(quit_without_saving);
+  sh.spare->finish();
+  sh.spare.reset();
 }
 
 }  // namespace office::automation

@@ -11,7 +11,12 @@
 //   after (word_processor.h), with the argument types of the model: Long
 //   numbers as VT_I4, the line count of a go-to as VT_I2, flags as VT_BOOL,
 //   the path of an opening as a string by reference, omitted arguments as
-//   missing values (or left off at the end).
+//   missing values (or left off at the end).  An opening is read-only, not
+//   among the recent files, and gives a password that opens nothing, so
+//   that no question shows; what is not a document (by its first bytes)
+//   is refused before the word processor sees it.
+// - set_frame_area() moves nothing: the viewer's numbers were made for this
+//   word processor's window, whose title bar and toolbars they hide.
 // - Every call runs under a deadline on the instance's automation thread
 //   (automation_server.h); one that misses it ends the instance's process.
 // - The main window is the instance's own (main_window.h), found by its
@@ -56,6 +61,7 @@ class AutomationLauncher : public WordProcessorLauncher {
 
   std::unique_ptr<WordProcessor> new_instance() override;
   void expect_instance_soon() override;
+  void expect_no_instance() override;
 
   struct Shared;
 

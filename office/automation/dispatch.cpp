@@ -21,9 +21,11 @@ std::string member_text(const Object& parent, const wchar_t* member) {
   return parent.name() + "." + platform_win32::narrow(member);
 }
 
-[[noreturn]] void fault(HRESULT hr, const Object& parent, const wchar_t* member, WordProcessorErrorKind on_error) {
+[[noreturn]] void fault(HRESULT hr, const Object& parent, const wchar_t* member, WordProcessorErrorKind on_error,
+                        SCODE scode = 0) {
   DispatchFault f;
   f.hr = hr;
+  f.scode = scode;
   f.member = member_text(parent, member);
   f.kind = is_disconnection(hr) ? WordProcessorErrorKind::Gone : on_error;
   throw f;
@@ -53,10 +55,13 @@ void invoke(const Object& parent, const wchar_t* member, WORD flags, const Argum
     params.cNamedArgs = 1;
     params.rgdispidNamedArgs = &named;
   }
+  SCODE scode = 0;
   for (;;) {
     EXCEPINFO info{};
     UINT bad_argument = 0;
     hr = parent.get()->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, &info, &bad_argument);
+    if (hr == DISP_E_EXCEPTION && info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
+    scode = hr != DISP_E_EXCEPTION ? 0 : info.scode != 0 ? info.scode : info.wCode != 0 ? MAKE_SCODE(SEVERITY_ERROR, FACILITY_CONTROL, info.wCode) : 0;
     // The server's own words stay with the server: the suite's texts say
     // what failed.
     SysFreeString(info.bstrSource);
@@ -65,7 +70,7 @@ void invoke(const Object& parent, const wchar_t* member, WORD flags, const Argum
     if (!is_busy(hr) || abandoned()) break;
     Sleep(kBusyRetryMs);
   }
-  if (FAILED(hr)) fault(hr, parent, member, on_error);
+  if (FAILED(hr)) fault(hr, parent, member, on_error, scode);
 }
 
 }  // namespace

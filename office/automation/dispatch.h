@@ -24,6 +24,9 @@ namespace office::automation {
 struct DispatchFault {
   WordProcessorErrorKind kind = WordProcessorErrorKind::Refused;
   HRESULT hr = S_OK;
+  // The object's own error number with DISP_E_EXCEPTION (0x800A1520 for
+  // the word processor's error 5408), else 0.
+  SCODE scode = 0;
   std::string member;  // e.g. "Documents.Open"
 };
 

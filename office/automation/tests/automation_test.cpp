@@ -190,20 +190,26 @@ TEST(AutomationWordProcessor, FailuresBecomeTheSuitesErrorsInChinese) {
     Kind kind;
     std::string text;  // the start of the error's text
   };
+  auto open = [](const std::string& name, const std::string& bytes) {
+    return [name, bytes](WordProcessor& a, const Recorders& r) {
+      a.open_document(r.document(name, bytes), ConfirmConversions::Yes);
+    };
+  };
   const Step steps[] = {
       {"zoom without a document", [](WordProcessor& a, const Recorders&) { a.set_zoom_percent(102); }, true,
        Kind::NoDocument, "设置显示比例：没有打开的文档"},
       {"missing file",
        [](WordProcessor& a, const Recorders&) { a.open_document("Z:\\nowhere\\x.docx", ConfirmConversions::Yes); },
-       true, Kind::CannotOpen, "文件不存在：Z:\\nowhere\\x.docx"},
-      {"not a document",
-       [](WordProcessor& a, const Recorders& r) {
-         a.open_document(r.document("bad.docx", "plain text"), ConfirmConversions::Yes);
-       },
-       true, Kind::CannotOpen, "无法打开文档："},
-      {"a document",
-       [](WordProcessor& a, const Recorders& r) { a.open_document(r.document("lesson.docx"), ConfirmConversions::Yes); },
-       false, Kind::Refused, ""},
+       true, Kind::FileNotFound, "文件不存在：Z:\\nowhere\\x.docx"},
+      // Refused before the word processor sees them (it would convert them).
+      {"plain text", open("notes.docx", "just text"), true, Kind::NotADocument, "不是文字处理文档："},
+      {"a web page", open("page.doc", "<html><img src=http://x/y.png></html>"), true, Kind::NotADocument,
+       "不是文字处理文档："},
+      {"empty", open("empty.docx", ""), true, Kind::Damaged, "文档是空的："},
+      // Refused by the word processor.
+      {"protected", open("locked.docx", "PK\x03\x04 LOCKED"), true, Kind::PasswordProtected, "文档设有打开密码："},
+      {"unreadable", open("broken.docx", "PK\x03\x04 BROKEN"), true, Kind::Damaged, "文档已损坏或无法打开："},
+      {"a document", open("lesson.docx", "PK\x03\x04"), false, Kind::Refused, ""},
       {"refused zoom", [](WordProcessor& a, const Recorders&) { a.set_zoom_percent(102); }, true, Kind::Refused,
        "设置显示比例：文字处理程序拒绝了操作（Zoom.Percentage，0x80020009）"},
       {"closing what is not open",
@@ -224,6 +230,17 @@ TEST(AutomationWordProcessor, FailuresBecomeTheSuitesErrorsInChinese) {
     EXPECT_EQ(f.kind, step.kind);
     EXPECT_EQ(f.text.rfind(step.text, 0), 0u) << f.text;
   }
+  // Read-only, not among the recent files, with a password that opens
+  // nothing (so none is asked for); what is not a document never reached it.
+  std::vector<std::string> openings;
+  for (const std::string& c : rec.calls(1)) {
+    if (c.rfind("Documents.Open", 0) == 0) openings.push_back(c);
+  }
+  const std::string tail = " I4:1 BOOL:true BOOL:false BSTR:\"chalkwise-opens-no-protected-document\"";
+  EXPECT_EQ(openings, (std::vector<std::string>{
+                          "Documents.Open call BYREF:BSTR:\"" + rec.document("locked.docx", "PK\x03\x04 LOCKED") + "\"" + tail,
+                          "Documents.Open call BYREF:BSTR:\"" + rec.document("broken.docx", "PK\x03\x04 BROKEN") + "\"" + tail,
+                          "Documents.Open call BYREF:BSTR:\"" + rec.document("lesson.docx", "PK\x03\x04") + "\"" + tail}));
 
   // A server that crashes in a call: gone at once, not after a deadline.
   rec.install(L"Word.Application", RecorderBehaviour().crash("Application.ScreenRefresh"));
@@ -256,26 +273,31 @@ TEST(AutomationWordProcessor, InstancesStartInAdvanceAndNoneOutlivesTheLauncher)
   std::vector<DWORD> pids;
   {
     AutomationLauncher launcher;
+    // One started for an opening that does not come quits.
+    launcher.expect_instance_soon();
+    launcher.expect_no_instance();
+    ASSERT_TRUE(testing::wait_until_logged(rec, 1, "exits", 10000));
+    EXPECT_TRUE(contains(rec.calls(1), "Application.Quit call I4:0"));
     launcher.expect_instance_soon();
     auto first = launcher.new_instance();
     // The instance started in advance is the one handed out.
     first->screen_refresh();
-    ASSERT_EQ(rec.instances().size(), 1u);
+    ASSERT_EQ(rec.instances().size(), 2u);
     // One let go without Quit is ended all the same, without saving.
     first.reset();
     auto second = launcher.new_instance();
     second->open_document(rec.document("lesson.docx"), ConfirmConversions::Yes);
     launcher.expect_instance_soon();
     pids = rec.instances();
-    ASSERT_GE(pids.size(), 2u);
-    EXPECT_TRUE(Recorders::ended(pids[0], 5000));
-    EXPECT_TRUE(contains(rec.calls(1), "Application.Quit call I4:0"));
+    ASSERT_GE(pids.size(), 3u);
+    EXPECT_TRUE(Recorders::ended(pids[1], 5000));
+    EXPECT_TRUE(contains(rec.calls(2), "Application.Quit call I4:0"));
     // The launcher ends with the second still open and a third waiting.
   }
   pids = rec.instances();
-  EXPECT_EQ(pids.size(), 3u);
+  EXPECT_EQ(pids.size(), 4u);
   for (DWORD pid : pids) EXPECT_TRUE(Recorders::ended(pid, 5000)) << pid;
-  EXPECT_TRUE(contains(rec.calls(2), "Application.Quit call I4:0"));
+  EXPECT_TRUE(contains(rec.calls(3), "Application.Quit call I4:0"));
 }
 
 }  // namespace

@@ -106,8 +106,7 @@ class HostWindow {
   HWND hwnd_ = nullptr;
 };
 
-// Lets the messages posted to this thread's windows be handled for a while
-// (a real event loop would).
-void pump_messages(int ms);
+// Waits until instance `instance` of the recorders has logged `line`.
+bool wait_until_logged(const Recorders& rec, int instance, const std::string& line, int deadline_ms);
 
 }  // namespace office::automation::testing

@@ -107,7 +107,7 @@ const char* const kMembers[] = {
     "Visible", "WindowState", "DisplayAlerts", "Application", "CommandBars", "Width", "Height", "Top", "Left",
     "Documents", "Quit", "ActiveWindow", "Selection", "ScreenRefresh", "Caption", "Item", "Open", "Count",
     "Close", "FullName", "DisplayVerticalRuler", "DisplayHorizontalScrollBar", "DisplayVerticalScrollBar",
-    "DisplayRightRuler", "ActivePane", "View", "Zoom", "Percentage", "GoTo"};
+    "DisplayRightRuler", "ActivePane", "View", "Zoom", "Percentage", "GoTo", "Activate"};
 constexpr int kMemberCount = sizeof kMembers / sizeof kMembers[0];
 
 std::vector<std::wstring> documents;  // full names
@@ -348,15 +348,20 @@ HRESULT Object::act(const std::string& member, WORD flags, const std::vector<VAR
       const std::wstring file = text_of(args[0]);
       const DWORD a = GetFileAttributesW(file.c_str());
       if (file.empty() || a == INVALID_FILE_ATTRIBUTES) return exception(info, 0x800A1436, L"file not found");
-      // A document is a package (a zip file) here: anything else is not one.
-      char head[2] = {};
+      // A document is a package (a zip file) here; one that says LOCKED
+      // needs a password other than the one given, one that says BROKEN
+      // cannot be read.
+      char head[64] = {};
       DWORD got = 0;
       HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
       if (h != INVALID_HANDLE_VALUE) {
-        ReadFile(h, head, 2, &got, nullptr);
+        ReadFile(h, head, sizeof head - 1, &got, nullptr);
         CloseHandle(h);
       }
-      if (got != 2 || head[0] != 'P' || head[1] != 'K') return exception(info, 0x800A1520, L"not a document");
+      const std::string content(head, got);
+      if (content.rfind("PK", 0) != 0 || content.find("BROKEN") != std::string::npos)
+        return exception(info, 0x800A1735, L"unreadable content");
+      if (content.find("LOCKED") != std::string::npos) return exception(info, 0x800A1520, L"the password is incorrect");
       documents.push_back(file);
       return return_object(result, "Document", static_cast<int>(documents.size() - 1)), S_OK;
     }
@@ -382,6 +387,7 @@ HRESULT Object::act(const std::string& member, WORD flags, const std::vector<VAR
     return S_OK;
   } else if (cls == "Window") {
     if (member.rfind("Display", 0) == 0 && put) return S_OK;
+    if (member == "Activate") return S_OK;
     if (member == "ActivePane") return return_object(result, "Pane"), S_OK;
   } else if (cls == "Pane" && member == "View") {
     return return_object(result, "View"), S_OK;
