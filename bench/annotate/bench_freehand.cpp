@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -100,9 +101,9 @@ bool answer_help_box() {
 }
 
 // Tutorbar with the annotation in freehand mode; its pid and the surface.
-std::optional<std::pair<pid_t, Window>> start_suite() {
+std::optional<std::pair<pid_t, Window>> start_suite(const std::string& program = "Tutorbar") {
   mouse_move(683, 500);
-  const pid_t bar = run_program("Tutorbar");
+  const pid_t bar = run_program(program);
   if (bar < 0) return std::nullopt;
   auto fail = [&]() -> std::optional<std::pair<pid_t, Window>> {
     kill_program(bar);
@@ -210,6 +211,16 @@ int main() {
         std::printf("the annotation did not reach freehand mode\n");
         return 1;
       }
+      // Another build's toolbar beside this one (before and after a change).
+      if (const char* before = std::getenv("BENCH_FREEHAND_BEFORE"); before && *before) {
+        if (auto other = start_suite(std::string(before) + "/Tutorbar")) {
+          run("Tutorbar before", other->first, other->second);
+          kill_program(other->first);
+          wait_program(other->first, 5000);
+        } else {
+          std::printf("the other build's annotation did not reach freehand mode: left out\n");
+        }
+      }
       if (gromit) {
         const pid_t peer = start_gromit(*gromit, config);
         if (peer < 0) {
@@ -244,6 +255,15 @@ int main() {
       bench_kit::check_goal("freehand, Tutorbar stroke 5 / stroke 1, X server" + where, s1 > 0 ? s5 / s1 : -1,
                             bench_kit::Goal::AtMost, 1.2);
     }
+    auto total = [&](const std::string& n) {
+      double t = 0;
+      for (int s = 0; s < kStrokes; ++s)
+        t += med(program, n, s) + std::max(0.0, med(server_net, n, s)) + std::max(0.0, med(compositor_net, n, s));
+      return t;
+    };
+    if (program.count("Tutorbar before") && total("Tutorbar before") > 0)
+      std::printf("  per move, all counted, Tutorbar / Tutorbar before%s: %.3f\n", where.c_str(),
+                  total("Tutorbar") / total("Tutorbar before"));
     if (program.count("gromit-mpx")) {
       double ours = 0, theirs = 0;
       for (int s = 0; s < kStrokes; ++s) {

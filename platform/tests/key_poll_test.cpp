@@ -110,4 +110,24 @@ TEST(KeyPoll, APressReadBeforeItsEventArrivedStillCounts) {
   EXPECT_FALSE(keys.ask(kK, 200));
 }
 
+TEST(KeyPoll, AtRestExactlyWhenAPollNowWouldFindEveryKeyUp) {
+  // At rest is what lets a hotkey poll be left out: it must agree with what
+  // the poll itself would answer, without beginning one.
+  KeyPoll keys(256);
+  EXPECT_TRUE(keys.at_rest());
+  keys.press(kCtrl, 10);
+  EXPECT_FALSE(keys.at_rest()) << "held";
+  keys.release(kCtrl);
+  EXPECT_FALSE(keys.at_rest()) << "a tap no poll has seen yet";
+  EXPECT_FALSE(keys.at_rest()) << "asking does not answer it";
+  EXPECT_TRUE(keys.ask(kCtrl, 100));
+  EXPECT_TRUE(keys.at_rest()) << "seen by the poll at 100";
+  keys.press(kK, 150);  // a letter no poll asks about
+  keys.release(kK);
+  EXPECT_FALSE(keys.at_rest());
+  EXPECT_FALSE(keys.ask(kCtrl, 200));  // the next poll asks only for Ctrl
+  EXPECT_TRUE(keys.at_rest()) << "a press before the latest poll is no tap for the next";
+  EXPECT_FALSE(keys.ask(kK, 300)) << "and the next poll agrees";
+}
+
 }  // namespace
