@@ -471,7 +471,15 @@ std::string Win32Platform::command_line() const {
     while (*p && *p != L' ' && *p != L'\t') ++p;
   }
   while (*p == L' ' || *p == L'\t') ++p;
-  return narrow(p);
+  // Explorer, a dropped file and most launchers quote a path with blanks.
+  // A Windows path can never hold a quote, so quotes around the whole rest
+  // can only be that wrapping: the viewers get the path itself.
+  std::wstring rest(p);
+  const auto last = rest.find_last_not_of(L" \t");
+  if (last != std::wstring::npos && last >= 1 && rest.front() == L'"' && rest[last] == L'"' &&
+      rest.find(L'"', 1) == last)
+    return narrow(rest.substr(1, last - 1));
+  return narrow(rest);
 }
 
 // A named mark per program and logged-in user's session, held while the

@@ -204,7 +204,9 @@ TEST_F(ProgramsWin32, TheClockFliesInShowsItsDigitsAndFollowsADrag) {
 // button bar, and a marking drag draws a red frame on it.
 TEST_F(ProgramsWin32, ThePictureViewerFitsAPictureAndMarksAFrame) {
   const std::string dir = std::getenv("TEMP") ? std::getenv("TEMP") : ".";
-  const std::string picture = dir + "\\chalkwise-mark.bmp";
+  // A blank in the name: the path reaches the viewer in quotes, as
+  // Explorer and a dropped file hand it over.
+  const std::string picture = dir + "\\chalkwise mark.bmp";
   const auto made = platform::os::run_and_wait(
       {"/usr/bin/python3", "-c",
        "import sys\nfrom PIL import Image\nImage.new('RGB', (800, 500), (90, 140, 200)).save(sys.argv[1])",
