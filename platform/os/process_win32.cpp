@@ -83,14 +83,15 @@ RunResult run_and_wait(const std::vector<std::string>& argv, const std::string& 
     return std::wstring(name);
   };
   const std::wstring in_name = temp_file(L"in"), out_name = temp_file(L"out"), err_name = temp_file(L"err");
+  // Kept, empty, until the shell puts the status over it: a name given up
+  // meanwhile could be handed to another program's temporary file.
   const std::wstring done_name = temp_file(L"end");
-  DeleteFileW(done_name.c_str());
   if (host_program) {
     // sh -c 'SCRIPT' sh DONE PROGRAM ARGS...: the status lands in DONE
     // (renamed there whole) once PROGRAM has ended.
     const std::string done = host_path(narrow(done_name));
     command = L"/bin/sh -c " +
-              quoted(L"d=\"$1\"; shift; \"$@\"; echo $? > \"$d.part\" && mv \"$d.part\" \"$d\"") +
+              quoted(L"d=\"$1\"; shift; \"$@\"; echo $? > \"$d.part\" && mv -f \"$d.part\" \"$d\"") +
               L" sh " + quoted(widen(done)) + L" " + command;
   }
   {
@@ -135,14 +136,15 @@ RunResult run_and_wait(const std::vector<std::string>& argv, const std::string& 
   GetExitCodeProcess(pi.hProcess, &code);
   result.exit_code = static_cast<int>(code);
   if (host_program) {
-    HANDLE done = INVALID_HANDLE_VALUE;
-    while ((done = CreateFileW(done_name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr)) ==
-           INVALID_HANDLE_VALUE) {
-      Sleep(5);
-    }
     std::string status;
-    drain(done, status);
-    CloseHandle(done);
+    while (status.empty()) {
+      HANDLE done = CreateFileW(done_name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (done != INVALID_HANDLE_VALUE) {
+        drain(done, status);
+        CloseHandle(done);
+      }
+      if (status.empty()) Sleep(5);
+    }
     DeleteFileW(done_name.c_str());
     result.exit_code = std::atoi(status.c_str());
   }
