@@ -16,7 +16,19 @@ wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
 export WINEDEBUG=-all
 # No prompts for the .NET and browser engines, which the suite never uses.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-template="$build/wine/prefix"
+# The template is never run in: the shared prefix and every own prefix are
+# copies of it, so copying one never meets files a running test changes.
+template="$build/wine/template"
+shared="$build/wine/prefix"
+
+# A copy of the template: hard links, the registry (which the server
+# rewrites) copied.
+copy_template() {
+  local to="$1"
+  mkdir -p "$to"
+  cp -al "$template/." "$to/"
+  for reg in "$to"/*.reg; do cp --remove-destination "$template/$(basename "$reg")" "$reg"; done
+}
 
 prepare() {
   mkdir -p "$build/wine"
@@ -24,11 +36,11 @@ prepare() {
   flock 9
   local key
   key="$(sha256sum "$0" | cut -d' ' -f1)"
-  if [ -f "$template/.ready" ] && [ "$(cat "$template/.ready")" = "$key" ]; then
+  if [ -f "$shared/.ready" ] && [ "$(cat "$shared/.ready")" = "$key" ]; then
     exec 9>&-
     return 0
   fi
-  rm -rf "$template"
+  rm -rf "$template" "$shared"
   # Without a display: a fresh prefix then makes no windows of its own.
   (
     unset DISPLAY
@@ -49,6 +61,7 @@ prepare() {
     "$wineserver" -w
   )
   echo "$key" >"$template/.ready"
+  copy_template "$shared"
   exec 9>&-
 }
 
@@ -67,7 +80,7 @@ program="${1:?usage: wine-test.sh PROGRAM [ARGS]}"
 shift
 prepare
 
-prefix="$template"
+prefix="$shared"
 cleanup() { :; }
 compositor=""
 if [ "${SUITE_WINE_OWN_PREFIX:-0}" = "1" ] && [ -n "${DISPLAY:-}" ]; then
@@ -80,10 +93,7 @@ if [ "${SUITE_WINE_OWN_PREFIX:-0}" = "1" ] && [ -n "${DISPLAY:-}" ]; then
 fi
 if [ "${SUITE_WINE_OWN_PREFIX:-0}" = "1" ]; then
   prefix="$(mktemp -d "$build/wine/run.XXXXXX")"
-  # Hard links: the prefix's files are only read; the registry, which the
-  # server rewrites, is copied.
-  cp -al "$template/." "$prefix/"
-  for reg in "$prefix"/*.reg; do cp --remove-destination "$template/$(basename "$reg")" "$reg"; done
+  copy_template "$prefix"
   cleanup() {
     WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null || true
     rm -rf "$prefix"
