@@ -120,12 +120,19 @@ TEST(QtLocalTime, IsTheWallClockInTheZoneOfTheEnvironment) {
   for (const char* zone : {"UTC0", "CST-8"}) {
     ::setenv("TZ", zone, 1);
     ::tzset();
+    // The clock the program reads: time() reads a coarser one that lags it
+    // by up to a kernel tick, so across a second's boundary the two differ.
+    auto seconds_now = [] {
+      timespec ts{};
+      ::clock_gettime(CLOCK_REALTIME, &ts);
+      return ts.tv_sec;
+    };
     std::time_t before = 0;
     platform::LocalTime got;
     do {  // within one second, so no field can roll over between the readings
-      before = std::time(nullptr);
+      before = seconds_now();
       got = platform_qt::local_time_now();
-    } while (std::time(nullptr) != before);
+    } while (seconds_now() != before);
     std::tm want{};
     ::localtime_r(&before, &want);
     EXPECT_EQ(got.year, want.tm_year + 1900) << zone;
