@@ -833,6 +833,19 @@ int first_ink_x(const kit::Image& img) {
   return -1;
 }
 
+// The view shows its drawing.  A window just mapped keeps what lay there
+// (the bare root is black, which reads as ink) until its first paint
+// reaches the screen: the white strip that the drawing leaves at the right
+// of `outer` tells that it has.
+bool shows_its_white_edge(const Shown& s, const RectPx& outer, int strip_px) {
+  if (!kit::window_viewable(xwin(s))) return false;
+  const kit::Image edge = kit::grab_rect({outer.x + outer.width - strip_px, outer.y, strip_px, outer.height});
+  for (int y = 0; y < edge.height; ++y)
+    for (int x = 0; x < edge.width; ++x)
+      if (!(edge.at(x, y) == kit::Rgb{255, 255, 255})) return false;
+  return true;
+}
+
 // The inked part of a black-on-white strip, cut to its bounding box (the
 // line's height comes from the first face of the list, so the same glyphs
 // may sit a pixel higher or lower).
@@ -896,8 +909,11 @@ TEST_F(QtPlatformX11, LeadingBlanksOfSongtiIndentByHalfACharacterAndChineseStays
     text(0, "  本程序将贴边隐藏", c.face);
     text(1, "本程序将贴边隐藏", c.face);
     text(2, "本程序将贴边隐藏", c.cjk_face);
-    auto shown = show_view(WindowManagement::Bypass, Border::None, {50, 50, 400, 90}, rows);
-    ASSERT_TRUE(settle([&] { return first_ink_x(kit::grab_rect({50, 50 + 4, 400, 24})) >= 0; }));
+    const RectPx outer{50, 50, 400, 90};
+    auto shown = show_view(WindowManagement::Bypass, Border::None, outer, rows);
+    ASSERT_TRUE(settle([&] {
+      return shows_its_white_edge(*shown, outer, 4) && first_ink_x(kit::grab_rect({50, 50 + 4, 400, 24})) >= 0;
+    }));
     const kit::Image indented = kit::grab_rect({50, 50 + 4, 400, 24});
     const kit::Image plain = kit::grab_rect({50, 50 + 34, 400, 24});
     const kit::Image reference = kit::grab_rect({50, 50 + 64, 400, 24});
@@ -924,8 +940,11 @@ TEST_F(QtPlatformX11, RareCharactersOfNamesAreDrawnInEveryFaceTheFormsUse) {
     };
     text(0, "𠀀𪚥", face);
     text(1, "𠀀𪚥", "HanaMinB");
-    auto shown = show_view(WindowManagement::Bypass, Border::None, {50, 50, 200, 60}, rows);
-    ASSERT_TRUE(settle([&] { return first_ink_x(kit::grab_rect({50, 50 + 34, 200, 24})) >= 0; }));
+    const RectPx outer{50, 50, 200, 60};
+    auto shown = show_view(WindowManagement::Bypass, Border::None, outer, rows);
+    ASSERT_TRUE(settle([&] {
+      return shows_its_white_edge(*shown, outer, 4) && first_ink_x(kit::grab_rect({50, 50 + 34, 200, 24})) >= 0;
+    }));
     EXPECT_TRUE(ink_box(kit::grab_rect({50, 54, 200, 24})) == ink_box(kit::grab_rect({50, 84, 200, 24})))
         << "𠀀𪚥 in " << face << " are not the covering face's glyphs";
   }
@@ -951,9 +970,10 @@ TEST_F(QtPlatformX11, ACentredEditBoxShowsTheStartOfATextTooLongForIt) {
       box.align = row == 0 ? Align::Center : Align::Left;
       rows.push_back(DisplayItem{box, {}});
     }
-    auto shown = show_view(WindowManagement::Bypass, Border::None, {50, 50, 340, 110}, rows);
+    const RectPx outer{50, 50, 340, 110};
+    auto shown = show_view(WindowManagement::Bypass, Border::None, outer, rows);
     const kit::Rect centred{50 + 4 + 3, 50 + 4 + 3, 320, 42}, left{50 + 4 + 3, 50 + 56 + 3, 320, 42};
-    ASSERT_TRUE(settle([&] { return first_ink_x(kit::grab_rect(left)) >= 0; }));
+    ASSERT_TRUE(settle([&] { return shows_its_white_edge(*shown, outer, 6) && first_ink_x(kit::grab_rect(left)) >= 0; }));
     const kit::Image a = kit::grab_rect(centred), b = kit::grab_rect(left);
     if (c.too_long) {
       EXPECT_TRUE(a.pixels == b.pixels) << "the start of the text is not shown";
