@@ -96,12 +96,15 @@ TEST_F(RuntimeX11, RedKeyShowsTheWindowBeneathAndTheDigitsAndLetsClicksThrough) 
   keyed->Show();
   common::keep_on_top(*keyed);
   ASSERT_TRUE(pump_until([&] { return kit::window_viewable(keyed->hWnd()); }));
-  // A red corner of the form shows the blue window beneath.
-  ASSERT_TRUE(pump_until([] { return kit::pixel_at(302, 252) == (kit::Rgb{0, 0, 255}); }))
-      << "got " << kit::pixel_at(302, 252).r << "," << kit::pixel_at(302, 252).g << "," << kit::pixel_at(302, 252).b;
-  // The digits are there, magenta, and no red survives anywhere in the form.
-  const kit::Image img = kit::grab_rect({300, 250, 200, 80});
-  EXPECT_TRUE(magenta_in(img));
+  // The digits show, magenta, and a red corner of the form shows the blue
+  // window beneath (which was there before the form, so alone it tells
+  // nothing), and no red survives anywhere in the form.
+  kit::Image img;
+  ASSERT_TRUE(pump_until([&] {
+    img = kit::grab_rect({300, 250, 200, 80});
+    return magenta_in(img) && img.at(2, 2) == (kit::Rgb{0, 0, 255});
+  })) << "digits shown: " << magenta_in(img) << ", corner " << img.at(2, 2).r << "," << img.at(2, 2).g << ","
+      << img.at(2, 2).b;
   for (int y = 0; y < img.height; ++y)
     for (int x = 0; x < img.width; ++x) ASSERT_NE(img.at(x, y), (kit::Rgb{255, 0, 0})) << x << "," << y;
   // A click on a red pixel reaches the window beneath.
