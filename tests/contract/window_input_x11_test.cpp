@@ -136,15 +136,16 @@ TEST_P(Placement, MapsWhereItsLoadPutsItAndTakesTheFirstClick) {
 
   // The window manager stacks the new window above the other program's
   // (the full-screen one leaves its layer once it loses the focus): until
-  // then a click there is the other window's.
+  // then a click there is the other window's.  The form's own answers to
+  // the window manager need this program's events handled meanwhile.
   if (cover_pid_ > 0) {
-    ASSERT_TRUE(kit::wait_until([&] {
+    ASSERT_TRUE(pump_until([&] {
       const auto order = kit::stacking_order();
       const auto at = [&](kit::Window w) { return std::find(order.begin(), order.end(), kit::top_level_of(w)) - order.begin(); };
       for (kit::Window c : kit::find_windows_by_title("另一个程序"))
         if (kit::window_viewable(c) && at(c) > at(win)) return false;
       return true;
-    }, 8000)) << "the new window stayed below the other program's";
+    })) << "the new window stayed below the other program's";
   }
   // A click on the button as soon as the window shows: taken, once.
   kit::click(mapped_at->x + (300 + 750) / 15, mapped_at->y + (300 + 225) / 15);
