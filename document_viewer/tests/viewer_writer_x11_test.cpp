@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "office/tests/office_probe.h"
 #include "office/tests/test_support.h"
 #include "platform/qt/testing/x11_testkit.h"
 
@@ -651,7 +652,7 @@ TEST_F(PagewellWriterX11, AStoppedOfficeHoldsUpNeitherRefreshNorExit) {
   ASSERT_TRUE(page_shown(img));
   auto shown_now = showing();
   ASSERT_TRUE(shown_now);
-  ASSERT_EQ(::kill(shown_now->office, SIGSTOP), 0);
+  ASSERT_TRUE(office::test::stop_process(shown_now->office));
   // 放大文字 calls the office at once: the call meets its deadline and the
   // viewer ends that office (the refresh every 3.3 s would do the same: the
   // viewer's logic test).  The window keeps answering: its exit button

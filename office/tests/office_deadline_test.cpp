@@ -45,7 +45,7 @@ class OfficeStopper {
             pid_t office = test::office_child_of(::getpid());
             if (office > 0 && ready(office)) {
               std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-              if (::kill(office, SIGSTOP) == 0) {
+              if (test::stop_process(office)) {
                 stopped_at_ = Clock::now();
                 stopped_ = office;
               }
@@ -100,7 +100,7 @@ TEST(CalcDeadline, AStoppedOfficeFailsTheCallWithinASecondAndLeavesTheRosterAsIt
     auto stop_now = [&] {
       office = app.office_pid();
       ASSERT_GT(office, 0);
-      ASSERT_EQ(::kill(office, SIGSTOP), 0);
+      ASSERT_TRUE(test::stop_process(office));
       stopped_at = Clock::now();
     };
     std::optional<SpreadsheetError> failure;

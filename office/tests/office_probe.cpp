@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace office::test {
 namespace fs = std::filesystem;
@@ -90,6 +92,29 @@ bool office_has_roster_copy(pid_t office) {
 }
 
 bool process_exists(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+bool stop_process(pid_t pid, int deadline_ms) {
+  if (pid <= 0 || ::kill(pid, SIGSTOP) != 0) return false;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  // Ended counts too: whoever watches it may kill it the moment it stops.
+  auto all_stopped = [&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(tasks, ec)) {
+      const std::string stat = read_all(e.path().string() + "/stat");
+      const auto close = stat.rfind(')');
+      if (close == std::string::npos || close + 2 >= stat.size()) continue;  // that thread has gone
+      const char state = stat[close + 2];
+      if (state != 'T' && state != 'Z' && state != 'X') return false;
+    }
+    return true;
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+  while (!all_stopped()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
 
 std::string office_wording_in(const std::string& message) {
   for (const char* word : {"Exception", "exception", "0x", "Sfx", "Error Area", "failed", "URP", "disposed", "uno"}) {

@@ -21,6 +21,12 @@ std::string office_folder_of(pid_t office);
 bool office_has_roster_copy(pid_t office);
 // Whether a process of that id exists (a zombie counts).
 bool process_exists(pid_t pid);
+// Stops the process (SIGSTOP) and returns true once every thread of it has
+// stopped (or it has ended since), false after deadline_ms.  The signal
+// goes to one thread, which stops the others when it next runs: on a
+// loaded machine the office's other threads answer calls for a while
+// after kill().
+bool stop_process(pid_t pid, int deadline_ms = 10000);
 // The first piece of the office's own wording in a message ("Exception",
 // "0x81a", "SfxBaseModel" ...), or empty when there is none.
 std::string office_wording_in(const std::string& message);

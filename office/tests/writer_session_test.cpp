@@ -11,6 +11,7 @@
 
 #include "office/libreoffice/writer_file_type.h"
 #include "office/libreoffice/writer_session.h"
+#include "office/tests/office_probe.h"
 #include "office/tests/test_support.h"
 #include "platform/qt/testing/x11_testkit.h"
 
@@ -188,7 +189,7 @@ TEST_F(WriterSessionTest, AStoppedOfficeCostsAtMostASecondAndIsEnded) {
   ASSERT_TRUE(session.host(frame, 1365, 827));
   ASSERT_EQ(session.load(docs_->file("two_pages.docx")), WriterLoadResult::Loaded);
   pid_t pid = session.office_pid();
-  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(test::stop_process(pid));
   auto t0 = Clock::now();
   EXPECT_FALSE(session.refresh());
   EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(1000));

@@ -183,7 +183,7 @@ TEST_F(RollCallX11, AnOfficeStoppedMidRoundHoldsTheToolbarUpNoMoreThanASecond) {
   play();
   const pid_t office = office::test::office_child_of(bar);
   ASSERT_GT(office, 0) << "the roster is not held by an office";
-  ASSERT_EQ(::kill(office, SIGSTOP), 0);
+  ASSERT_TRUE(office::test::stop_process(office));
   const auto stopped = std::chrono::steady_clock::now();
   draw(false);  // its mark goes to the stopped office
   const double held_ms =
