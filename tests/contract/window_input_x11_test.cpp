@@ -174,11 +174,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Quick clicks, each sent once: on a button every one is a click (ten
 // quick 左移 clicks move the page ten steps); on a label that handles
-// double clicks two make a click and a double click.
+// double clicks a double click makes a click and a double click.  Clicks
+// one after another are as far apart as the window manager's pace makes
+// them (on a loaded machine more than the double-click time), so the
+// double click goes out as one, spaced by the server.
 struct Quick {
   const char* name;
   int target_top_twips;  // the button's or the label's
-  int presses;
+  int presses;           // clicks one after another, or 2 for a double click
+  bool double_click;
   int clicks, label_clicks, label_double_clicks;
 };
 
@@ -195,7 +199,11 @@ TEST_P(QuickClicks, EveryPressCountsAsItsTargetTakesIt) {
   const auto g = kit::window_geometry(win);
   ASSERT_TRUE(g);
   const int x = g->x + (300 + 750) / 15, y = g->y + (GetParam().target_top_twips + 225) / 15;
-  for (int i = 0; i < GetParam().presses; ++i) kit::click(x, y);
+  if (GetParam().double_click) {
+    kit::double_click(x, y);
+  } else {
+    for (int i = 0; i < GetParam().presses; ++i) kit::click(x, y);
+  }
   const Quick& want = GetParam();
   EXPECT_TRUE(pump_until([&] {
     return form->clicks == want.clicks && form->label_clicks == want.label_clicks &&
@@ -205,8 +213,8 @@ TEST_P(QuickClicks, EveryPressCountsAsItsTargetTakesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, QuickClicks,
-                         ::testing::Values(Quick{"TenOnAButton", 300, 10, 10, 0, 0},
-                                           Quick{"TwoOnALabelWithADoubleClick", 1200, 2, 0, 1, 1}),
+                         ::testing::Values(Quick{"TenOnAButton", 300, 10, false, 10, 0, 0},
+                                           Quick{"TwoOnALabelWithADoubleClick", 1200, 2, true, 0, 1, 1}),
                          [](const ::testing::TestParamInfo<Quick>& info) { return std::string(info.param.name); });
 
 // A focused button is pressed from the keyboard, each key sent once.
@@ -219,10 +227,13 @@ TEST_P(ButtonKeys, AFocusedButtonIsClickedByTheKey) {
   runtime::FormRef<PlacedForm> form{[&] { return std::make_unique<PlacedForm>(session, 1, true); }};
   form->Show();
   form->Command1.SetFocus();
-  // The window manager has given the window the keyboard.
+  // The window manager has given the window the keyboard: the server's
+  // input focus is on it (where the key goes) and Qt has taken that in.
+  // Qt's focus window alone does not tell: Qt keeps it for a moment after
+  // the server's focus has left, in case the focus comes back.
   ASSERT_TRUE(pump_until([&] {
     QWindow* focus = QGuiApplication::focusWindow();
-    return focus && focus->winId() == form->hWnd();
+    return focus && focus->winId() == form->hWnd() && kit::has_input_focus(form->hWnd());
   })) << "the window never had the keyboard";
   ASSERT_TRUE(kit::key_tap(GetParam()));
   EXPECT_TRUE(pump_until([&] { return form->clicks == 1; })) << GetParam() << " did not click the button";
