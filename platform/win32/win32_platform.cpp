@@ -252,10 +252,13 @@ platform::PointPx Win32Platform::cursor_pos_px() const {
 bool Win32Platform::key_down(int virtual_key) const {
   if (virtual_key <= 0 || virtual_key >= 256) return false;
   const auto code = static_cast<std::size_t>(virtual_key);
-  // The hook's events; the system's own state only where there is no hook.
-  // Its state may say a key is still down after the hook has had the
-  // release (Wine updates it later), so the two are never mixed.
-  if (!keyboard_hook_) keys_.set_down(code, (GetAsyncKeyState(virtual_key) & 0x8000) != 0);
+  // Whether it is down now is the system's own state; the hook tells the
+  // presses between two polls.  Neither alone will do: the system skips
+  // the hook of a thread that is busy for a moment (a release never
+  // seen would hold the key down for good), and Wine's state lags the
+  // hook by a moment either way (so a poll right after a release may
+  // still find the key down, and the next one finds it up).
+  keys_.set_down(code, (GetAsyncKeyState(virtual_key) & 0x8000) != 0);
   return keys_.ask(code, monotonic_ms());
 }
 
