@@ -29,6 +29,7 @@ class GeometryTracker {
     Ours,      // the latest request, reached
     OnTheWay,  // an earlier request of ours; later ones are still coming
     Placed,    // the window manager's answer to a request of ours, at a place of its own
+    Late,      // requests of ours already met, told again late: the window stays where it is
     Foreign,   // nobody here asked: the user's (or the window manager's) own move
   };
 
@@ -52,10 +53,18 @@ class GeometryTracker {
     std::int64_t at_ms;
   };
   void drop_unanswered();
+  bool asked_lately(const platform::RectPx& outer) const;
 
   Clock now_ms_;
   platform::RectPx where_{0, 0, 0, 0};
   std::deque<Request> pending_;
+  // Every request of the last kUnansweredMs, met or not.  The server tells
+  // of a new size and Qt reads the place from the server when it reads
+  // that news, and the window manager tells of a place in a report of its
+  // own: read after later requests have been met, either makes a geometry
+  // of an earlier request, or the place of one with the size of another.
+  // The window seems to go back for a moment, and no one moved it.
+  std::deque<Request> recent_;
   static constexpr std::size_t kMaxPending = 256;
 };
 

@@ -14,7 +14,7 @@ using platform_qt::GeometryTracker;
 using Verdict = GeometryTracker::Verdict;
 
 constexpr RectPx kA{100, 100, 400, 300}, kB{120, 100, 400, 300}, kC{140, 100, 400, 300};
-constexpr RectPx kWmPlace{0, 0, 400, 300}, kUserDrag{500, 400, 400, 300};
+constexpr RectPx kWmPlace{0, 0, 400, 300}, kUserDrag{500, 400, 400, 300}, kResizedAtA{100, 100, 250, 300};
 
 struct Step {
   enum Kind { Ask, Report, Answer, Wait } kind;
@@ -81,7 +81,29 @@ INSTANTIATE_TEST_SUITE_P(
              {ask(kA), wait_ms(GeometryTracker::kUnansweredMs + 1), report(kUserDrag, Verdict::Foreign)}, kUserDrag, 0},
         Case{"LateAnswerOfTheLatestStillOurs", {ask(kA), wait_ms(GeometryTracker::kUnansweredMs + 1), report(kA, Verdict::Ours)},
              kA, 0},
-        Case{"ReportOfWhereItIsAlready", {ask(kA), report(kA, Verdict::Ours), report(kA, Verdict::Ours)}, kA, 0}),
+        Case{"ReportOfWhereItIsAlready", {ask(kA), report(kA, Verdict::Ours), report(kA, Verdict::Ours)}, kA, 0},
+        // Qt took the latest request for met (the server's news, with the
+        // place read from the server afterwards), then the window
+        // manager's own reports of the earlier ones arrive: they are ours,
+        // and the window stays where it was last sent.
+        Case{"ReportsOfRequestsAlreadyMetAreStillOurs",
+             {ask(kA), ask(kB), ask(kC), answer(kC), report(kA, Verdict::Late), report(kB, Verdict::Late),
+              report(kC, Verdict::Ours)},
+             kC, 0},
+        // The server's size of the first request with the place the window
+        // has reached since.
+        Case{"ThePlaceOfOneRequestWithTheSizeOfAnotherIsOurs",
+             {ask(kResizedAtA), ask(kA), ask(kC), answer(kC),
+              report(RectPx{kC.x, kC.y, kResizedAtA.width, kResizedAtA.height}, Verdict::Late), report(kC, Verdict::Ours)},
+             kC, 0},
+        Case{"AResizeByTheUserWherePlacedIsTheUsers",
+             {ask(kA), report(kA, Verdict::Ours), report(RectPx{kA.x, kA.y, 500, 350}, Verdict::Foreign)},
+             RectPx{kA.x, kA.y, 500, 350}, 0},
+        Case{"ALateReportRetiresNoNewerRequest",
+             {ask(kA), ask(kB), answer(kB), ask(kC), report(kA, Verdict::Late), report(kC, Verdict::Ours)}, kC, 0},
+        Case{"AfterTheRequestsHaveAgedAMoveToAnOldPlaceIsTheUsers",
+             {ask(kA), ask(kB), answer(kB), wait_ms(GeometryTracker::kUnansweredMs + 1), report(kA, Verdict::Foreign)},
+             kA, 0}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 }  // namespace
