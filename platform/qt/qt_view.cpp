@@ -239,7 +239,7 @@ void QtView::place_client() {
   // window manager places a window by what the native one says when it is
   // first mapped (its size hints): so the native window always knows.
   if (QWindow* window = windowHandle(); window && window->geometry() != wanted) window->setGeometry(wanted);
-  if (canvas_.size() != QSize(w, h)) resize_canvas(QSize(w, h));
+  if (surface_size_ != QSize(w, h)) resize_canvas(QSize(w, h));
 }
 
 RectPx QtView::actual_outer() const {
@@ -255,7 +255,7 @@ void QtView::moveEvent(QMoveEvent* event) {
 
 void QtView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (canvas_.size() != size()) resize_canvas(size());
+  if (surface_size_ != size()) resize_canvas(size());
   if (event->spontaneous()) check_reported_geometry();
 }
 
@@ -310,7 +310,7 @@ void QtView::set_visible(bool visible) {
     return;
   }
   if (visible) {
-    render(QRegion(canvas_.rect()));  // transient drawing does not survive hiding
+    render(QRegion(surface_rect()));  // transient drawing does not survive hiding
     ensure_extents();
     shapes_.mark_dirty();
     apply_shapes();  // before mapping: no flash of the key colour
@@ -337,7 +337,7 @@ void QtView::set_visible(bool visible) {
       capture_mapped_ = false;
     }
     hide();
-    render(QRegion(canvas_.rect()));
+    render(QRegion(surface_rect()));
   }
   x11::flush();
 }
@@ -368,24 +368,40 @@ void QtView::activate() {
 // ------------------------------------------------------------ painting
 
 void QtView::resize_canvas(const QSize& size) {
-  canvas_ = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-  canvas_.fill(key_known_ ? key_rgb_ : qRgb(255, 255, 255));
+  surface_size_ = size.expandedTo(QSize(1, 1));
+  if (canvas_kept_) {
+    canvas_ = QImage(surface_size_, QImage::Format_RGB32);
+    canvas_.fill(base_rgb());
+  }
   shapes_.replace_whole();
-  render(QRegion(canvas_.rect()));
-  requested_updates_ += QRegion(canvas_.rect());
+  render(QRegion(surface_rect()));
+  requested_updates_ += QRegion(surface_rect());
   update();
 }
 
+void QtView::keep_canvas() {
+  if (canvas_kept_) return;
+  // What the window shows is the content over the base colour: the canvas
+  // starts as that, so nothing on the screen changes.
+  canvas_kept_ = true;
+  canvas_ = QImage(surface_size_, QImage::Format_RGB32);
+  render(QRegion(surface_rect()));
+}
+
+void QtView::paint_content(QPainter& p, const QRegion& area) {
+  p.setClipRegion(area);
+  const QColor base = QColor::fromRgb(base_rgb());
+  for (const QRect& r : area) p.fillRect(r, base);
+  paint_display_list(p, content_, area, paint_context_);
+}
+
 void QtView::render(const QRegion& area_in) {
-  const QRegion area = area_in.intersected(canvas_.rect());
+  const QRegion area = area_in.intersected(surface_rect());
   if (area.isEmpty()) return;
   end_stroke();
-  {
+  if (canvas_kept_) {
     QPainter p(&canvas_);
-    p.setClipRegion(area);
-    const QRgb base = key_known_ ? key_rgb_ : qRgb(255, 255, 255);
-    for (const QRect& r : area) p.fillRect(r, QColor::fromRgb(base));
-    paint_display_list(p, content_, area, paint_context_);
+    paint_content(p, area);
   }
   rendered_once_ = true;
   note_shape_change(area, ShapeTracker::Change::Any);
@@ -396,7 +412,7 @@ void QtView::render(const QRegion& area_in) {
 // not grow with what is drawn already.
 void QtView::note_shape_change(const QRegion& area, ShapeTracker::Change change) {
   if (!key_known_) return;
-  shapes_.changed(area, change, canvas_.rect());
+  shapes_.changed(area, change, surface_rect());
   if (mode_ == Mode::ColourKey) schedule_shapes();
 }
 
@@ -410,9 +426,9 @@ void QtView::schedule_shapes() {
 void QtView::set_content(const platform::DisplayList& content, const std::vector<RectPx>& damage) {
   content_ = content;
   QRegion area;
-  if (!rendered_once_) area = QRegion(canvas_.rect());
+  if (!rendered_once_) area = QRegion(surface_rect());
   for (const RectPx& d : damage) area += QRect(d.x, d.y, d.width, d.height);
-  area = area.intersected(canvas_.rect());
+  area = area.intersected(surface_rect());
   if (area.isEmpty()) return;
   render(area);
   requested_updates_ += area;
@@ -441,8 +457,9 @@ bool QtView::may_draw_stroke_apart() const {
 void QtView::draw_transient(const platform::DisplayList& items) {
   QRegion area;
   for (const platform::DisplayItem& item : items) area += display_item_bounds(item);
-  area = area.intersected(canvas_.rect());
+  area = area.intersected(surface_rect());
   if (area.isEmpty()) return;
+  keep_canvas();  // the drawing stays until the content is painted over it
   {
     QPainter p(&canvas_);
     paint_display_list(p, items, area, paint_context_);
@@ -483,7 +500,7 @@ void QtView::end_stroke() {
   // The surface's shape first, then the stroke window empties: the ink is
   // on the screen all the time.  What the surface has not painted yet comes
   // with its next paint, as any shape addition.
-  shapes_.changed(stroke_area_, ShapeTracker::Change::OnlyAdds, canvas_.rect());
+  shapes_.changed(stroke_area_, ShapeTracker::Change::OnlyAdds, surface_rect());
   stroke_area_ = stroke_unshown_ = QRegion();
   shapes_.mark_dirty();
   apply_shapes();
@@ -515,7 +532,11 @@ void QtView::paintEvent(QPaintEvent* event) {
   requested_updates_ = QRegion();
   {
     QPainter p(this);
-    for (const QRect& r : region) p.drawImage(r, canvas_, r);
+    if (canvas_kept_) {
+      for (const QRect& r : region) p.drawImage(r, canvas_, r);
+    } else {
+      paint_content(p, region);
+    }
   }
   if (notify_repainted_ || system_full) {
     notify_repainted_ = false;
@@ -544,10 +565,12 @@ void QtView::set_layered(const platform::Layered& params) {
     const QRgb key = qRgb(platform::red_of(params.key_colour), platform::green_of(params.key_colour),
                           platform::blue_of(params.key_colour));
     if (!key_known_ || key != key_rgb_) {
+      // The shape is made from the pixels (as they are before the key).
+      keep_canvas();
       key_known_ = true;
       key_rgb_ = key;
       shapes_.replace_whole();
-      note_shape_change(QRegion(canvas_.rect()), ShapeTracker::Change::Any);
+      note_shape_change(QRegion(surface_rect()), ShapeTracker::Change::Any);
     }
     enter_mode(Mode::ColourKey);
   } else if ((params.flags & platform::kAlpha) && params.alpha < 255) {
@@ -610,7 +633,7 @@ void QtView::apply_shapes() {
           break;
         }
         case ShapeTracker::Plan::Kind::Whole: {
-          const std::vector<x11::Rect> rects = opaque_rects(canvas_, key_rgb_, QRegion(canvas_.rect()));
+          const std::vector<x11::Rect> rects = opaque_rects(canvas_, key_rgb_, QRegion(surface_rect()));
           x11::set_bounding_shape(w, rects);
           x11::set_input_shape(w, input_follows ? rects : std::vector<x11::Rect>{});
           break;

@@ -1,8 +1,10 @@
 #pragma once
 // The native window of one form: a top-level QWidget that paints the form's
-// display list from a canvas of its own, so the same pixels give the picture,
-// the key-colour shape and the transient drawing.  The jobs with logic of
-// their own live apart and the view wires them to Qt and X: where the
+// display list.  An ordinary window paints it straight into the window's
+// backing store; one with a key-colour shape or transient drawing keeps a
+// canvas of its own, so the same pixels give the picture, the shape and the
+// drawing that stays until the content is painted over it.  The jobs with
+// logic of their own live apart and the view wires them to Qt and X: where the
 // window is meant to be and whose doing a move was (GeometryTracker), what
 // of the shape to send (ShapeTracker), which presses pair into double
 // clicks (the platform's ClickPairer), the stroke in progress (StrokeWindow).
@@ -105,6 +107,11 @@ class QtView : public QWidget, public platform::View {
   void place_client();
   void resize_canvas(const QSize& size);
   void render(const QRegion& area);  // content into the canvas (wipes transient drawing there)
+  // From now on the pixels live in a canvas of our own (see above).
+  void keep_canvas();
+  void paint_content(QPainter& painter, const QRegion& area);
+  QRgb base_rgb() const { return key_known_ ? key_rgb_ : qRgb(255, 255, 255); }
+  QRect surface_rect() const { return QRect(QPoint(0, 0), surface_size_); }
   void note_shape_change(const QRegion& area, ShapeTracker::Change change);
   void show_transient_frame();
   bool may_draw_stroke_apart() const;
@@ -126,6 +133,10 @@ class QtView : public QWidget, public platform::View {
   PaintContext paint_context_;
 
   platform::DisplayList content_;
+  QSize surface_size_;  // the client area's pixels
+  // Kept only by a window that needs its own pixels (see above); a picture
+  // painted into the backing store alone costs one full-size copy less.
+  bool canvas_kept_ = false;
   QImage canvas_;
   bool rendered_once_ = false;
   QRegion requested_updates_;

@@ -198,6 +198,25 @@ TEST_F(RuntimeX11, KeyStateSeesOnlyTheLeftModifiers) {
   kit::sync();
 }
 
+// An ordinary window paints its content straight into its backing store
+// until something is drawn on it that the content does not hold.
+TEST_F(RuntimeX11, LineOnAnOrdinaryWindowShowsUntilAnExposeWipesIt) {
+  settle();
+  const auto g = kit::window_geometry(below->hWnd());
+  ASSERT_TRUE(g);
+  // Across the blue window, in yellow: on the screen at once.
+  session.dispatch([&] { below->Line(20 * 15, 150 * 15, 480 * 15, 150 * 15, 0x00FFFF); });
+  const kit::Rgb yellow{255, 255, 0}, blue{0, 0, 255};
+  ASSERT_TRUE(pump_until([&] { return kit::pixel_at(g->x + 50, g->y + 150) == yellow; }));
+  // Another window over its middle, then gone: the exposed part is
+  // painted from the content again, without the line.
+  keyed->Move((g->x + 200) * 15, (g->y + 100) * 15, 100 * 15, 100 * 15);
+  keyed->Show();
+  ASSERT_TRUE(pump_until([&] { return kit::pixel_at(g->x + 250, g->y + 150) == (kit::Rgb{255, 0, 0}); }));
+  keyed->Hide();
+  EXPECT_TRUE(pump_until([&] { return kit::pixel_at(g->x + 250, g->y + 150) == blue; }));
+}
+
 class Overlay : public runtime::Form {
  public:
   explicit Overlay(runtime::Session& s) : Form(s, "Overlay") {
