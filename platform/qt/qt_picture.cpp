@@ -150,6 +150,9 @@ std::shared_ptr<QtPicture> QtPicture::load(const QString& path, const QSize& scr
     // gets to show a file that broke off as a picture.
     if (decoded.isNull() || bytes->withheld()) return nullptr;
     bytes->close();
+    // Decoded whole at its natural size: nothing larger can ever be made
+    // of the file's bytes, so they go.
+    if (decoded.size() == *size) bytes.reset();
     return std::shared_ptr<QtPicture>(new QtPicture(std::move(bytes), *size, d, std::move(decoded)));
   }
   return nullptr;

@@ -4,7 +4,7 @@
 // size, or less where that still covers the screen), within the budget of
 // picture_decoders.h.  A larger size painted later (a zoom) decodes again
 // from the bytes read at load, never from the file; if that fails the kept
-// copy is stretched.
+// copy is stretched.  A picture decoded at its natural size keeps no bytes.
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -37,13 +37,15 @@ class QtPicture : public platform::Picture {
 
   // The kept decoded copy's size.
   QSize decoded_size() const { return decoded_.size(); }
+  // How many of the file's bytes are kept for decoding again.
+  long long kept_file_bytes() const { return bytes_ ? bytes_->present() : 0; }
 
  private:
   QtPicture(std::shared_ptr<PictureBytes> bytes, QSize natural, PictureDecoder decoder, QImage decoded)
       : bytes_(std::move(bytes)), natural_(natural), decoder_(std::move(decoder)), decoded_(std::move(decoded)) {}
   void ensure_covers(const QSize& need) const;
 
-  std::shared_ptr<PictureBytes> bytes_;  // what was read at load, all of it
+  std::shared_ptr<PictureBytes> bytes_;  // what was read at load (none at natural size)
   QSize natural_;
   PictureDecoder decoder_;
   mutable QImage decoded_;  // the kept copy, at most natural size

@@ -92,6 +92,25 @@ TEST(Pictures, AZoomDecodesWhatWasOpenedThoughTheFileWasReplacedOrDeleted) {
   }
 }
 
+TEST(Pictures, OnlyAPictureDecodedSmallerKeepsItsFileBytes) {
+  Folder folder;
+  for (const char* ext : {"jpg", "png"}) {
+    SCOPED_TRACE(ext);
+    const std::string small = folder.file(std::string("small.") + ext), large = folder.file(std::string("large.") + ext);
+    ASSERT_TRUE(convert("red", 1200, 834, small));
+    ASSERT_TRUE(convert("red", 4000, 3000, large));
+    const auto whole = platform_qt::QtPicture::load(QString::fromStdString(small), kScreen);
+    const auto reduced = platform_qt::QtPicture::load(QString::fromStdString(large), kScreen);
+    ASSERT_TRUE(whole && reduced);
+    EXPECT_EQ(whole->decoded_size(), QSize(1200, 834));
+    EXPECT_EQ(whole->kept_file_bytes(), 0);
+    EXPECT_EQ(reduced->kept_file_bytes(), static_cast<long long>(fs::file_size(large)));
+    // The one at its natural size paints at any size from its copy alone.
+    EXPECT_TRUE(red(corner_at(*whole, QSize(2400, 1668))));
+    EXPECT_EQ(whole->decoded_size(), QSize(1200, 834));
+  }
+}
+
 struct Probe {
   std::string output;  // what it decoded
   long peak_kib = -1;
