@@ -82,7 +82,7 @@ function(suite_test name)
     endif()
     add_test(NAME ${name} COMMAND ${command} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES LABELS "wine;${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT 600
-                         PROCESSORS ${processors} FIXTURES_REQUIRED wine_prefix)
+                         PROCESSORS ${processors} FIXTURES_REQUIRED "wine_prefix;wine_home")
   elseif("x11" IN_LIST T_LABELS)
     # A real backend inside the test binary itself ends it on an error no
     # event procedure handled, so the test fails (programs the test kit

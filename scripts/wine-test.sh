@@ -2,6 +2,10 @@
 # Runs a program of the Windows build under Wine, for the tests.
 #   wine-test.sh --prepare        makes the build tree's test prefix (once)
 #   wine-test.sh PROGRAM [ARGS]   runs PROGRAM in it
+#   wine-test.sh --home-snapshot FILE, --home-check FILE
+#                                 what Wine could write into $HOME, listed
+#                                 before the tests; afterwards, any new
+#                                 entry fails the check
 # SUITE_BUILD_DIR names the Windows build tree.  With SUITE_WINE_OWN_PREFIX=1
 # the program gets a copy of the prefix of its own (real-window tests: each
 # has its own display, so each needs its own Wine server), removed
@@ -14,8 +18,10 @@ build="${SUITE_BUILD_DIR:?SUITE_BUILD_DIR names the Windows build tree}"
 wine="$(command -v wine64 || echo /usr/lib/wine/wine64)"
 wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
 export WINEDEBUG=-all
-# No prompts for the .NET and browser engines, which the suite never uses.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No prompts for the .NET and browser engines, which the suite never uses;
+# no menu entries, icons and file types of the host's desktop for what the
+# tests install (Wine's menu builder writes them into $HOME).
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # The template is never run in: the shared prefix and every own prefix are
 # copies of it, so copying one never meets files a running test changes.
 template="$build/wine/template"
@@ -60,6 +66,17 @@ prepare() {
     "$wine" regedit "$(unix_to_windows "$build/wine/fonts.reg")" >/dev/null 2>&1
     "$wineserver" -w
   )
+  # A fresh prefix links the user's Desktop, Documents, Pictures ... to the
+  # host's home folder (its XDG folders, else $HOME itself): a test that
+  # saves on the desktop would write there.  Folders of the prefix instead,
+  # so every copy has its own, gone with it.
+  local link
+  for link in "$template"/drive_c/users/*/*; do
+    if [ -L "$link" ]; then
+      rm "$link"
+      mkdir "$link"
+    fi
+  done
   echo "$key" >"$template/.ready"
   copy_template "$shared"
   exec 9>&-
@@ -71,10 +88,47 @@ unix_to_windows() {
   printf 'Z:%s' "$p"
 }
 
-if [ "${1:-}" = "--prepare" ]; then
-  prepare
-  exit 0
-fi
+# What of $HOME Wine could write into: the folders a prefix's shell
+# folders are linked to by default, the places of the menu builder, a
+# default prefix; the rest of $HOME (and hidden entries) are not looked at.
+home_listing() {
+  local h="${HOME:?}" d
+  find "$h" -mindepth 1 -maxdepth 1 ! -name '.*' -print
+  [ -e "$h/.wine" ] && echo "$h/.wine"
+  for d in Desktop Documents Downloads Music Pictures Videos Templates Public \
+    .local/share/applications .local/share/desktop-directories .local/share/icons .local/share/mime \
+    .config/menus; do
+    [ -d "$h/$d" ] && find "$h/$d" -mindepth 1 -print
+  done
+  return 0
+}
+
+case "${1:-}" in
+  --prepare)
+    prepare
+    # Once per test run (the run's first step): the shared prefix's own
+    # desktop and documents start empty.
+    for d in "$shared"/drive_c/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos}; do
+      [ -d "$d" ] && [ ! -L "$d" ] && find "$d" -mindepth 1 -delete
+    done
+    exit 0
+    ;;
+  --home-snapshot)
+    home_listing | LC_ALL=C sort >"${2:?usage: wine-test.sh --home-snapshot FILE}"
+    exit 0
+    ;;
+  --home-check)
+    before="${2:?usage: wine-test.sh --home-check FILE}"
+    [ -f "$before" ] || { echo "no listing of \$HOME from before the tests: $before" >&2; exit 1; }
+    new="$(home_listing | LC_ALL=C sort | LC_ALL=C comm -13 "$before" -)"
+    if [ -n "$new" ]; then
+      echo "the Windows tests left these in $HOME:" >&2
+      sed 's/^/  /' <<<"$new" >&2
+      exit 1
+    fi
+    exit 0
+    ;;
+esac
 
 program="${1:?usage: wine-test.sh PROGRAM [ARGS]}"
 shift
