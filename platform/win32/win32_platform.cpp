@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/win32/help_window.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_picture.h"
 #include "platform/win32/win32_view.h"
@@ -442,11 +443,20 @@ bool Win32Platform::start_program(const std::string& path, const std::vector<std
 }
 
 bool Win32Platform::show_help(const std::string& path) {
-  if (GetFileAttributesW(widen_path(path).c_str()) == INVALID_FILE_ATTRIBUTES) return false;
-  // The desktop's own viewer for the document's type.
-  const auto result = reinterpret_cast<INT_PTR>(
-      ShellExecuteW(nullptr, L"open", widen_path(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  return result > 32;
+  const std::wstring file = widen_path(path);
+  const DWORD attributes = GetFileAttributesW(file.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  // The desktop's own viewer for the document's type; where the system has
+  // none (no browser, the type's program removed) our own window, and no
+  // box of the system's asking which program to use.
+  SHELLEXECUTEINFOW run{};
+  run.cbSize = sizeof run;
+  run.fMask = SEE_MASK_FLAG_NO_UI;
+  run.lpVerb = L"open";
+  run.lpFile = file.c_str();
+  run.nShow = SW_SHOWNORMAL;
+  if (ShellExecuteExW(&run)) return true;
+  return show_help_window(file);
 }
 
 std::string Win32Platform::program_folder() const {

@@ -5,14 +5,23 @@
 // pixels at 15 twips each.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+// windows.h first: this needs its types.
+#include <shellapi.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "annotate/help_text.h"
+#include "tests/figures/help_document.h"
 #include "office/tests/test_support.h"
 #include "rollcall/tests/roster_files.h"
 #include "platform/os/process.h"
+#include "platform/win32/wide.h"
 #include "win32_testkit.h"
 
 namespace {
@@ -167,6 +176,53 @@ TEST_F(ProgramsWin32, TheAnnotationDrawsARectangleAndAStrokeAndClearsThem) {
   EXPECT_EQ(message_box_text("屏幕标注程序"), "   点击“确认”按钮后将退出屏幕标注功能，确认退出吗？     ");
   ASSERT_TRUE(click_box_button("屏幕标注程序", IDYES));
   EXPECT_TRUE(wait_until([&] { return message_box("屏幕标注程序") == nullptr; }, 5000));
+}
+
+// 帮助信息 where the system has no program for the help document's type
+// (this test's prefix has its association removed): our own window shows
+// the document's text, with no notice, and the caption hides the toolbar.
+TEST_F(ProgramsWin32, HelpWithNoViewerForItsTypeShowsOurHelpWindow) {
+  const std::string document = bin_dir() + "\\帮助文件.html";
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+    for (const wchar_t* type : {L"Software\\Classes\\.html", L"Software\\Classes\\.htm"}) RegDeleteTreeW(root, type);
+  wchar_t viewer[MAX_PATH] = {};
+  ASSERT_LE(reinterpret_cast<INT_PTR>(FindExecutableW(platform_win32::widen_path(document).c_str(), nullptr, viewer)),
+            32)
+      << "a program for .html is still known: " << platform_win32::narrow(viewer);
+  Program bar(program("Tutorbar"));
+  ASSERT_TRUE(bar_at_y(2 - kBarH));
+  click_toolbar_caption(5);  // 帮助信息
+  mouse_move(683, 600);
+  HWND window = nullptr;
+  ASSERT_TRUE(wait_until([&] { return (window = find_window("帮助信息", bar.pid())) != nullptr; }, 10000))
+      << "no help window; a notice instead: " << message_box_text("Chalkwise提示：").value_or("none");
+  wchar_t cls[64] = {};
+  GetClassNameW(window, cls, 64);
+  EXPECT_STREQ(cls, L"ChalkwiseHelp");
+  const Rect client = *client_geometry(window);
+  EXPECT_EQ(client.width, 760);
+  EXPECT_EQ(client.height, 560);
+  const std::string text = window_text(child_of_class(window, "Edit")).value_or("");
+  std::ifstream in(std::filesystem::path(platform_win32::widen_path(document)), std::ios::binary);
+  std::stringstream html;
+  html << in.rdbuf();
+  const std::vector<std::string> lines = figures::help_document_lines(html.str());
+  ASSERT_GT(lines.size(), 20u);
+  ASSERT_FALSE(text.empty()) << "the help window shows no text";
+  for (const std::string& line : lines) EXPECT_NE(text.find(line), std::string::npos) << "not shown: " << line;
+  // Text is drawn: dark pixels in many columns of the window.
+  EXPECT_TRUE(wait_until([&] {
+    const Shot s = grab();
+    std::set<int> columns;
+    for (int y = client.y + 10; y < client.y + 210; ++y)
+      for (int x = client.x + 10; x < client.x + client.width - 30; ++x) {
+        const Rgb c = s.at(x, y);
+        if (c.r + c.g + c.b < 200) columns.insert(x);
+      }
+    return columns.size() > 100;
+  }, 5000)) << "the help window shows no text";
+  EXPECT_FALSE(message_box_text("Chalkwise提示：").has_value()) << "a notice as well";
+  EXPECT_TRUE(bar_at_y(2 - kBarH)) << "the caption hides the toolbar";
 }
 
 // The clock flies from the screen's centre to 150 twips from the top right

@@ -288,6 +288,21 @@ HWND child_of_class(HWND parent, const std::string& cls) {
   return s.found;
 }
 
+std::optional<std::string> window_text(HWND window) {
+  DWORD_PTR length = 0;
+  if (!window || !SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) {
+    return std::nullopt;
+  }
+  std::wstring buf(static_cast<std::size_t>(length) + 1, L'\0');
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG,
+                           5000, &copied)) {
+    return std::nullopt;
+  }
+  buf.resize(static_cast<std::size_t>(copied));
+  return narrow(buf);
+}
+
 void click_window(HWND window) {
   RECT r{};
   if (GetWindowRect(window, &r)) click((r.left + r.right) / 2, (r.top + r.bottom) / 2);

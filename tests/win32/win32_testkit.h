@@ -90,6 +90,9 @@ HWND message_box(const std::string& title);
 HWND dialog_of(DWORD pid);
 // The first visible child of that class (an "Edit", a "Button").
 HWND child_of_class(HWND parent, const std::string& cls);
+// What a window of any process says it shows (WM_GETTEXT: an edit
+// control's text), or nothing when it does not answer.
+std::optional<std::string> window_text(HWND window);
 // Clicks the middle of a window.
 void click_window(HWND window);
 std::optional<std::string> message_box_text(const std::string& title);

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
+#include "tests/figures/help_document.h"
 #include "platform/qt/testing/x11_testkit.h"
 #include "toolbar/tests/toolbar_driver.h"
 
@@ -21,21 +21,6 @@ std::string read_file(const fs::path& p) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
-}
-
-// The help document's visible text lines, tags removed.
-std::vector<std::string> document_lines(const std::string& html) {
-  const std::string body = html.substr(html.find("<body"));
-  std::string text = std::regex_replace(body, std::regex("<[^>]*>"), "\n");
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    const auto b = line.find_first_not_of(" \t\r");
-    if (b == std::string::npos) continue;
-    line = line.substr(b, line.find_last_not_of(" \t\r") - b + 1);
-    if (line.find('&') == std::string::npos) lines.push_back(line);  // entities aside
-  }
-  return lines;
 }
 
 struct HelpWindowX11 : ::testing::Test {
@@ -95,7 +80,7 @@ struct HelpWindowX11 : ::testing::Test {
       return shown.has_value();
     }, 15000)) << "no help window; a notice instead: " << notice.value_or("none");
     const std::string html = read_file(fs::path(bin_dir()) / "帮助文件.html");
-    const std::vector<std::string> lines = document_lines(html);
+    const std::vector<std::string> lines = figures::help_document_lines(html);
     ASSERT_GT(lines.size(), 20u);
     ASSERT_FALSE(text.empty()) << "the help window carries no text";
     for (const std::string& line : lines) EXPECT_NE(text.find(line), std::string::npos) << "not shown: " << line;
