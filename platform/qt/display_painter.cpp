@@ -12,6 +12,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "platform/qt/font_aliases.h"
 #include "platform/qt/qt_picture.h"
 
 namespace platform_qt {
@@ -21,6 +22,7 @@ using namespace platform;
 QColor to_qcolor(Colour c) { return QColor(red_of(c), green_of(c), blue_of(c)); }
 
 QFont to_qfont(const FontSpec& font_spec, double twips_per_pixel) {
+  use_font_aliases();  // before the first font is looked up
   QFont font(QString::fromStdString(font_spec.name));
   font.setFamilies({QString::fromStdString(font_spec.name)});
   const int px = static_cast<int>(std::lround(font_spec.size_pt * 20.0 / (twips_per_pixel > 0 ? twips_per_pixel : 15)));
@@ -272,7 +274,24 @@ QRect display_item_bounds(const DisplayItem& item) {
   return reach;
 }
 
+void prepare_fonts(const DisplayList& items, const PaintContext& ctx) {
+  for (const DisplayItem& item : items) {
+    std::visit(
+        [&](const auto& body) {
+          using T = std::decay_t<decltype(body)>;
+          if constexpr (std::is_same_v<T, TextItem> || std::is_same_v<T, TextBoxItem>) {
+            if (!body.text.empty())
+              (void)QFontMetrics(to_qfont(body.font, ctx.twips_per_pixel)).horizontalAdvance(to_display_text(body.text));
+          } else if constexpr (std::is_same_v<T, ButtonItem> || std::is_same_v<T, FrameItem>) {
+            (void)QFontMetrics(to_qfont(body.font, ctx.twips_per_pixel)).horizontalAdvance(to_display_text(body.caption));
+          }
+        },
+        item.body);
+  }
+}
+
 void paint_display_list(QPainter& painter, const DisplayList& items, const QRegion& area, const PaintContext& ctx) {
+  use_font_aliases();  // the style draws text too
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   const QRect area_bounds = area.boundingRect();

@@ -26,6 +26,11 @@ QFont to_qfont(const platform::FontSpec& font_spec, double twips_per_pixel);
 // The pixels an item can touch (before its clip).
 QRect display_item_bounds(const platform::DisplayItem& item);
 
+// Looks up the fonts of the items' texts and lays each text out once, so
+// the first paint finds the fonts loaded (the first text of a process also
+// reads the whole font list).
+void prepare_fonts(const platform::DisplayList& items, const PaintContext& context);
+
 // Paints every item that touches `area` (client pixels), each inside its own clip.
 void paint_display_list(QPainter& painter, const platform::DisplayList& items, const QRegion& area,
                         const PaintContext& context);

@@ -8,11 +8,13 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include "platform/qt/font_aliases.h"
 #include "platform/qt/x11/x11_bridge.h"
 
 namespace platform_qt {
 
 bool show_help_window(const QString& path) {
+  use_font_aliases();
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;
   const QString html = QString::fromUtf8(file.readAll());

@@ -189,11 +189,11 @@ void prepare_environment() {
   if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   // The font aliases beside the program, unless the caller chose a
   // configuration itself; loaded directly, so no variable reaches the
-  // programs this one starts.
+  // programs this one starts, and on a thread while Qt starts (it is made
+  // current before the first text: see font_aliases.h).
   if (!std::getenv("FONTCONFIG_FILE")) {
     const std::string conf = base::process::program_folder() + "/fonts.conf";
-    if (::access(conf.c_str(), R_OK) == 0 && !use_font_aliases(conf))
-      std::fprintf(stderr, "chalkwise: 无法读取字体别名文件 %s，使用系统字体设置\n", conf.c_str());
+    if (::access(conf.c_str(), R_OK) == 0) load_font_aliases_ahead(conf);
   }
 }
 
@@ -626,6 +626,7 @@ void QtPlatform::quit(int exit_code) { QCoreApplication::exit(exit_code); }
 // ------------------------------------------------------------ modal calls
 
 platform::MessageResult QtPlatform::message_box(const platform::MessageBoxRequest& request) {
+  use_font_aliases();
   // On the heap: should its owner go while it is open, the box goes with it.
   QPointer<QMessageBox> box = new QMessageBox(modal_parent(request.owner));
   box->setObjectName(QStringLiteral("chalkwise-msgbox"));
@@ -691,6 +692,7 @@ platform::MessageResult QtPlatform::message_box(const platform::MessageBoxReques
 }
 
 std::optional<std::string> QtPlatform::open_file_dialog(const platform::OpenFileRequest& request) {
+  use_font_aliases();
   const QString title = request.title.empty() ? QStringLiteral("打开") : QString::fromStdString(request.title);
   QPointer<QFileDialog> dialog =
       new QFileDialog(modal_parent(request.owner), title, QString::fromStdString(request.init_dir),

@@ -329,6 +329,13 @@ void QtView::set_visible(bool visible) {
     platform_.raise_capture_windows();
     // Shown while a box is open: not over the box.
     if (bypass() && platform_.modal_open()) platform_.keep_modals_above();
+    if (!fonts_prepared_) {
+      // While the window system maps the window, the fonts of its first
+      // frame are made ready (the map has been sent first).
+      x11::flush();
+      fonts_prepared_ = true;
+      prepare_fonts(content_, paint_context_);
+    }
   } else {
     end_stroke();
     if (stroke_window_) stroke_window_->hide();

@@ -139,6 +139,7 @@ class QtView : public QWidget, public platform::View {
   bool canvas_kept_ = false;
   QImage canvas_;
   bool rendered_once_ = false;
+  bool fonts_prepared_ = false;  // before the first frame (see set_visible)
   QRegion requested_updates_;
   bool notify_repainted_ = false;
 

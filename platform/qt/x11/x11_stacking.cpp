@@ -67,12 +67,26 @@ std::vector<WindowId> suite_bypass_windows() {
   std::vector<WindowId> out;
   xcb_connection_t* c = connection();
   if (!c) return out;
-  for (xcb_window_t w : root_children(c)) {
-    xcb_get_window_attributes_reply_t* a =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-    const bool candidate = a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE;
+  // Every question of a round at once, then the answers: three round trips
+  // however many windows the desktop has.
+  const std::vector<xcb_window_t> children = root_children(c);
+  std::vector<xcb_get_window_attributes_cookie_t> attributes;
+  attributes.reserve(children.size());
+  for (xcb_window_t w : children) attributes.push_back(xcb_get_window_attributes(c, w));
+  std::vector<xcb_window_t> candidates;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, attributes[i], nullptr);
+    if (a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE) candidates.push_back(children[i]);
     free(a);
-    if (candidate && !longs(c, w, kSuiteWindow, XCB_ATOM_CARDINAL).empty()) out.push_back(w);
+  }
+  const xcb_atom_t mark = atom(kSuiteWindow);
+  std::vector<xcb_get_property_cookie_t> marks;
+  marks.reserve(candidates.size());
+  for (xcb_window_t w : candidates) marks.push_back(xcb_get_property(c, 0, w, mark, XCB_ATOM_CARDINAL, 0, 1));
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, marks[i], nullptr);
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) out.push_back(candidates[i]);
+    free(reply);
   }
   return out;
 }
@@ -83,12 +97,26 @@ bool covered_by_foreign_full_screen(WindowId client) {
   const std::vector<std::uint32_t> stacking = longs(c, root_window(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
   const auto at = std::find(stacking.begin(), stacking.end(), client);
   if (at == stacking.end()) return false;
-  const Box ours = box_of(c, top_level_of(client));
   const xcb_atom_t full_screen = atom("_NET_WM_STATE_FULLSCREEN");
+  // The states of every client above ours at once: one round trip.
+  const xcb_atom_t state_atom = atom("_NET_WM_STATE");
+  std::vector<xcb_get_property_cookie_t> states;
+  for (auto it = at + 1; it != stacking.end(); ++it)
+    states.push_back(xcb_get_property(c, 0, *it, state_atom, XCB_ATOM_ATOM, 0, 1024));
+  std::vector<xcb_window_t> full_screen_above;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, states[i], nullptr);
+    if (reply && reply->format == 32) {
+      const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+      const auto* end = v + xcb_get_property_value_length(reply) / 4;
+      if (std::find(v, end, full_screen) != end) full_screen_above.push_back(*(at + 1 + static_cast<std::ptrdiff_t>(i)));
+    }
+    free(reply);
+  }
+  if (full_screen_above.empty()) return false;
+  const Box ours = box_of(c, top_level_of(client));
   const auto self = static_cast<std::uint32_t>(::getpid());
-  for (auto it = at + 1; it != stacking.end(); ++it) {
-    const std::vector<std::uint32_t> state = longs(c, *it, "_NET_WM_STATE", XCB_ATOM_ATOM);
-    if (std::find(state.begin(), state.end(), full_screen) == state.end()) continue;
+  for (auto it = full_screen_above.begin(); it != full_screen_above.end(); ++it) {
     if (!longs(c, *it, kSuiteWindow, XCB_ATOM_CARDINAL).empty()) continue;
     const std::vector<std::uint32_t> pid = longs(c, *it, "_NET_WM_PID", XCB_ATOM_CARDINAL);
     if (!pid.empty() && pid[0] == self) continue;
